@@ -1,0 +1,98 @@
+#include "base/app_error.h"
+
+#include <cstdio>
+
+namespace mirvak {
+
+std::string app_error_message(const AppError& error) {
+  using Kind = AppError::Kind;
+  switch (error.kind()) {
+    case Kind::VaultMissing:
+      return "Kasa bulunamadı. Önce kasa kurulumunu tamamlayın.";
+    case Kind::VaultLocked:
+      return "Kasa kilitli. Önce kasayı açın.";
+    case Kind::VaultAlreadyExists:
+      return "Bu cihazda zaten bir kasa var.";
+    case Kind::WrongKey:
+      return "Kasa açılamadı — anahtar veya parola hatalı.";
+    case Kind::InvalidRecoveryPhrase:
+      return "Kurtarma ifadesi geçersiz: " + error.text();
+    case Kind::Keychain:
+      return "Anahtar zinciri hatası: " + error.text();
+    case Kind::UnknownRule:
+      return "Geçersiz kural kimliği: " + error.text();
+    case Kind::Database:
+      return "Veritabanı hatası: " + error.text();
+    case Kind::Io:
+      return "Dosya hatası: " + error.text();
+    case Kind::Network:
+      return "Sunucuya ulaşılamadı: " + error.text();
+    case Kind::SignIn:
+      return "Giriş tamamlanamadı: " + error.text();
+    case Kind::SessionExpired:
+      return "Oturumun süresi doldu. Yeniden giriş yapın.";
+    case Kind::ChatUnavailable:
+      return "Yapay zekâ bağlantısı henüz açılmadı. Sohbetleriniz kasada kaydediliyor; bağlantı "
+             "açılınca yanıt alabileceksiniz.";
+    case Kind::Other:
+      return error.text();
+  }
+  return error.text();
+}
+
+std::string app_error_to_json(const AppError& error) {
+  const std::string message = app_error_message(error);
+  std::string out;
+  out.reserve(message.size() + 2);
+  out += '"';
+  for (const char ch : message) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (c < 0x20) {
+          char escaped[7];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+          out += escaped;
+        } else {
+          out += ch;
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+AppError app_error_from_io(const std::error_code& code) {
+  return AppError::io(code.message() + " (" + std::to_string(code.value()) + ")");
+}
+
+AppError app_error_from_errno(int errno_value) {
+  return app_error_from_io(std::error_code(errno_value, std::generic_category()));
+}
+
+AppError app_error_from_json(std::string_view reader_text) {
+  return AppError::other(std::string(reader_text));
+}
+
+}  // namespace mirvak

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "shell/dialogs.h"
+#include "shell/events.h"
+#include "shell/opener.h"
+
+namespace mirvak {
+
+// What a command body reaches of the running shell: dialogs, the opener and page events.
+// The services outlive every command; tests pass their own.
+struct AppHandle {
+  Dialogs& dialogs;
+  Opener& opener;
+  EventEmitter& events;
+};
+
+}  // namespace mirvak

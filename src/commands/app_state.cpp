@@ -1,0 +1,37 @@
+#include "commands/app_state.h"
+
+#include <system_error>
+
+namespace mirvak {
+
+Result<std::unique_ptr<AppState>> AppState::create(const DataFolders& folders) {
+  auto folder = folders.app_data_dir(kAppIdentifier);
+  if (!folder) return AppError::io("veri klasörü bulunamadı: " + folder.error().text());
+  std::error_code error;
+  std::filesystem::create_directories(*folder, error);
+  if (error) return app_error_from_io(error);
+  // create_directories succeeds quietly on an existing non-folder in some cases; check.
+  if (!std::filesystem::is_directory(*folder, error)) {
+    return app_error_from_io(error ? error : std::make_error_code(std::errc::not_a_directory));
+  }
+  return std::make_unique<AppState>(std::move(*folder));
+}
+
+Result<void> put_cancel_signal(PoisonLock<std::shared_ptr<CancelSignal>>& slot,
+                               std::shared_ptr<CancelSignal> signal) {
+  auto guard = slot.lock();
+  if (!guard) return AppError::other(std::string(kPoisonedLockText));
+  **guard = std::move(signal);
+  return ok();
+}
+
+Result<void> take_and_signal(PoisonLock<std::shared_ptr<CancelSignal>>& slot) {
+  auto guard = slot.lock();
+  if (!guard) return AppError::other(std::string(kPoisonedLockText));
+  std::shared_ptr<CancelSignal> signal = std::move(**guard);
+  **guard = nullptr;
+  if (signal) signal->signal();
+  return ok();
+}
+
+}  // namespace mirvak

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "account/pending_login.h"
+#include "base/result.h"
+#include "commands/cancel_signal.h"
+#include "commands/poison_lock.h"
+#include "platform/data_folders.h"
+#include "vault/vault.h"
+
+namespace mirvak {
+
+inline constexpr std::string_view kAppIdentifier = "ai.mirvak.desktop";
+
+// The one shared state of the application, created at set-up and alive until the process ends.
+struct AppState {
+  // The application data folder; holds "vault.db" and "vault.key.json". Never changes.
+  std::filesystem::path data_dir;
+  // The open vault; empty means locked.
+  PoisonLock<std::optional<Vault>> current_vault;
+  PoisonLock<std::shared_ptr<CancelSignal>> login_cancel;
+  // The sign-in in progress; taken by one sign-in operation at a time.
+  PoisonLock<std::optional<PendingLogin>> pending_login;
+  PoisonLock<std::shared_ptr<CancelSignal>> reply_cancel;
+
+  explicit AppState(std::filesystem::path folder) : data_dir(std::move(folder)) {}
+
+  // Asks `folders` for the data folder of the application and creates it with its parents.
+  // Io holding "veri klasörü bulunamadı: {}" when it cannot be named; Io with the system's text
+  // when it cannot be created.
+  static Result<std::unique_ptr<AppState>> create(const DataFolders& folders);
+};
+
+// Puts `signal` into a cancellation slot, dropping the slot's reference to any earlier one.
+// Other holding "kilit" when the slot's lock is poisoned.
+Result<void> put_cancel_signal(PoisonLock<std::shared_ptr<CancelSignal>>& slot,
+                               std::shared_ptr<CancelSignal> signal);
+
+// Takes the signal out of a cancellation slot and signals it once; an empty slot is a no-op.
+// Other holding "kilit" when the slot's lock is poisoned.
+Result<void> take_and_signal(PoisonLock<std::shared_ptr<CancelSignal>>& slot);
+
+// The text of a poisoned lock met by the vault lifecycle commands and the cancellation slots.
+inline constexpr std::string_view kPoisonedLockText = "kilit";
+// The text of a poisoned vault lock met through with_open_vault.
+inline constexpr std::string_view kPoisonedVaultText = "kasa kilidi zehirlenmiş";
+
+}  // namespace mirvak

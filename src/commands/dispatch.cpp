@@ -1,0 +1,45 @@
+#include "commands/dispatch.h"
+
+#include <exception>
+
+namespace mirvak {
+
+std::string unknown_command_message(std::string_view name) {
+  return "command " + std::string(name) + " not found";
+}
+
+bool Dispatcher::dispatch(CommandCall call) {
+  const Command* command = table_.find(call.name);
+  if (command == nullptr) return false;
+  if (command->runs == Runs::EventLoop) {
+    run(*command, call);
+  } else {
+    runtime_.spawn([this, command, call = std::move(call)]() mutable { run(*command, call); });
+  }
+  return true;
+}
+
+void Dispatcher::run(const Command& command, CommandCall& call) {
+  Result<Json> answer = AppError::other("");
+  AppState* state = state_.load();
+  if (state == nullptr) {
+    answer = AppError::other("state not managed for field `state` on command `" + call.name + "`");
+  } else {
+    CommandContext context{app_, *state};
+    try {
+      answer = command.run(context, call.arguments);
+    } catch (const std::exception& failure) {
+      // An unexpected failure; a lock held on the way out is poisoned by its guard.
+      answer = AppError::other(failure.what());
+    } catch (...) {
+      answer = AppError::other("beklenmeyen iç hata");
+    }
+  }
+  if (answer) {
+    call.responder->resolve(answer->dump(-1, ' ', false, Json::error_handler_t::replace));
+  } else {
+    call.responder->reject(app_error_to_json(answer.error()));
+  }
+}
+
+}  // namespace mirvak

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <chrono>
+
+namespace mirvak {
+
+using UtcTime = std::chrono::sys_time<std::chrono::nanoseconds>;
+
+// The UTC clock. Code asks an injected Clock so that tests can fix time. Safe from any thread.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual UtcTime now() const = 0;
+};
+
+// The system's UTC clock.
+class SystemClock final : public Clock {
+ public:
+  UtcTime now() const override;
+};
+
+// The process's system clock, for production wiring.
+Clock& system_clock();
+
+}  // namespace mirvak
