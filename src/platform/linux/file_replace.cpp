@@ -1,0 +1,60 @@
+#include "platform/file_replace.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+namespace mirvak {
+namespace {
+
+Result<void> write_all(int fd, std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return app_error_from_errno(errno);
+    }
+    bytes = bytes.subspan(static_cast<std::size_t>(written));
+  }
+  return ok();
+}
+
+// Makes the rename itself durable: without this, a crash can bring back the old directory entry.
+// Best effort: once the rename is done the new content is in place, and a failure here cannot
+// be undone, so it is not reported as a failed write.
+void sync_folder(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+Result<void> replace_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  std::filesystem::path folder = path.parent_path();
+  if (folder.empty()) folder = ".";
+  std::string temporary = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+  // mkostemp creates the file exclusively with mode 0600.
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return app_error_from_errno(errno);
+
+  auto result = write_all(fd, bytes);
+  if (result && ::fsync(fd) != 0) result = app_error_from_errno(errno);
+  if (::close(fd) != 0 && result) result = app_error_from_errno(errno);
+  if (result && ::rename(temporary.c_str(), path.c_str()) != 0) {
+    result = app_error_from_errno(errno);
+  }
+  if (!result) {
+    ::unlink(temporary.c_str());  // best effort: the error that matters is already in `result`
+    return result;
+  }
+  sync_folder(folder);
+  return ok();
+}
+
+}  // namespace mirvak
