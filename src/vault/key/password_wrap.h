@@ -1,0 +1,33 @@
+#pragma once
+
+#include <filesystem>
+
+#include "base/result.h"
+#include "platform/credential_store.h"
+#include "platform/secret.h"
+
+namespace mirvak {
+
+// Wraps the 32-byte `key` under `password` (a new random salt and nonce each time: Argon2id
+// key-encryption key, AES-256-GCM), removes the credential entry, and writes the password-mode
+// record at `record_path`. The key-encryption key is wiped on every path.
+// Errors: Other "parola türetilemedi: {}", "şifreleme başlatılamadı: {}" or
+// "anahtar sarmalanamadı"; Keychain when the credential entry cannot be shown to be gone (the
+// store's text, or "anahtar zincirindeki anahtar silinemedi" when it is still there), so the
+// key is never left in the store under a password-mode record; Io when the record cannot be
+// written. On every failure the previous record is unchanged.
+// REQUIRES: key.size() == 32.
+Result<void> wrap_key_with_password(CredentialStore& store,
+                                    const std::filesystem::path& record_path, const Secret& key,
+                                    const Secret& password);
+
+// The 32-byte key of the password-mode record at `record_path`. Errors, checked in this order:
+// the record's read errors; VaultMissing without a record; Other "kasa parola kipinde değil" for
+// a keychain record, "anahtar kaydı eksik" when salt, nonce or wrapped is missing, "bozuk tuz",
+// "bozuk nonce" or "bozuk anahtar" for a text that is not hexadecimal; "parola türetilemedi: {}"
+// (a salt under 8 bytes among others); "bozuk nonce" for a nonce other than 12 bytes; WrongKey
+// for a wrong password or an altered record. Writes nothing.
+Result<Secret> unwrap_key_with_password(const std::filesystem::path& record_path,
+                                        const Secret& password);
+
+}  // namespace mirvak
