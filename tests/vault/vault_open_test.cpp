@@ -12,10 +12,10 @@
 namespace mirvak {
 namespace {
 
-using testing::file_bytes;
-using testing::folder_entries;
-using testing::integer_of;
-using testing::vault_key;
+using vault_test::file_bytes;
+using vault_test::folder_entries;
+using vault_test::integer_of;
+using vault_test::vault_key;
 
 class VaultOpenTest : public ::testing::Test {
  protected:
@@ -25,10 +25,10 @@ class VaultOpenTest : public ::testing::Test {
   void make_vault(const Secret& key) {
     auto vault = Vault::create(vault_path(), key);
     ASSERT_TRUE(vault.has_value()) << ::testing::PrintToString(vault.error());
-    testing::run_sql(*vault,
-                     "INSERT INTO conversations (id, title, created_at, updated_at) "
-                     "VALUES ('c1', 'Kira davası', '2024-01-01T00:00:00+00:00', "
-                     "'2024-01-01T00:00:00+00:00')");
+    vault_test::run_sql(*vault,
+                        "INSERT INTO conversations (id, title, created_at, updated_at) "
+                        "VALUES ('c1', 'Kira davası', '2024-01-01T00:00:00+00:00', "
+                        "'2024-01-01T00:00:00+00:00')");
   }
 
   testing::TempDir dir_;
@@ -65,7 +65,7 @@ TEST_F(VaultOpenTest, CreatingOverAnythingPresentAnswersVaultAlreadyExistsAndTou
     if (c.folder) {
       std::filesystem::create_directory(path);
     } else {
-      testing::write_file(path, c.bytes);
+      vault_test::write_file(path, c.bytes);
     }
     auto vault = Vault::create(path, vault_key(1));
     ASSERT_FALSE(vault.has_value());
@@ -90,7 +90,7 @@ TEST_F(VaultOpenTest, CreateMakesMissingFoldersAndTheVaultReopensWithItsKey) {
 }
 
 TEST_F(VaultOpenTest, CreateAnswersIoWhenTheFolderCannotBeMade) {
-  testing::write_file(dir_.path() / "plain-file", "x");
+  vault_test::write_file(dir_.path() / "plain-file", "x");
   auto vault = Vault::create(dir_.path() / "plain-file" / "sub" / "vault.db", vault_key(1));
   ASSERT_FALSE(vault.has_value());
   // ENOTDIR as Linux words it (strerror), with its number.
@@ -109,7 +109,7 @@ TEST_F(VaultOpenTest, AnotherKeyAnswersWrongKeyAndLeavesTheFileAsItWas) {
 
   auto right = Vault::open_existing(vault_path(), vault_key(1));
   ASSERT_TRUE(right.has_value()) << ::testing::PrintToString(right.error());
-  EXPECT_EQ(testing::column_texts(*right, "SELECT title FROM conversations"),
+  EXPECT_EQ(vault_test::column_texts(*right, "SELECT title FROM conversations"),
             std::vector<std::string>{"Kira davası"});
 }
 
@@ -136,9 +136,9 @@ TEST_F(VaultOpenTest, TheFilesOnDiskHoldNoPlaintext) {
   auto created = Vault::create(vault_path(), vault_key(1));
   ASSERT_TRUE(created.has_value()) << ::testing::PrintToString(created.error());
   std::optional<Vault> vault(std::move(*created));
-  testing::run_sql(*vault,
-                   "INSERT INTO conversations (id, title, created_at, updated_at) VALUES ('c1', '" +
-                       marker + "', 't', 't')");
+  vault_test::run_sql(
+      *vault, "INSERT INTO conversations (id, title, created_at, updated_at) VALUES ('c1', '" +
+                  marker + "', 't', 't')");
 
   // While open the new rows sit in the write-ahead log; after closing, in the main file.
   const auto assert_no_plaintext = [&](const std::filesystem::path& path) {
@@ -174,7 +174,7 @@ TEST_F(VaultOpenTest, EveryOpeningTurnsOnForeignKeysWalAndSecureDelete) {
     auto vault = c.open(vault_path(), vault_key(1));
     ASSERT_TRUE(vault.has_value()) << ::testing::PrintToString(vault.error());
     EXPECT_EQ(integer_of(*vault, "PRAGMA foreign_keys"), 1);
-    EXPECT_EQ(testing::column_texts(*vault, "PRAGMA journal_mode"),
+    EXPECT_EQ(vault_test::column_texts(*vault, "PRAGMA journal_mode"),
               std::vector<std::string>{"wal"});
     EXPECT_EQ(integer_of(*vault, "PRAGMA secure_delete"), 1);
   }

@@ -12,10 +12,10 @@
 namespace mirvak {
 namespace {
 
-using testing::column_texts;
-using testing::integer_of;
-using testing::run_sql;
-using testing::vault_key;
+using vault_test::column_texts;
+using vault_test::integer_of;
+using vault_test::run_sql;
+using vault_test::vault_key;
 using Texts = std::vector<std::string>;
 
 // Every schema object with its stored text, to compare two schemas.

@@ -15,9 +15,9 @@
 namespace mirvak {
 namespace {
 
-using testing::integer_of;
-using testing::run_sql;
-using testing::vault_key;
+using vault_test::integer_of;
+using vault_test::run_sql;
+using vault_test::vault_key;
 using Bytes = std::vector<std::uint8_t>;
 
 TEST(MapDbError, KeyFailuresBecomeWrongKeyAndEverythingElseDatabase) {
@@ -163,7 +163,7 @@ TEST_F(StatementTest, ABatchStopsAtItsFirstFailureKeepingWhatRanBefore) {
       "INSERT INTO t (a) VALUES (3);");
   ASSERT_FALSE(ran.has_value());
   EXPECT_EQ(ran.error(), AppError::database("no such table: nope"));
-  EXPECT_EQ(testing::column_texts(*vault_, "SELECT CAST(a AS TEXT) FROM t"),
+  EXPECT_EQ(vault_test::column_texts(*vault_, "SELECT CAST(a AS TEXT) FROM t"),
             std::vector<std::string>{"1"});
 }
 
@@ -186,7 +186,7 @@ TEST_F(StatementTest, ATransactionTakesEffectOnlyWhenCommitted) {
               AppError::database("cannot start a transaction within a transaction"));
     ASSERT_TRUE(transaction->commit().has_value());
   }
-  EXPECT_EQ(testing::column_texts(*vault_, "SELECT a FROM t"), std::vector<std::string>{"kept"});
+  EXPECT_EQ(vault_test::column_texts(*vault_, "SELECT a FROM t"), std::vector<std::string>{"kept"});
   EXPECT_FALSE(connection().in_transaction());
 }
 

@@ -23,7 +23,9 @@ inline void PrintTo(const AppError& error, std::ostream* out) {
   *out << "AppError{kind " << static_cast<int>(error.kind()) << ", \"" << error.text() << "\"}";
 }
 
-namespace testing {
+// Helpers of the vault database tests, in a namespace of their own so they never meet other
+// suites' helpers of the same name in one test program.
+namespace vault_test {
 
 // A 32-byte key whose bytes depend on `seed` and on their position.
 inline Secret vault_key(std::uint8_t seed) {
@@ -88,5 +90,5 @@ inline std::int64_t integer_of(Vault& vault, std::string_view sql) {
   return value ? *value : -999;
 }
 
-}  // namespace testing
+}  // namespace vault_test
 }  // namespace mirvak
