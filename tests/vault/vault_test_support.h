@@ -1,0 +1,94 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/app_error.h"
+#include "platform/secret.h"
+#include "vault/vault.h"
+
+namespace mirvak {
+
+// Lets gtest print an error's kind and text in failure messages.
+inline void PrintTo(const AppError& error, std::ostream* out) {
+  *out << "AppError{kind " << static_cast<int>(error.kind()) << ", \"" << error.text() << "\"}";
+}
+
+// Helpers of the vault database tests, in a namespace of their own so they never meet other
+// suites' helpers of the same name in one test program.
+namespace vault_test {
+
+// A 32-byte key whose bytes depend on `seed` and on their position.
+inline Secret vault_key(std::uint8_t seed) {
+  Secret key(kVaultKeyBytes);
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    key.expose()[i] = static_cast<std::uint8_t>(seed * 31 + i * 7 + 1);
+  }
+  return key;
+}
+
+inline std::string file_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void write_file(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Names of the entries of a folder.
+inline std::set<std::string> folder_entries(const std::filesystem::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+// Runs `sql` on the vault, failing the test on an error.
+inline void run_sql(Vault& vault, std::string_view sql) {
+  auto ran = vault.connection().execute(sql);
+  ASSERT_TRUE(ran.has_value()) << ::testing::PrintToString(ran.error()) << " in: " << sql;
+}
+
+// The first column of every row of `sql`, each read as text (NULL as "<null>").
+inline std::vector<std::string> column_texts(Vault& vault, std::string_view sql) {
+  std::vector<std::string> texts;
+  auto statement = vault.connection().prepare(sql);
+  EXPECT_TRUE(statement.has_value()) << ::testing::PrintToString(statement.error());
+  if (!statement) return texts;
+  for (;;) {
+    auto row = statement->step();
+    EXPECT_TRUE(row.has_value()) << ::testing::PrintToString(row.error());
+    if (!row || !*row) return texts;
+    auto text = statement->column_optional_text(0);
+    EXPECT_TRUE(text.has_value()) << ::testing::PrintToString(text.error());
+    texts.push_back(text && *text ? **text : "<null>");
+  }
+}
+
+// The one integer answered by `sql`; -999 (and a test failure) when there is none.
+inline std::int64_t integer_of(Vault& vault, std::string_view sql) {
+  auto statement = vault.connection().prepare(sql);
+  EXPECT_TRUE(statement.has_value()) << ::testing::PrintToString(statement.error());
+  if (!statement) return -999;
+  auto row = statement->step_to_row();
+  EXPECT_TRUE(row.has_value()) << ::testing::PrintToString(row.error());
+  if (!row) return -999;
+  auto value = statement->column_int64(0);
+  EXPECT_TRUE(value.has_value()) << ::testing::PrintToString(value.error());
+  return value ? *value : -999;
+}
+
+}  // namespace vault_test
+}  // namespace mirvak
