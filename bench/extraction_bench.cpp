@@ -1,7 +1,9 @@
 // Pages per second of our extraction beside the command-line tools on the same files:
 // pdftotext for PDF text layers, tesseract (language "tur") for OCR. The fixtures are built at
 // start in a temporary folder: a 20-page PDF with a text layer, an A4 scan at 300 dpi as PNG,
-// and the same scan inside a PDF without a text layer.
+// and the same scan inside a PDF without a text layer. The tools' figures include starting a
+// process per file. libtesseract runs OpenMP threads that spin on a busy machine: both our OCR
+// and the tool's are steadier with OMP_THREAD_LIMIT=1.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
