@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+
+namespace mirvak {
+
+// The settings of one call of the extraction engine.
+struct ExtractionConfig {
+  bool ocr_enabled = false;
+  std::string ocr_backend;   // only "tesseract" is known
+  std::string ocr_language;  // a Tesseract language, e.g. "tur"
+};
+
+// What the engine found in one file.
+struct EngineOutput {
+  std::string text;  // UTF-8; pages follow each other, a blank line between two
+  // Set by the engine itself: true when OCR produced text of this file.
+  bool used_ocr = false;
+};
+
+// The resolution at which a PDF page without a text layer is drawn for OCR.
+inline constexpr int kOcrRenderDpi = 300;
+// A page whose text layer holds fewer visible characters than this is treated as a scan.
+inline constexpr std::size_t kMinTextLayerChars = 10;
+
+// Our document text-extraction engine: the text of a PDF ("application/pdf") or an image
+// ("image/png", "image/jpeg", "image/tiff"; every page of a TIFF). A PDF page keeps its text
+// layer; a page whose layer is (nearly) empty is drawn at kOcrRenderDpi (less for a page too
+// large for kMaxImagePixels) and recognised when `config` enables OCR. Images are always
+// recognised. Blocks until done. Fails with Other holding the engine's own message.
+Result<EngineOutput> run_extraction_engine(std::span<const std::uint8_t> bytes,
+                                           std::string_view mime_type,
+                                           const ExtractionConfig& config);
+
+}  // namespace mirvak

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "base/result.h"
+#include "documents/picture.h"
+
+namespace tesseract {
+class TessBaseAPI;
+}
+
+namespace mirvak {
+
+// Optical character recognition with Tesseract. One engine serves one file's pages in turn;
+// not safe to share between threads.
+class OcrEngine {
+ public:
+  // Loads the language data of `language` from the folder that TESSDATA_PREFIX names. Fails
+  // with Other when it cannot be loaded.
+  static Result<std::unique_ptr<OcrEngine>> start(const std::string& language);
+  ~OcrEngine();
+
+  // The text recognised in `picture`, as UTF-8 (empty when none was found).
+  Result<std::string> recognise(const Picture& picture);
+
+ private:
+  explicit OcrEngine(std::unique_ptr<tesseract::TessBaseAPI> api);
+  std::unique_ptr<tesseract::TessBaseAPI> api_;
+};
+
+}  // namespace mirvak

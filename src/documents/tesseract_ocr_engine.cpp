@@ -1,0 +1,34 @@
+// OCR on Tesseract 5.
+#include <tesseract/baseapi.h>
+
+#include "documents/ocr_engine.h"
+
+namespace mirvak {
+
+OcrEngine::OcrEngine(std::unique_ptr<tesseract::TessBaseAPI> api) : api_(std::move(api)) {}
+
+OcrEngine::~OcrEngine() {
+  if (api_) api_->End();
+}
+
+Result<std::unique_ptr<OcrEngine>> OcrEngine::start(const std::string& language) {
+  auto api = std::make_unique<tesseract::TessBaseAPI>();
+  // No data path: Tesseract reads the folder that TESSDATA_PREFIX names.
+  if (api->Init(nullptr, language.c_str(), tesseract::OEM_DEFAULT) != 0) {
+    api->End();
+    return AppError::other("OCR dil verisi yüklenemedi (" + language + ")");
+  }
+  // Whole pages with any layout, as the tesseract command does by default.
+  api->SetPageSegMode(tesseract::PSM_AUTO);
+  return std::unique_ptr<OcrEngine>(new OcrEngine(std::move(api)));
+}
+
+Result<std::string> OcrEngine::recognise(const Picture& picture) {
+  api_->SetImage(picture.pix());
+  std::unique_ptr<char[]> text(api_->GetUTF8Text());
+  api_->Clear();
+  if (!text) return AppError::other("OCR tamamlanamadı");
+  return std::string(text.get());
+}
+
+}  // namespace mirvak

@@ -1,0 +1,97 @@
+#include "masking/dictionary_search.h"
+
+namespace mirvak {
+
+DictionarySearch::DictionarySearch(const std::vector<std::string>& needles)
+    : next_needle_(needles.size(), kNone), needle_sizes_(needles.size()) {
+  root_children_.fill(kNone);
+  // At most one node per needle byte: reserving once keeps the nodes from being copied as the
+  // trie grows.
+  std::size_t bytes = 1;
+  for (const std::string& needle : needles) bytes += needle.size();
+  nodes_.reserve(bytes);
+  nodes_.emplace_back();  // the root
+  for (std::size_t index = 0; index < needles.size(); ++index) {
+    const std::string& needle = needles[index];
+    needle_sizes_[index] = needle.size();
+    if (needle.empty()) continue;
+    std::uint32_t node = 0;
+    for (char c : needle) {
+      const auto byte = static_cast<std::uint8_t>(c);
+      const std::uint32_t next = child(node, byte);
+      node = next != kNone ? next : add_child(node, byte);
+    }
+    // Keep the needles of one node in index order.
+    auto* link = &nodes_[node].first_needle;
+    while (*link != kNone) link = &next_needle_[*link];
+    *link = static_cast<std::uint32_t>(index);
+  }
+
+  // Fail and output links, breadth first so that every shorter suffix is linked before it is used.
+  std::vector<std::uint32_t> queue;
+  queue.reserve(nodes_.size());
+  for (std::uint32_t c = nodes_[0].first_child; c != kNone; c = nodes_[c].next_sibling) {
+    nodes_[c].fail = 0;
+    queue.push_back(c);
+  }
+  for (std::size_t head = 0; head < queue.size(); ++head) {
+    const std::uint32_t node = queue[head];
+    for (std::uint32_t c = nodes_[node].first_child; c != kNone; c = nodes_[c].next_sibling) {
+      const std::uint8_t byte = nodes_[c].byte;
+      std::uint32_t fail = nodes_[node].fail;
+      std::uint32_t target = child(fail, byte);
+      while (target == kNone && fail != 0) {
+        fail = nodes_[fail].fail;
+        target = child(fail, byte);
+      }
+      nodes_[c].fail = target == kNone ? 0 : target;
+      const Node& suffix = nodes_[nodes_[c].fail];
+      nodes_[c].output = suffix.first_needle != kNone ? nodes_[c].fail : suffix.output;
+      queue.push_back(c);
+    }
+  }
+}
+
+std::uint32_t DictionarySearch::child(std::uint32_t node, std::uint8_t byte) const {
+  if (node == 0) return root_children_[byte];
+  for (std::uint32_t c = nodes_[node].first_child; c != kNone; c = nodes_[c].next_sibling) {
+    if (nodes_[c].byte == byte) return c;
+  }
+  return kNone;
+}
+
+std::uint32_t DictionarySearch::add_child(std::uint32_t node, std::uint8_t byte) {
+  const auto created = static_cast<std::uint32_t>(nodes_.size());
+  Node fresh;
+  fresh.byte = byte;
+  fresh.next_sibling = nodes_[node].first_child;
+  nodes_.push_back(fresh);
+  nodes_[node].first_child = created;
+  if (node == 0) root_children_[byte] = created;
+  return created;
+}
+
+std::vector<DictionarySearch::Occurrence> DictionarySearch::find_all(std::string_view text) const {
+  std::vector<Occurrence> found;
+  if (nodes_.size() == 1) return found;
+  std::uint32_t state = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<std::uint8_t>(text[i]);
+    std::uint32_t next = child(state, byte);
+    while (next == kNone && state != 0) {
+      state = nodes_[state].fail;
+      next = child(state, byte);
+    }
+    state = next == kNone ? 0 : next;
+    for (std::uint32_t hit = nodes_[state].first_needle != kNone ? state : nodes_[state].output;
+         hit != kNone; hit = nodes_[hit].output) {
+      for (std::uint32_t needle = nodes_[hit].first_needle; needle != kNone;
+           needle = next_needle_[needle]) {
+        found.push_back({needle, i + 1 - needle_sizes_[needle], i + 1});
+      }
+    }
+  }
+  return found;
+}
+
+}  // namespace mirvak

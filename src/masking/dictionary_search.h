@@ -1,0 +1,53 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mirvak {
+
+// Finds every occurrence of many needles in one text in a single pass (an Aho-Corasick
+// automaton over bytes), so that searching a text for a dictionary of names costs one pass of the
+// text however many names there are, plus the occurrences found.
+class DictionarySearch {
+ public:
+  struct Occurrence {
+    std::size_t needle;  // index into the needles given to the constructor
+    std::size_t start;   // byte offset of the occurrence in the text searched
+    std::size_t end;     // one past its last byte
+
+    bool operator==(const Occurrence&) const = default;
+  };
+
+  // Empty needles never match. Needles may repeat; each copy reports its own occurrences.
+  explicit DictionarySearch(const std::vector<std::string>& needles);
+
+  // Every byte-exact occurrence of every needle, overlapping ones included, ordered by end and,
+  // for one end, longest first.
+  std::vector<Occurrence> find_all(std::string_view text) const;
+
+ private:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+  struct Node {
+    std::uint32_t first_child = kNone;
+    std::uint32_t next_sibling = kNone;
+    std::uint32_t fail = 0;
+    std::uint32_t output = kNone;        // nearest node on the fail chain where a needle ends
+    std::uint32_t first_needle = kNone;  // first needle ending here; more through next_needle_
+    std::uint8_t byte = 0;
+  };
+
+  std::uint32_t child(std::uint32_t node, std::uint8_t byte) const;
+  std::uint32_t add_child(std::uint32_t node, std::uint8_t byte);
+
+  std::vector<Node> nodes_;
+  std::array<std::uint32_t, 256> root_children_;
+  std::vector<std::uint32_t> next_needle_;
+  std::vector<std::size_t> needle_sizes_;
+};
+
+}  // namespace mirvak

@@ -1,0 +1,12 @@
+#include "platform/environment.h"
+
+#include <stdlib.h>
+
+namespace mirvak {
+
+void set_environment_variable(const std::string& name, const std::string& value) {
+  // setenv fails only for an invalid name or without memory; start-up goes on either way.
+  setenv(name.c_str(), value.c_str(), 1);
+}
+
+}  // namespace mirvak

@@ -1,0 +1,427 @@
+#include "masking/detector.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <thread>
+
+#include "masking/folded_text.h"
+#include "masking/turkish_fold.h"
+
+namespace mirvak {
+namespace {
+
+// A span as the text it covers, for readable tables.
+struct Found {
+  std::string text;
+  EntityKind kind;
+  int score;
+
+  bool operator==(const Found&) const = default;
+};
+
+void PrintTo(const Found& found, std::ostream* out) {
+  *out << "{\"" << found.text << "\", " << entity_kind_name(found.kind) << ", " << found.score
+       << "}";
+}
+
+std::vector<Found> as_found(std::string_view text, const std::vector<DetectedSpan>& spans) {
+  std::vector<Found> found;
+  for (const auto& span : spans) {
+    found.push_back(
+        {std::string(text.substr(span.start, span.end - span.start)), span.kind, span.score});
+  }
+  return found;
+}
+
+const EntityKindSet kDefaultKinds = {EntityKind::Tckn, EntityKind::Vkn,  EntityKind::Tel,
+                                     EntityKind::Esas, EntityKind::Kisi, EntityKind::Kurum};
+const EntityKindSet kAllKinds = EntityKindSet::all();
+
+struct DetectCase {
+  const char* label;
+  std::string text;
+  std::vector<DictionaryEntry> dictionary;
+  EntityKindSet kinds;
+  std::vector<Found> expected;
+};
+
+void run_cases(const std::vector<DetectCase>& cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto spans = detect_entities(c.text, c.dictionary, c.kinds);
+    EXPECT_EQ(as_found(c.text, spans), c.expected);
+    for (std::size_t i = 1; i < spans.size(); ++i) {
+      EXPECT_LE(spans[i - 1].end, spans[i].start) << "spans overlap or are out of order";
+    }
+  }
+}
+
+TEST(Detector, DocumentedCases) {
+  const auto kisi = EntityKind::Kisi;
+  run_cases({
+      {"empty text", "", {}, kAllKinds, {}},
+      {"no kinds enabled", "Nehir Tunalı 12345678950", {{"Nehir Tunalı", kisi}}, {}, {}},
+      {"titled and plain person match collapse",
+       "Av. Nehir Tunalı",
+       {},
+       kDefaultKinds,
+       {{"Nehir Tunalı", kisi, 55}}},
+      {"court words are stop words", "Yargıtay Hukuk Dairesi", {}, kDefaultKinds, {}},
+      {"a city ends the name",
+       "Nehir Tunalı İzmir",
+       {},
+       kDefaultKinds,
+       {{"Nehir Tunalı", kisi, 30}}},
+      {"a city splits the name into single words", "Nehir İzmir Tunalı", {}, kDefaultKinds, {}},
+      {"year range", "2019/2020", {}, kDefaultKinds, {}},
+      {"another year range", "2019/2021", {}, kDefaultKinds, {}},
+      {"case number", "2019/1234", {}, kDefaultKinds, {{"2019/1234", EntityKind::Esas, 70}}},
+      {"case number with blanks",
+       "2019 / 56",
+       {},
+       kDefaultKinds,
+       {{"2019 / 56", EntityKind::Esas, 70}}},
+      {"five digits after the slash are no year",
+       "2019/20201",
+       {},
+       kDefaultKinds,
+       {{"2019/20201", EntityKind::Esas, 70}}},
+      {"telephone", "0212 000 00 00", {}, kDefaultKinds, {{"0212 000 00 00", EntityKind::Tel, 75}}},
+      {"international telephone",
+       "+90 (212) 000-00-00",
+       {},
+       kDefaultKinds,
+       {{"+90 (212) 000-00-00", EntityKind::Tel, 75}}},
+      {"identity number with a wrong check digit", "12345678951", {}, kDefaultKinds, {}},
+      {"iban",
+       "TR47 0000 0000 0000 0000 0000 00",
+       {},
+       kDefaultKinds,
+       {{"TR47 0000 0000 0000 0000 0000 00", EntityKind::Vkn, 85}}},
+      {"dictionary beats a longer person match",
+       "Çınar Tunalı",
+       {{"Çınar", EntityKind::Kurum}},
+       kDefaultKinds,
+       {{"Çınar", EntityKind::Kurum, 100}}},
+      {"company with its legal form",
+       "Çınar Tekstil A.Ş.",
+       {},
+       kDefaultKinds,
+       {{"Çınar Tekstil A.Ş.", EntityKind::Kurum, 60}}},
+      {"address words look like names while addresses are off",
+       "Atatürk Mah. Gül Sok. No: 5/3",
+       {},
+       kDefaultKinds,
+       {{"Atatürk Mah", kisi, 30}, {"Gül Sok", kisi, 30}}},
+      {"addresses win once on",
+       "Atatürk Mah. Gül Sok. No: 5/3",
+       {},
+       kAllKinds,
+       {{"Atatürk Mah.", EntityKind::Adres, 45}, {"Gül Sok. No: 5/3", EntityKind::Adres, 45}}},
+      {"equal scores: the longer entry wins",
+       "Ali Veli",
+       {{"Ali Veli", kisi}, {"Veli", kisi}},
+       kDefaultKinds,
+       {{"Ali Veli", kisi, 100}}},
+  });
+}
+
+TEST(Detector, SourcesAndScores) {
+  const auto kisi = EntityKind::Kisi;
+  run_cases({
+      {"identity number",
+       "TC 10000000146.",
+       {},
+       kDefaultKinds,
+       {{"10000000146", EntityKind::Tckn, 90}}},
+      {"a telephone shape inside an identity number loses to it",
+       "(10000000146)",
+       {},
+       kDefaultKinds,
+       {{"10000000146", EntityKind::Tckn, 90}}},
+      {"tax number", "VKN 4567891233", {}, kDefaultKinds, {{"4567891233", EntityKind::Vkn, 80}}},
+      {"tax number with a wrong check digit", "VKN 4567891234", {}, kDefaultKinds, {}},
+      {"iban without blanks",
+       "TR180006200119000006672315",
+       {},
+       kDefaultKinds,
+       {{"TR180006200119000006672315", EntityKind::Vkn, 85}}},
+      {"iban with a wrong check", "TR19 0006 2001 1900 0006 6723 15", {}, kDefaultKinds, {}},
+      {"e-mail",
+       "yazı: av.selin_aksoy+dava@hukuk-burosu.com.tr.",
+       {},
+       kDefaultKinds,
+       {{"av.selin_aksoy+dava@hukuk-burosu.com.tr", EntityKind::Tel, 78}}},
+      {"telephone with dots",
+       "Tel: 0.532.111.22.33",
+       {},
+       kDefaultKinds,
+       {{"0.532.111.22.33", EntityKind::Tel, 75}}},
+      {"company, limited",
+       "Deniz Lojistik Ltd. Şti. ile",
+       {},
+       kDefaultKinds,
+       {{"Deniz Lojistik Ltd. Şti.", EntityKind::Kurum, 60}}},
+      {"company, anonim şirketi",
+       "Kuzey Enerji Anonim Şirketi",
+       {},
+       kDefaultKinds,
+       {{"Kuzey Enerji Anonim Şirketi", EntityKind::Kurum, 60}}},
+      {"address with a door number",
+       "Bağdat Caddesi 15 No:7 Kadıköy",
+       {},
+       kAllKinds,
+       {{"Bağdat Caddesi 15 No:7", EntityKind::Adres, 45}}},
+      {"titled name of three words",
+       "Sayın Ayşe Nur Kara,",
+       {},
+       kDefaultKinds,
+       {{"Ayşe Nur Kara", kisi, 55}}},
+      {"a chain of titles before a full name",
+       "Prof. Dr. İlker Şahin",
+       {},
+       kDefaultKinds,
+       {{"İlker Şahin", kisi, 55}}},
+      {"a chain of titles before a single name",
+       "Bilirkişi Prof. Dr. Ahmet dosyayı inceledi.",
+       {},
+       kDefaultKinds,
+       {{"Ahmet", kisi, 55}}},
+      {"all titles in one chain",
+       "Sayın Av. Doç. Dr. Ece Ak",
+       {},
+       kDefaultKinds,
+       {{"Ece Ak", kisi, 55}}},
+      {"a word starting with a long stop word stops the name",
+       "Mehmet Tekstilci Kaya",
+       {},
+       kDefaultKinds,
+       {}},
+      {"davası is no stop word", "Ahmet Davası", {}, kDefaultKinds, {{"Ahmet Davası", kisi, 30}}},
+      {"davacı is one", "Davacı Ahmet", {}, kDefaultKinds, {}},
+      {"a switched-off dictionary kind is not masked",
+       "Çınar Tunalı",
+       {{"Çınar", EntityKind::Adres}},
+       kDefaultKinds,
+       {{"Çınar Tunalı", kisi, 30}}},
+      {"a dictionary name of an empty key finds nothing", "Ali", {{"  ", kisi}}, kDefaultKinds, {}},
+  });
+}
+
+TEST(Detector, WordBoundaryAndWhiteSpaceCorners) {
+  const auto kisi = EntityKind::Kisi;
+  const auto tckn = EntityKind::Tckn;
+  const auto esas = EntityKind::Esas;
+  run_cases({
+      {"Turkish letter before an identity number", "Ş12345678950", {}, kDefaultKinds, {}},
+      {"Turkish letter after an identity number", "12345678950ğ", {}, kDefaultKinds, {}},
+      {"dotless ı after a case number", "2019/1234ı", {}, kDefaultKinds, {}},
+      {"punctuation around an identity number",
+       "No:12345678950.",
+       {},
+       kDefaultKinds,
+       {{"12345678950", tckn, 90}}},
+      {"no-break space before an identity number",
+       "No:\u00A012345678950",
+       {},
+       kDefaultKinds,
+       {{"12345678950", tckn, 90}}},
+      {"combining mark after an identity number", "12345678950\u0301", {}, kDefaultKinds, {}},
+      {"underscore joins words", "_12345678950", {}, kDefaultKinds, {}},
+      {"superscript digit is no word character",
+       "\u00B912345678950",
+       {},
+       kDefaultKinds,
+       {{"12345678950", tckn, 90}}},
+      {"no-break space inside a case number",
+       "2019\u00A0/\u00A056",
+       {},
+       kDefaultKinds,
+       {{"2019\u00A0/\u00A056", esas, 70}}},
+      {"next line (U+0085) inside a case number",
+       "2019\u0085/56",
+       {},
+       kDefaultKinds,
+       {{"2019\u0085/56", esas, 70}}},
+      {"no-break space between name words",
+       "Nehir\u00A0Tunalı geldi",
+       {},
+       kDefaultKinds,
+       {{"Nehir\u00A0Tunalı", kisi, 30}}},
+      {"next line between name words",
+       "Nehir\u0085Tunalı",
+       {},
+       kDefaultKinds,
+       {{"Nehir\u0085Tunalı", kisi, 30}}},
+      {"tabs between name words",
+       "Tanık\tZeynep\tArslan dinlendi.",
+       {},
+       kDefaultKinds,
+       {{"Zeynep\tArslan", kisi, 30}}},
+      {"ideographic space in a dictionary name",
+       "Nehir\u3000\u3000TUNALI",
+       {{"nehir tunalı", kisi}},
+       kDefaultKinds,
+       {{"Nehir\u3000\u3000TUNALI", kisi, 100}}},
+      {"dictionary name before a suffix",
+       "Ahmet Yılmaz'ın",
+       {{"Ahmet Yılmaz", kisi}},
+       kDefaultKinds,
+       {{"Ahmet Yılmaz", kisi, 100}}},
+      {"dictionary name glued to a digit", "Yılmaz1", {{"Yılmaz", kisi}}, kDefaultKinds, {}},
+      {"dotted i is not dotless ı", "Yilmaz", {{"Yılmaz", kisi}}, kDefaultKinds, {}},
+      {"ill-formed bytes around a name",
+       "\xFFNehir Tunalı\xFE",
+       {},
+       kDefaultKinds,
+       {{"Nehir Tunalı", kisi, 30}}},
+  });
+}
+
+TEST(StopWords, AreExactOrBeginWithALongStopWord) {
+  struct Case {
+    std::string_view word;
+    bool stop;
+  };
+  const Case cases[] = {
+      {"Davacı", true},   {"Davası", false},   {"DAVA", true},    {"Dairesi", true},
+      {"daire", true},    {"Mahkemesi", true}, {"Kat", true},     {"Katılan", true},
+      {"Katar", false},   {"İzmir", true},     {"IZMIR", false},  {"İSTANBUL'DA", true},
+      {"Noter", true},    {"Nota", false},     {"Av", true},      {"Avrupa", false},
+      {"Ankaralı", true}, {"Ocak", true},      {"Ocakta", false}, {"Tekstilci", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    EXPECT_EQ(is_stop_word(c.word), c.stop);
+  }
+  EXPECT_EQ(STOP_WORDS.size(), 133u);
+  for (std::string_view word : STOP_WORDS) EXPECT_EQ(fold_key(word), word);
+}
+
+TEST(ResolveOverlaps, HigherScoreThenLongerThenLeftmostThenFirstAdded) {
+  using K = EntityKind;
+  struct Case {
+    const char* label;
+    std::vector<DetectedSpan> spans;
+    std::vector<DetectedSpan> kept;
+  };
+  const Case cases[] = {
+      {"empty", {}, {}},
+      {"higher score wins over a longer span",
+       {{0, 10, 30, K::Kisi}, {2, 4, 100, K::Kurum}},
+       {{2, 4, 100, K::Kurum}}},
+      {"equal scores: longer wins",
+       {{0, 3, 100, K::Kisi}, {0, 8, 100, K::Kisi}},
+       {{0, 8, 100, K::Kisi}}},
+      {"equal scores and lengths: leftmost wins",
+       {{4, 8, 60, K::Kurum}, {2, 6, 60, K::Kisi}},
+       {{2, 6, 60, K::Kisi}}},
+      {"same range: first added wins",
+       {{0, 5, 100, K::Kurum}, {0, 5, 100, K::Kisi}},
+       {{0, 5, 100, K::Kurum}}},
+      {"touching spans both stay, sorted by start",
+       {{5, 9, 30, K::Kisi}, {0, 5, 70, K::Esas}, {9, 12, 90, K::Tckn}},
+       {{0, 5, 70, K::Esas}, {5, 9, 30, K::Kisi}, {9, 12, 90, K::Tckn}}},
+      {"a span between two kept ones that overlaps the left one",
+       {{0, 4, 90, K::Tckn}, {10, 14, 90, K::Tckn}, {3, 9, 50, K::Kisi}, {4, 10, 40, K::Kisi}},
+       {{0, 4, 90, K::Tckn}, {4, 10, 40, K::Kisi}, {10, 14, 90, K::Tckn}}},
+      {"a span that covers a kept one",
+       {{5, 6, 90, K::Tckn}, {0, 20, 30, K::Kisi}},
+       {{5, 6, 90, K::Tckn}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(resolve_overlaps(c.spans), c.kept);
+  }
+}
+
+// A random text over a small alphabet that stresses folding (I, İ, ı, i, white space of several
+// kinds, a letter and a digit next to names) for the cross-checks below.
+std::string random_text(std::mt19937& random, std::size_t pieces) {
+  static const std::vector<std::string> parts = {
+      "ali",    "Ali",    "ALİ", "ALI", "veli", "VELİ", "ılgaz", "ILGAZ", " ", "  ", "\t", "\n",
+      "\u00A0", "\u3000", ".",   "'",   "1",    "x",    "ş",     "Ş",     "@", "a",  "-",  "_"};
+  std::uniform_int_distribution<std::size_t> pick(0, parts.size() - 1);
+  std::string text;
+  for (std::size_t i = 0; i < pieces; ++i) text += parts[pick(random)];
+  return text;
+}
+
+TEST(Detector, DictionarySearchFindsWhatEachNameFindsAlone) {
+  // The one-pass dictionary search must give the same spans as searching every name by itself
+  // with FoldedText::find_all (in entry order, then by start) followed by the overlap rule.
+  std::mt19937 random(20240611);
+  const std::vector<DictionaryEntry> dictionary = {
+      {"Ali", EntityKind::Adres},   {"ali veli", EntityKind::Adres},  {"VELİ", EntityKind::Adres},
+      {"Ilgaz", EntityKind::Adres}, {"ılgaz ali", EntityKind::Adres}, {"a", EntityKind::Adres},
+      {"ali", EntityKind::Adres},   {"i ı", EntityKind::Adres},       {"Ş.", EntityKind::Adres},
+      {"aliali", EntityKind::Adres}};
+  for (int round = 0; round < 300; ++round) {
+    const std::string text = random_text(random, 40);
+    std::vector<DetectedSpan> reference;
+    const auto folded = FoldedText::build(text);
+    for (const auto& entry : dictionary) {
+      for (auto [start, end] : folded.find_all(fold_key(entry.value))) {
+        reference.push_back({start, end, 100, entry.kind});
+      }
+    }
+    const auto got = detect_entities(text, dictionary, {EntityKind::Adres});
+    ASSERT_EQ(got, resolve_overlaps(reference)) << text;
+  }
+}
+
+TEST(Detector, EmailSearchFindsWhatTheEngineFinds) {
+  // The e-mail search skips hopeless starts; it must still give the engine's own matches.
+  std::mt19937 random(7);
+  static const std::vector<std::string> parts = {"a", "Z", "9", ".",   "-",  "_",  "%",  "+",
+                                                 "@", " ", "ş", "com", "tr", "@@", ".x", "\n"};
+  std::uniform_int_distribution<std::size_t> pick(0, parts.size() - 1);
+  const RegexPattern email(EMAIL_PATTERN);
+  for (int round = 0; round < 500; ++round) {
+    std::string text;
+    for (int i = 0; i < 30; ++i) text += parts[pick(random)];
+    const RegexSubject subject(text);
+    RegexScratch scratch;
+    const auto expected = email.find_all(subject, scratch);
+    const auto got = find_email_addresses(subject, scratch);
+    ASSERT_EQ(got.size(), expected.size()) << text;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].start, expected[i].start) << text;
+      EXPECT_EQ(got[i].end, expected[i].end) << text;
+    }
+  }
+}
+
+TEST(Detector, ALongRunOfAddressCharactersIsSearchedOnce) {
+  // 200,000 letters without "@": the engine alone would retry every start (quadratic).
+  const std::string run(200000, 'a');
+  const std::string text = run + " x@y.com";
+  const RegexSubject subject(text);
+  RegexScratch scratch;
+  const auto matches = find_email_addresses(subject, scratch);
+  ASSERT_EQ(matches.size(), 1u);
+  EXPECT_EQ(matches[0].start, run.size() + 1);
+}
+
+TEST(Detector, ThreadsDetectAtTheSameTimeWithTheSameResults) {
+  // The first calls race to build the shared patterns; every thread must see them whole.
+  const std::string text =
+      "Sayın Nehir Tunalı, 12345678950 kimlik numaralı müvekkilimiz Çınar Tekstil A.Ş. adına "
+      "2023/145 Esas sayılı dosyada 0212 000 00 00 numarasından ulaşılabilir.";
+  const std::vector<DictionaryEntry> dictionary = {{"Çınar", EntityKind::Kurum}};
+  std::vector<std::vector<DetectedSpan>> results(6);
+  std::vector<std::thread> threads;
+  for (auto& result : results) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 20; ++i) result = detect_entities(text, dictionary, kAllKinds);
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  // The name, the identity number, "Çınar" from the dictionary, the case number, the telephone.
+  ASSERT_EQ(results[0].size(), 5u);
+  for (const auto& result : results) EXPECT_EQ(result, results[0]);
+}
+
+}  // namespace
+}  // namespace mirvak
