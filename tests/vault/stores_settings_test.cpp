@@ -36,6 +36,19 @@ class SettingsStore : public ::testing::Test {
     ASSERT_TRUE(statement->run().has_value());
   }
 
+  // Stores `text` under the masking key directly, replacing an earlier row.
+  void store_masking_text(const std::string& text) {
+    auto statement = vault().connection().prepare(
+        "INSERT OR REPLACE INTO settings (key, value) VALUES ('masking', ?1)");
+    ASSERT_TRUE(statement.has_value());
+    ASSERT_TRUE(statement->bind_text(1, text).has_value());
+    ASSERT_TRUE(statement->run().has_value());
+  }
+
+  std::vector<std::string> stored_masking_texts() {
+    return column_texts(vault(), "SELECT value FROM settings WHERE key = 'masking'");
+  }
+
   std::vector<std::string> stored_auto_lock_texts() {
     return column_texts(vault(), "SELECT value FROM settings WHERE key = 'auto_lock_minutes'");
   }
@@ -43,6 +56,110 @@ class SettingsStore : public ::testing::Test {
   testing::TempDir dir_;
   std::optional<Vault> vault_;
 };
+
+// The stored form of the default settings, as the settings' documentation writes it.
+constexpr const char* kDefaultMaskingText =
+    R"({"enabled":true,"rules":{"adres":false,"esas":true,"kisi":true,"kurum":true,"tckn":true,)"
+    R"("tel":true,"vkn":true},"askBeforeSend":true})";
+
+TEST_F(SettingsStore, NewVaultReadsTheDefaultMaskingSettingsAndWritesNothing) {
+  auto settings = masking_settings(vault());
+  ASSERT_TRUE(settings.has_value()) << ::testing::PrintToString(settings.error());
+  EXPECT_TRUE(settings->enabled);
+  EXPECT_TRUE(settings->ask_before_send);
+  EXPECT_EQ(settings->rules, (MaskingRules{{"adres", false},
+                                           {"esas", true},
+                                           {"kisi", true},
+                                           {"kurum", true},
+                                           {"tckn", true},
+                                           {"tel", true},
+                                           {"vkn", true}}));
+  EXPECT_EQ(integer_of(vault(), "SELECT count(*) FROM settings"), 0);
+
+  ASSERT_TRUE(set_masking_settings(vault(), *settings).has_value());
+  EXPECT_EQ(stored_masking_texts(), std::vector<std::string>{kDefaultMaskingText});
+}
+
+TEST_F(SettingsStore, MaskingSettingsAreStoredCompactInKeyOrderAndReadBack) {
+  const MaskingSettings first{false, {{"vkn", true}, {"adres", true}}, true};
+  ASSERT_TRUE(set_masking_settings(vault(), first).has_value());
+  EXPECT_EQ(stored_masking_texts(),
+            std::vector<std::string>{
+                R"({"enabled":false,"rules":{"adres":true,"vkn":true},"askBeforeSend":true})"});
+  auto read = masking_settings(vault());
+  ASSERT_TRUE(read.has_value()) << ::testing::PrintToString(read.error());
+  EXPECT_EQ(*read, first);
+
+  const MaskingSettings second{true, {}, false};
+  ASSERT_TRUE(set_masking_settings(vault(), second).has_value());
+  EXPECT_EQ(stored_masking_texts(),
+            std::vector<std::string>{R"({"enabled":true,"rules":{},"askBeforeSend":false})"})
+      << "the one row is replaced";
+  read = masking_settings(vault());
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(*read, second);
+}
+
+TEST_F(SettingsStore, RulesNamingNoKindAreRefusedWithTheFirstInByteOrderAndNothingIsStored) {
+  struct Case {
+    const char* label;
+    MaskingRules rules;
+    const char* unknown;
+  };
+  const Case cases[] = {
+      {"unknown name", {{"tckn", true}, {"xyz", true}}, "xyz"},
+      {"upper case sorts before lower case",
+       {{"tckn", true}, {"zz", false}, {"TCKN", true}},
+       "TCKN"},
+      {"two unknown keys", {{"b", true}, {"a", false}}, "a"},
+      {"blank around a name", {{" kisi", true}}, " kisi"},
+      {"empty key", {{"", true}, {"kisi", true}}, ""},
+      {"dotted capital I", {{"kİsi", true}}, "kİsi"},
+  };
+  ASSERT_TRUE(set_masking_settings(vault(), default_masking_settings()).has_value());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto set = set_masking_settings(vault(), MaskingSettings{false, c.rules, false});
+    ASSERT_FALSE(set.has_value());
+    EXPECT_EQ(set.error(), AppError::unknown_rule(c.unknown));
+    EXPECT_EQ(app_error_message(set.error()), std::string("Geçersiz kural kimliği: ") + c.unknown);
+    EXPECT_EQ(stored_masking_texts(), std::vector<std::string>{kDefaultMaskingText});
+  }
+}
+
+TEST_F(SettingsStore, StoredMaskingTextIsReadLeniently) {
+  // Members in another order and an extra member read as the same settings; the next write
+  // puts the members back in order and drops the extra one.
+  store_masking_text(
+      R"({"askBeforeSend":false,"theme":"koyu","rules":{"vkn":true,"adres":true},"enabled":true})");
+  auto read = masking_settings(vault());
+  ASSERT_TRUE(read.has_value()) << ::testing::PrintToString(read.error());
+  EXPECT_EQ(*read, (MaskingSettings{true, {{"adres", true}, {"vkn", true}}, false}));
+  ASSERT_TRUE(set_masking_settings(vault(), *read).has_value());
+  EXPECT_EQ(stored_masking_texts(),
+            std::vector<std::string>{
+                R"({"enabled":true,"rules":{"adres":true,"vkn":true},"askBeforeSend":false})"});
+}
+
+TEST_F(SettingsStore, StoredMaskingTextThatDoesNotDecodeIsOtherAndStaysAsItIs) {
+  for (const char* text : {
+           R"({"enabled":true,"rules":{}})",
+           R"({"enabled":"evet","rules":{},"askBeforeSend":true})",
+           R"({"enabled":true,"rules":{"kisi":1},"askBeforeSend":true})",
+           R"({"enabled":true,"rules":[],"askBeforeSend":true})",
+           R"([])",
+           "",
+           "not json",
+       }) {
+    SCOPED_TRACE(text);
+    store_masking_text(text);
+    auto read = masking_settings(vault());
+    ASSERT_FALSE(read.has_value());
+    EXPECT_EQ(read.error().kind(), AppError::Kind::Other);
+    EXPECT_FALSE(read.error().text().empty());
+    EXPECT_EQ(stored_masking_texts(), std::vector<std::string>{text});
+  }
+}
 
 TEST_F(SettingsStore, NewVaultReadsZeroAutoLockMinutesAndWritesNothing) {
   auto minutes = auto_lock_minutes(vault());

@@ -8,6 +8,7 @@
 namespace mirvak {
 namespace {
 
+constexpr std::string_view kMaskingKey = "masking";
 constexpr std::string_view kAutoLockKey = "auto_lock_minutes";
 
 // The value stored under `key`, or none when there is no row.
@@ -48,6 +49,18 @@ std::optional<std::uint32_t> parse_minutes(std::string_view text) {
 }
 
 }  // namespace
+
+Result<MaskingSettings> masking_settings(Vault& vault) {
+  auto stored = read_setting(vault, kMaskingKey);
+  if (!stored) return stored.error();
+  if (!*stored) return default_masking_settings();
+  return masking_settings_from_json_text(**stored);
+}
+
+Result<void> set_masking_settings(Vault& vault, const MaskingSettings& settings) {
+  if (auto checked = check_masking_rules(settings.rules); !checked) return checked.error();
+  return write_setting(vault, kMaskingKey, masking_settings_to_json(settings));
+}
 
 Result<std::uint32_t> auto_lock_minutes(Vault& vault) {
   auto stored = read_setting(vault, kAutoLockKey);
