@@ -26,15 +26,6 @@ int fail(const std::string& line) {
   return kFailedStatus;
 }
 
-bool automation_requested(int argc, char** argv) {
-  const char* allowed = std::getenv("MIRVAK_TEST_AUTOMATION");
-  if (allowed == nullptr || std::string_view(allowed) != "1") return false;
-  for (int i = 1; i < argc; ++i) {
-    if (std::string_view(argv[i]) == "--automation") return true;
-  }
-  return false;
-}
-
 // A second start was handed over: bring the window "main" forward. Each step goes on even if
 // the one before did nothing.
 void single_instance_focus(Shell& shell) {
@@ -46,6 +37,15 @@ void single_instance_focus(Shell& shell) {
 }
 
 }  // namespace
+
+bool automation_requested(int argc, char** argv) {
+  const char* allowed = std::getenv("MIRVAK_TEST_AUTOMATION");
+  if (allowed == nullptr || std::string_view(allowed) != "1") return false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--automation") return true;
+  }
+  return false;
+}
 
 int run(int argc, char** argv) {
   const ShellOptions options{automation_requested(argc, argv)};

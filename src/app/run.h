@@ -9,4 +9,8 @@ namespace mirvak {
 // has run, the process ends from here without waiting for worker threads.
 int run(int argc, char** argv);
 
+// Whether this start is driven by a test: the argument "--automation" together with the
+// environment variable MIRVAK_TEST_AUTOMATION=1. Either alone changes nothing.
+bool automation_requested(int argc, char** argv);
+
 }  // namespace mirvak
