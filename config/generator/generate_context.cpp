@@ -181,9 +181,12 @@ int generate(const fs::path& config_path, const fs::path& asset_dir, const fs::p
       policy = policy_text(config.at("contentSecurityPolicy"), hashes);
     }
     const std::string name = "kAsset" + std::to_string(i);
+    // Appended, not "/" + ...: GCC 12 warns falsely (-Wrestrict) about that form at -O2.
+    std::string url_path = "/";
+    url_path += files[i].generic_string();
     out << byte_array(name, bytes);
-    table << "    {" << literal("/" + files[i].generic_string()) << ", " << literal(mime) << ", {"
-          << name << ", " << bytes.size() << "}, " << literal(policy) << "},\n";
+    table << "    {" << literal(url_path) << ", " << literal(mime) << ", {" << name << ", "
+          << bytes.size() << "}, " << literal(policy) << "},\n";
   }
   out << "\nconst Asset kAssets[] = {\n" << table.str() << "};\n\n}  // namespace\n\n";
   out << "const std::string_view kBridgeScript = " << literal(bridge) << ";\n\n";

@@ -9,7 +9,9 @@
 namespace mirvak {
 namespace {
 
-bool is_first(const Result<std::variant<SingleInstance::HandedOver, std::unique_ptr<SingleInstance>>>& claim) {
+bool is_first(
+    const Result<std::variant<SingleInstance::HandedOver, std::unique_ptr<SingleInstance>>>&
+        claim) {
   return claim.has_value() && std::holds_alternative<std::unique_ptr<SingleInstance>>(*claim);
 }
 
