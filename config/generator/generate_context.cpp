@@ -121,16 +121,15 @@ std::string literal(std::string_view text) {
   return out + "\"";
 }
 
-std::string byte_array(const std::string& name, const std::string& bytes) {
-  std::string out = "alignas(16) const unsigned char " + name + "[] = {";
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i % 24 == 0) out += "\n    ";
-    out += std::to_string(static_cast<unsigned char>(bytes[i]));
-    out += ',';
+// The bytes as adjacent string literals: compilers handle long literals far better than
+// initialiser lists of one number per byte.
+std::string byte_literal(const std::string& name, const std::string& bytes) {
+  std::string out = "alignas(16) const char " + name + "[] =";
+  for (std::size_t at = 0; at < bytes.size(); at += 64) {
+    out += "\n    " + literal(std::string_view(bytes).substr(at, 64));
   }
-  // An empty file still needs one element; its size below stays 0.
-  if (bytes.empty()) out += "0";
-  return out + "\n};\n";
+  if (bytes.empty()) out += " \"\"";
+  return out + ";\n";
 }
 
 std::string policy_text(const Json& directives, const std::vector<std::string>& script_hashes) {
@@ -184,9 +183,10 @@ int generate(const fs::path& config_path, const fs::path& asset_dir, const fs::p
     // Appended, not "/" + ...: GCC 12 warns falsely (-Wrestrict) about that form at -O2.
     std::string url_path = "/";
     url_path += files[i].generic_string();
-    out << byte_array(name, bytes);
-    table << "    {" << literal(url_path) << ", " << literal(mime) << ", {" << name << ", "
-          << bytes.size() << "}, " << literal(policy) << "},\n";
+    out << byte_literal(name, bytes);
+    table << "    {" << literal(url_path) << ", " << literal(mime)
+          << ", {reinterpret_cast<const unsigned char*>(" << name << "), " << bytes.size() << "}, "
+          << literal(policy) << "},\n";
   }
   out << "\nconst Asset kAssets[] = {\n" << table.str() << "};\n\n}  // namespace\n\n";
   out << "const std::string_view kBridgeScript = " << literal(bridge) << ";\n\n";
