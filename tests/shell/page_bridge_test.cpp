@@ -1,6 +1,7 @@
 // The real shell window (WebKitGTK under Xvfb) with a test page and test commands.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 
 #include "support/driven_process.h"
@@ -141,6 +142,42 @@ TEST_F(PageBridgeTest, EventsEmittedFromAWorkerThreadArriveInOrder) {
   for (int i = 0; i < 300; ++i) {
     ASSERT_EQ(got[i]["n"], i) << "event " << i;
     ASSERT_EQ(got[i]["text"], "sıra " + std::to_string(i)) << "event " << i;
+  }
+}
+
+TEST_F(PageBridgeTest, NativeDialogsAnswerTheTaskThatShowedThem) {
+  const auto folder = temp_.path() / "Belgeler";
+  std::filesystem::create_directories(folder);
+  for (const char* name : {"dava.pdf", "TEBLİĞ.UDF", "not.txt"})
+    std::ofstream(folder / name) << name;
+  const std::string save_to = (folder / "Dilekçe (son).docx").string();
+
+  struct Case {
+    const char* label;
+    const char* call;  // the page's call, kept as a promise while the dialog is open
+    Json answer;       // what the person does
+    const char* title;
+    Json result;
+  };
+  const Case cases[] = {
+      {"a file with Turkish letters and an upper-case extension",
+       "mirvak.invoke('pick_files', {title: 'Dosya ekle'})",
+       Json{{"accept", {(folder / "TEBLİĞ.UDF").string()}}}, "Dosya ekle",
+       Json::array({(folder / "TEBLİĞ.UDF").string()})},
+      {"an open dialog cancelled", "mirvak.invoke('pick_files', {title: 'Dosya ekle'})",
+       Json{{"cancel", true}}, "Dosya ekle", Json::array()},
+      {"a save path", "mirvak.invoke('pick_save_path', {title: 'Dışa aktar'})",
+       Json{{"accept", {save_to}}}, "Dışa aktar", Json(save_to)},
+      {"a save dialog cancelled", "mirvak.invoke('pick_save_path', {title: 'Dışa aktar'})",
+       Json{{"cancel", true}}, "Dışa aktar", Json(nullptr)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    page_value(std::string("window.pendingDialog = ") + c.call + "; return null;");
+    const Json shown = host_->answer_dialog(c.answer);
+    ASSERT_FALSE(shown.contains("error")) << shown.dump();
+    EXPECT_EQ(shown["value"], c.title);
+    EXPECT_EQ(page_value("return await window.pendingDialog;"), c.result);
   }
 }
 

@@ -166,6 +166,8 @@ Json DrivenProcess::evaluate(const std::string& script) {
   return request(Json{{"script", script}});
 }
 
+Json DrivenProcess::answer_dialog(const Json& answer) { return request(Json{{"dialog", answer}}); }
+
 Json DrivenProcess::snapshot(const std::filesystem::path& path) {
   return request(Json{{"snapshot", path.string()}});
 }

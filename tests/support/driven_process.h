@@ -43,6 +43,9 @@ class DrivenProcess {
   // Starts `script` in the page without waiting for its answer (for a script that ends the
   // program). False when the program's input is closed.
   bool start_script(const std::string& script);
+  // Answers the open (or next) file dialog: {"accept": [paths]} or {"cancel": true}. The
+  // value is the dialog's title.
+  Json answer_dialog(const Json& answer);
   // Writes the visible page to `path` as PNG; the answer as evaluate's.
   Json snapshot(const std::filesystem::path& path);
 

@@ -2,10 +2,14 @@
 
 #include <cairo.h>
 #include <glib-unix.h>
+#include <gtk/gtk.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "base/json.h"
 
@@ -103,6 +107,85 @@ void take_snapshot(Automation::State* state, const Json& id, const std::string& 
       new Pending{state, id, path});
 }
 
+// The file chooser window of an open native dialog, if any.
+GtkFileChooserDialog* open_file_dialog() {
+  GtkFileChooserDialog* found = nullptr;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* item = windows; item != nullptr && found == nullptr; item = item->next) {
+    if (GTK_IS_FILE_CHOOSER_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data))) {
+      found = GTK_FILE_CHOOSER_DIALOG(item->data);
+    }
+  }
+  g_list_free(windows);
+  return found;
+}
+
+struct DialogAnswer {
+  Automation::State* state;
+  Json id;
+  Json answer;
+  int checks_left;
+  bool chosen = false;
+};
+
+std::vector<std::string> chosen_filenames(GtkFileChooser* chooser) {
+  std::vector<std::string> names;
+  GSList* list = gtk_file_chooser_get_filenames(chooser);
+  for (GSList* item = list; item != nullptr; item = item->next) {
+    names.emplace_back(static_cast<char*>(item->data));
+  }
+  g_slist_free_full(list, g_free);
+  return names;
+}
+
+// Answers the dialog as a person would: picks the files (or types the name), waits until the
+// dialog shows them chosen, and presses the button. The dialog opens, and loads its folder, on
+// later turns of the loop, so this looks again every few milliseconds for a while.
+gboolean answer_dialog(gpointer data) {
+  auto* pending = static_cast<DialogAnswer*>(data);
+  GtkFileChooserDialog* dialog = open_file_dialog();
+  if (dialog != nullptr) {
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    const Json accept = pending->answer.value("accept", Json::array());
+    std::vector<std::string> wanted;
+    for (const auto& path : accept) wanted.push_back(path.get<std::string>());
+    const bool saving = gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SAVE;
+    if (saving && !pending->chosen && !wanted.empty()) {
+      pending->chosen = true;
+      const std::filesystem::path path = wanted.front();
+      gtk_file_chooser_set_current_folder(chooser, path.parent_path().c_str());
+      gtk_file_chooser_set_current_name(chooser, path.filename().c_str());
+    } else if (!saving) {
+      // A selection made while the folder still loads can be lost: choose again what is missing.
+      const auto chosen = chosen_filenames(chooser);
+      for (const auto& path : wanted) {
+        if (std::find(chosen.begin(), chosen.end(), path) == chosen.end()) {
+          gtk_file_chooser_select_filename(chooser, path.c_str());
+        }
+      }
+    }
+    if (wanted.empty() || chosen_filenames(chooser) == wanted) {
+      const std::string title = gtk_window_get_title(GTK_WINDOW(dialog));
+      gtk_dialog_response(GTK_DIALOG(dialog),
+                          wanted.empty() ? GTK_RESPONSE_CANCEL : GTK_RESPONSE_ACCEPT);
+      write_line(Json{{"id", pending->id}, {"value", title}});
+      pending->state->release();
+      delete pending;
+      return G_SOURCE_REMOVE;
+    }
+  }
+  if (--pending->checks_left > 0) return G_SOURCE_CONTINUE;
+  if (dialog == nullptr) {
+    answer_error(pending->id, "no file dialog opened");
+  } else {
+    const Json chosen = chosen_filenames(GTK_FILE_CHOOSER(dialog));
+    answer_error(pending->id, "the dialog shows " + chosen.dump() + " chosen");
+  }
+  pending->state->release();
+  delete pending;
+  return G_SOURCE_REMOVE;
+}
+
 void handle_line(Automation::State* state, const std::string& line) {
   const Json request = Json::parse(line, nullptr, false);
   if (!request.is_object()) {
@@ -114,6 +197,10 @@ void handle_line(Automation::State* state, const std::string& line) {
     run_script(state, id, request["script"].get<std::string>());
   } else if (request.contains("snapshot") && request["snapshot"].is_string()) {
     take_snapshot(state, id, request["snapshot"].get<std::string>());
+  } else if (request.contains("dialog") && request["dialog"].is_object()) {
+    ++state->references;
+    // 20 ms apart, for up to a minute.
+    g_timeout_add(20, answer_dialog, new DialogAnswer{state, id, request["dialog"], 3000});
   } else {
     answer_error(id, "unknown request");
   }

@@ -11,6 +11,9 @@ namespace mirvak {
 // "id" and either "value" or "error":
 //   {"id":1,"script":"return document.title"}   body of an async function run in the page
 //   {"id":2,"snapshot":"/path/window.png"}       the visible page written as PNG
+//   {"id":3,"dialog":{"accept":["/a/b.pdf"]}}   answers the file dialog that is open (or the
+//                                                next one to open): the value is its title;
+//   {"id":4,"dialog":{"cancel":true}}            "accept":[] or "cancel" dismisses it
 // The end of standard input ends the application (`on_end`).
 class Automation {
  public:

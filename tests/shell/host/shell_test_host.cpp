@@ -75,6 +75,26 @@ CommandTable test_commands() {
         return ok();
       },
       U32Arg{"count"});
+  // The native dialogs, answered with the chosen paths (an empty list when cancelled).
+  table.add(
+      "pick_files", Runs::Task,
+      [](CommandContext& context, std::string title) -> Result<Json> {
+        Json paths = Json::array();
+        for (const auto& path :
+             context.app.dialogs.pick_files(title, FileFilter{"Belgeler", {"pdf", "udf"}}, true)) {
+          paths.push_back(path.string());
+        }
+        return paths;
+      },
+      TextArg{"title"});
+  table.add(
+      "pick_save_path", Runs::Task,
+      [](CommandContext& context, std::string title) -> Result<Json> {
+        auto path =
+            context.app.dialogs.pick_save_path(title, "Dilekçe.docx", FileFilter{"Word", {"docx"}});
+        return path ? Json(path->string()) : Json(nullptr);
+      },
+      TextArg{"title"});
   return table;
 }
 
