@@ -63,6 +63,23 @@ TEST(AppSetup, CreatesTheDataFolderAndTheStateOrReportsWhyNot) {
   EXPECT_TRUE(std::filesystem::is_regular_file(temp.path() / "a-file"));
 }
 
+TEST(AppSetup, PointsTheOcrEngineAtTheShippedLanguageDataOnlyWhenTheResourceFolderIsKnown) {
+  testing::TempDir temp;
+  std::filesystem::create_directories(temp.path() / "resources" / "tessdata");
+  std::ofstream(temp.path() / "resources" / "tessdata" / "tur.traineddata") << "data";
+  FixedDataFolders folders(temp.path() / "data");
+
+  unsetenv("TESSDATA_PREFIX");
+  ASSERT_TRUE(app_setup(SetupInputs{std::nullopt, nullptr, folders}).has_value());
+  EXPECT_EQ(std::getenv("TESSDATA_PREFIX"), nullptr) << "no resource folder: step skipped";
+
+  ASSERT_TRUE(app_setup(SetupInputs{temp.path() / "resources", nullptr, folders}).has_value());
+  const char* prefix = std::getenv("TESSDATA_PREFIX");
+  ASSERT_NE(prefix, nullptr);
+  EXPECT_EQ(std::filesystem::path(prefix), temp.path() / "resources" / "tessdata");
+  unsetenv("TESSDATA_PREFIX");
+}
+
 TEST(AppSetup, AFailingUpdaterRegistrationStopsTheSetUpBeforeTheDataFolder) {
   testing::TempDir temp;
   FixedDataFolders folders(temp.path() / "ai.mirvak.desktop");
