@@ -31,16 +31,6 @@ std::string_view as_chars(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-std::int32_t next_code_point(std::string_view text, std::size_t& offset) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int64_t>(text.size());
-  auto index = static_cast<std::int64_t>(offset);
-  UChar32 code_point;
-  U8_NEXT(bytes, index, length, code_point);
-  offset = static_cast<std::size_t>(index);
-  return code_point < 0 ? -1 : code_point;
-}
-
 std::string lower_case_root(std::string_view text) {
   icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(
       icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
@@ -48,15 +38,6 @@ std::string lower_case_root(std::string_view text) {
   std::string out;
   unicode.toUTF8String(out);
   return out;
-}
-
-bool is_valid_utf8(std::string_view bytes) {
-  bool valid = true;
-  for_each_code_point(bytes, [&](UChar32 code_point, std::size_t, std::size_t) {
-    valid = code_point >= 0;
-    return valid;
-  });
-  return valid;
 }
 
 std::string utf8_lossy(std::string_view bytes) {
@@ -117,24 +98,6 @@ std::string replace_all(std::string_view text, std::string_view from, std::strin
   }
   out.append(text.substr(start));
   return out;
-}
-
-void append_utf8(std::string& out, char32_t code_point) {
-  if (code_point < 0x80) {
-    out += static_cast<char>(code_point);
-  } else if (code_point < 0x800) {
-    out += static_cast<char>(0xC0 | (code_point >> 6));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
-  } else if (code_point < 0x10000) {
-    out += static_cast<char>(0xE0 | (code_point >> 12));
-    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code_point >> 18));
-    out += static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
-  }
 }
 
 }  // namespace mirvak

@@ -12,53 +12,6 @@ constexpr std::int32_t kReplacementCharacter = 0xFFFD;
 
 }  // namespace
 
-std::int32_t next_code_point(std::string_view text, std::size_t& offset) {
-  const auto byte = static_cast<std::uint8_t>(text[offset]);
-  if (byte < 0x80) {
-    ++offset;
-    return byte;
-  }
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  auto index = static_cast<std::int32_t>(offset);
-  UChar32 code_point;
-  U8_NEXT(bytes, index, static_cast<std::int32_t>(text.size()), code_point);
-  offset = static_cast<std::size_t>(index);
-  return code_point;
-}
-
-std::int32_t previous_code_point(std::string_view text, std::size_t& offset) {
-  const auto byte = static_cast<std::uint8_t>(text[offset - 1]);
-  if (byte < 0x80) {
-    --offset;
-    return byte;
-  }
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  auto index = static_cast<std::int32_t>(offset);
-  UChar32 code_point;
-  U8_PREV(bytes, 0, index, code_point);
-  offset = static_cast<std::size_t>(index);
-  return code_point;
-}
-
-void append_utf8(std::string& out, std::int32_t code_point) {
-  const auto value = static_cast<std::uint32_t>(code_point);
-  if (value < 0x80) {
-    out.push_back(static_cast<char>(value));
-  } else if (value < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (value >> 6)));
-    out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
-  } else if (value < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (value >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((value >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (value >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((value >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((value >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
-  }
-}
-
 bool is_white_space_code_point(std::int32_t code_point) {
   if (code_point < 0) return false;
   if (code_point < 0x80) return code_point == ' ' || (code_point >= 0x09 && code_point <= 0x0D);
@@ -85,14 +38,6 @@ std::int32_t turkish_lower_code_point(std::int32_t code_point) {
     return (code_point >= 'A' && code_point <= 'Z') ? code_point + ('a' - 'A') : code_point;
   }
   return u_tolower(code_point);
-}
-
-bool is_valid_utf8(std::string_view text) {
-  std::size_t offset = 0;
-  while (offset < text.size()) {
-    if (next_code_point(text, offset) < 0) return false;
-  }
-  return true;
 }
 
 }  // namespace mirvak

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Measures the application's start: time from launching the program to the page's first script,
+# and resident memory once the page has settled (the program alone, and with WebKit's helper
+# processes). Runs the real window on a private Xvfb display.
+#
+#   bash bench/app_start.sh [runs]        (builds an optimised binary in build-bench first)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if [ "${MIRVAK_BENCH_INNER:-}" != 1 ]; then
+  cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIRVAK_BUILD_TESTS=OFF \
+    -DMIRVAK_BUILD_BENCH=OFF >/dev/null
+  cmake --build build-bench --target mirvak-desktop >/dev/null
+  MIRVAK_BENCH_INNER=1 exec scripts/with-xvfb bash "$0" "$@"
+fi
+
+runs=${1:-5}
+app=$PWD/build-bench/mirvak-desktop
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Resident memory (KiB) of a process and all its descendants.
+tree_rss() {
+  local pid=$1 total=0 child
+  total=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)
+  for child in $(cat /proc/"$pid"/task/*/children 2>/dev/null); do
+    total=$((total + $(tree_rss "$child")))
+  done
+  echo "$total"
+}
+
+settled='await new Promise((r) => { const s = () => [\"version\", \"vault\"].every((id) => document.getElementById(id).dataset.state !== \"waiting\"); if (s()) return r(); new MutationObserver(() => s() && r()).observe(document.body, {subtree: true, attributes: true}); }); return performance.timeOrigin + performance.getEntriesByName(\"mirvak-first-script\")[0].startTime;'
+
+printf '%-4s %22s %14s %22s\n' run "start->first script ms" "app RSS MiB" "with helpers RSS MiB"
+for run in $(seq 1 "$runs"); do
+  rm -rf "$work"/* && mkdir -p "$work/run" "$work/data" && chmod 700 "$work/run"
+  start_ns=$(date +%s%N)
+  coproc APP { XDG_RUNTIME_DIR=$work/run XDG_DATA_HOME=$work/data MIRVAK_TEST_AUTOMATION=1 \
+    exec "$app" --automation 2>"$work/stderr"; }
+  app_pid=$APP_PID
+  out=${APP[0]} in=${APP[1]}
+  read -r -t 60 ready <&"$out"
+  echo "{\"id\":1,\"script\":\"$settled\"}" >&"$in"
+  read -r -t 60 answer <&"$out"
+  first_ms=$(sed -E 's/.*"value":([0-9.e+]+).*/\1/' <<<"$answer")
+  app_kib=$(awk '/^VmRSS:/ {print $2}' "/proc/$app_pid/status")
+  all_kib=$(tree_rss "$app_pid")
+  exec {in}>&-
+  wait "$app_pid" || true
+  awk -v s="$start_ns" -v f="$first_ms" -v a="$app_kib" -v t="$all_kib" -v r="$run" \
+    'BEGIN { printf "%-4s %22.0f %14.1f %22.1f\n", r, f - s / 1e6, a / 1024, t / 1024 }'
+done

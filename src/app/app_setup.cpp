@@ -1,0 +1,17 @@
+#include "app/app_setup.h"
+
+#include "documents/ocr_setup.h"
+
+namespace mirvak {
+
+Result<std::unique_ptr<AppState>> app_setup(const SetupInputs& inputs) {
+  if (inputs.resource_dir) {
+    prepare_ocr_data(*inputs.resource_dir / "tessdata");
+  }
+  if (inputs.register_updater) {
+    if (auto registered = inputs.register_updater(); !registered) return registered.error();
+  }
+  return AppState::create(inputs.data_folders);
+}
+
+}  // namespace mirvak

@@ -1,0 +1,98 @@
+#include "app/run.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <optional>
+#include <string_view>
+
+#include "app/app_setup.h"
+#include "app/command_table.h"
+#include "app/generated_context.h"
+#include "commands/dispatch.h"
+#include "commands/task_runtime.h"
+#include "platform/stack_thread.h"
+#include "shell/shell.h"
+
+namespace mirvak {
+namespace {
+
+constexpr int kFailedStatus = 101;
+constexpr std::size_t kConfigStackBytes = 8 * 1024 * 1024;
+
+int fail(const std::string& line) {
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
+  return kFailedStatus;
+}
+
+// A second start was handed over: bring the window "main" forward. Each step goes on even if
+// the one before did nothing.
+void single_instance_focus(Shell& shell) {
+  ShellWindow* window = shell.window("main");
+  if (window == nullptr) return;
+  window->unminimize();
+  window->show();
+  window->set_focus();
+}
+
+}  // namespace
+
+bool automation_requested(int argc, char** argv) {
+  const char* allowed = std::getenv("MIRVAK_TEST_AUTOMATION");
+  if (allowed == nullptr || std::string_view(allowed) != "1") return false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--automation") return true;
+  }
+  return false;
+}
+
+int run(int argc, char** argv) {
+  const ShellOptions options{automation_requested(argc, argv)};
+
+  // The configuration is built on a thread of its own with an 8 MiB stack, joined at once.
+  std::optional<Result<AppConfig>> built;
+  auto joined = run_on_thread_with_stack(kConfigStackBytes, [&built] {
+    try {
+      built.emplace(generated_context());
+    } catch (const std::exception& failure) {
+      built.emplace(AppError::other(failure.what()));
+    }
+  });
+  if (!joined) {
+    return fail("failed to create a thread with an 8 MiB stack: " + joined.error().text());
+  }
+  if (!built || !built->has_value()) {
+    return fail("error while building the generated configuration: " +
+                (built ? app_error_message(built->error()) : std::string("no result")));
+  }
+  const AppConfig config = std::move(**built);
+
+  auto started = start_shell(config, single_instance_focus, options);
+  if (!started) {
+    return fail("error while running the application: " + started.error().text());
+  }
+  if (std::holds_alternative<HandedOver>(*started)) return 0;
+  Shell& shell = *std::get<std::unique_ptr<Shell>>(*started);
+
+  const CommandTable table = build_command_table();
+  TaskRuntime runtime;
+  Dispatcher dispatcher(table, AppHandle{shell.dialogs(), shell.opener(), shell.events()}, runtime);
+  std::unique_ptr<AppState> state;
+  const int status = shell.run(
+      [&dispatcher](CommandCall call) { return dispatcher.dispatch(std::move(call)); },
+      [&dispatcher, &state](Shell& running) -> Result<void> {
+        auto created =
+            app_setup(SetupInputs{running.resource_dir(), nullptr, platform_data_folders()});
+        if (!created) return created.error();
+        state = std::move(*created);
+        dispatcher.set_state(state.get());
+        return ok();
+      });
+  // Tasks may still wait for the network or a dialog; nothing of the application runs at exit,
+  // so the process ends here instead of unwinding what they use.
+  std::fflush(nullptr);
+  std::_Exit(status);
+}
+
+}  // namespace mirvak

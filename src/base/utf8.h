@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace mirvak {
+
+// UTF-8 stepping shared by the areas. Code points are ICU's UChar32: a negative value stands
+// for an ill-formed sequence.
+
+// Decodes the character that starts at `offset` and moves `offset` past it. An ill-formed
+// sequence gives a negative value and moves past its maximal ill-formed part (at least one byte).
+// REQUIRES: offset < text.size().
+std::int32_t next_code_point(std::string_view text, std::size_t& offset);
+
+// Decodes the character that ends at `offset` and moves `offset` to its start.
+// REQUIRES: 0 < offset <= text.size().
+std::int32_t previous_code_point(std::string_view text, std::size_t& offset);
+
+// Appends the UTF-8 form of a scalar value.
+void append_utf8(std::string& out, char32_t code_point);
+
+// Whether every byte sequence of `text` is well-formed UTF-8 (no overlong forms, surrogates or
+// values above U+10FFFF).
+bool is_valid_utf8(std::string_view text);
+
+}  // namespace mirvak

@@ -1,0 +1,50 @@
+// The page's side of the native bridge. Runs before any script of the page, in the page's world.
+//   mirvak.invoke(name, args)  -> Promise of the command's JSON answer; a rejection is the text
+//                                 the core refused the call with.
+//   mirvak.listen(event, fn)   -> a function that ends the subscription; fn gets the payload.
+(() => {
+  'use strict';
+  const channel = window.webkit.messageHandlers.mirvak;
+  const listeners = new Map();
+  const textOf = (error) => (error instanceof Error ? error.message : String(error));
+
+  function invoke(command, args) {
+    let message;
+    try {
+      message = JSON.stringify({ command: String(command), args: args === undefined ? {} : args });
+    } catch (error) {
+      return Promise.reject(textOf(error));
+    }
+    return channel.postMessage(message).then(
+      (answer) => JSON.parse(answer),
+      (error) => {
+        throw textOf(error);
+      },
+    );
+  }
+
+  function listen(event, callback) {
+    const name = String(event);
+    if (!listeners.has(name)) listeners.set(name, new Set());
+    const subscription = (payload) => callback(payload);
+    listeners.get(name).add(subscription);
+    return () => listeners.get(name).delete(subscription);
+  }
+
+  // The shell calls this with the event's name and its payload as JSON text.
+  function deliver(event, payloadText) {
+    const subscribers = listeners.get(event);
+    if (!subscribers || subscribers.size === 0) return;
+    const payload = JSON.parse(payloadText);
+    for (const subscriber of Array.from(subscribers)) {
+      try {
+        subscriber(payload);
+      } catch (error) {
+        console.error(error);
+      }
+    }
+  }
+
+  Object.defineProperty(window, 'mirvak', { value: Object.freeze({ invoke, listen }) });
+  Object.defineProperty(window, '__mirvakDeliverEvent', { value: deliver });
+})();

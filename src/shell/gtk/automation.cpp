@@ -1,0 +1,247 @@
+#include "shell/gtk/automation.h"
+
+#include <cairo.h>
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/json.h"
+
+namespace mirvak {
+
+struct Automation::State {
+  WebKitWebView* view;
+  std::function<void()> on_end;
+  std::string input;
+  unsigned watch = 0;
+  bool ready_sent = false;
+  int references = 1;  // the Automation object plus each request in flight
+
+  void release() {
+    if (--references == 0) delete this;
+  }
+};
+
+namespace {
+
+void write_line(const Json& message) {
+  std::string line = message.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+  std::size_t done = 0;
+  while (done < line.size()) {
+    const ssize_t wrote = ::write(STDOUT_FILENO, line.data() + done, line.size() - done);
+    if (wrote <= 0) return;  // the driver went away; nothing to report to
+    done += static_cast<std::size_t>(wrote);
+  }
+}
+
+struct Pending {
+  Automation::State* state;
+  Json id;
+  std::string path;
+};
+
+void answer_error(const Json& id, const std::string& text) {
+  write_line(Json{{"id", id}, {"error", text}});
+}
+
+void run_script(Automation::State* state, const Json& id, const std::string& script) {
+  ++state->references;
+  webkit_web_view_call_async_javascript_function(
+      state->view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* view, GAsyncResult* result, gpointer data) {
+        auto* pending = static_cast<Pending*>(data);
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+            WEBKIT_WEB_VIEW(view), result, &error);
+        if (value == nullptr) {
+          answer_error(pending->id, error != nullptr ? error->message : "script failed");
+          g_clear_error(&error);
+        } else {
+          Json answer = nullptr;
+          if (!jsc_value_is_undefined(value)) {
+            char* json = jsc_value_to_json(value, 0);
+            if (json != nullptr) {
+              answer = Json::parse(json, nullptr, false);
+              g_free(json);
+            }
+          }
+          write_line(Json{{"id", pending->id}, {"value", answer}});
+          g_object_unref(value);
+        }
+        pending->state->release();
+        delete pending;
+      },
+      new Pending{state, id, {}});
+}
+
+void take_snapshot(Automation::State* state, const Json& id, const std::string& path) {
+  ++state->references;
+  webkit_web_view_get_snapshot(
+      state->view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+      [](GObject* view, GAsyncResult* result, gpointer data) {
+        auto* pending = static_cast<Pending*>(data);
+        GError* error = nullptr;
+        cairo_surface_t* surface =
+            webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, &error);
+        if (surface == nullptr) {
+          answer_error(pending->id, error != nullptr ? error->message : "snapshot failed");
+          g_clear_error(&error);
+        } else {
+          const cairo_status_t status = cairo_surface_write_to_png(surface, pending->path.c_str());
+          cairo_surface_destroy(surface);
+          if (status == CAIRO_STATUS_SUCCESS) {
+            write_line(Json{{"id", pending->id}, {"value", nullptr}});
+          } else {
+            answer_error(pending->id, cairo_status_to_string(status));
+          }
+        }
+        pending->state->release();
+        delete pending;
+      },
+      new Pending{state, id, path});
+}
+
+// The file chooser window of an open native dialog, if any.
+GtkFileChooserDialog* open_file_dialog() {
+  GtkFileChooserDialog* found = nullptr;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* item = windows; item != nullptr && found == nullptr; item = item->next) {
+    if (GTK_IS_FILE_CHOOSER_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data))) {
+      found = GTK_FILE_CHOOSER_DIALOG(item->data);
+    }
+  }
+  g_list_free(windows);
+  return found;
+}
+
+struct DialogAnswer {
+  Automation::State* state;
+  Json id;
+  Json answer;
+  int checks_left;
+  bool chosen = false;
+};
+
+std::vector<std::string> chosen_filenames(GtkFileChooser* chooser) {
+  std::vector<std::string> names;
+  GSList* list = gtk_file_chooser_get_filenames(chooser);
+  for (GSList* item = list; item != nullptr; item = item->next) {
+    names.emplace_back(static_cast<char*>(item->data));
+  }
+  g_slist_free_full(list, g_free);
+  return names;
+}
+
+// Answers the dialog as a person would: picks the files (or types the name), waits until the
+// dialog shows them chosen, and presses the button. The dialog opens, and loads its folder, on
+// later turns of the loop, so this looks again every few milliseconds for a while.
+gboolean answer_dialog(gpointer data) {
+  auto* pending = static_cast<DialogAnswer*>(data);
+  GtkFileChooserDialog* dialog = open_file_dialog();
+  if (dialog != nullptr) {
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    const Json accept = pending->answer.value("accept", Json::array());
+    std::vector<std::string> wanted;
+    for (const auto& path : accept) wanted.push_back(path.get<std::string>());
+    const bool saving = gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SAVE;
+    if (saving && !pending->chosen && !wanted.empty()) {
+      pending->chosen = true;
+      const std::filesystem::path path = wanted.front();
+      gtk_file_chooser_set_current_folder(chooser, path.parent_path().c_str());
+      gtk_file_chooser_set_current_name(chooser, path.filename().c_str());
+    } else if (!saving) {
+      // A selection made while the folder still loads can be lost: choose again what is missing.
+      const auto chosen = chosen_filenames(chooser);
+      for (const auto& path : wanted) {
+        if (std::find(chosen.begin(), chosen.end(), path) == chosen.end()) {
+          gtk_file_chooser_select_filename(chooser, path.c_str());
+        }
+      }
+    }
+    if (wanted.empty() || chosen_filenames(chooser) == wanted) {
+      const std::string title = gtk_window_get_title(GTK_WINDOW(dialog));
+      gtk_dialog_response(GTK_DIALOG(dialog),
+                          wanted.empty() ? GTK_RESPONSE_CANCEL : GTK_RESPONSE_ACCEPT);
+      write_line(Json{{"id", pending->id}, {"value", title}});
+      pending->state->release();
+      delete pending;
+      return G_SOURCE_REMOVE;
+    }
+  }
+  if (--pending->checks_left > 0) return G_SOURCE_CONTINUE;
+  if (dialog == nullptr) {
+    answer_error(pending->id, "no file dialog opened");
+  } else {
+    const Json chosen = chosen_filenames(GTK_FILE_CHOOSER(dialog));
+    answer_error(pending->id, "the dialog shows " + chosen.dump() + " chosen");
+  }
+  pending->state->release();
+  delete pending;
+  return G_SOURCE_REMOVE;
+}
+
+void handle_line(Automation::State* state, const std::string& line) {
+  const Json request = Json::parse(line, nullptr, false);
+  if (!request.is_object()) {
+    answer_error(nullptr, "not a JSON object");
+    return;
+  }
+  const Json id = request.value("id", Json());
+  if (request.contains("script") && request["script"].is_string()) {
+    run_script(state, id, request["script"].get<std::string>());
+  } else if (request.contains("snapshot") && request["snapshot"].is_string()) {
+    take_snapshot(state, id, request["snapshot"].get<std::string>());
+  } else if (request.contains("dialog") && request["dialog"].is_object()) {
+    ++state->references;
+    // 20 ms apart, for up to a minute.
+    g_timeout_add(20, answer_dialog, new DialogAnswer{state, id, request["dialog"], 3000});
+  } else {
+    answer_error(id, "unknown request");
+  }
+}
+
+}  // namespace
+
+Automation::Automation(WebKitWebView* view, std::function<void()> on_end)
+    : state_(new State{view, std::move(on_end), {}, 0, false, 1}) {
+  state_->watch = g_unix_fd_add(
+      STDIN_FILENO, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+      [](int fd, GIOCondition, gpointer data) -> gboolean {
+        auto* state = static_cast<State*>(data);
+        char buffer[4096];
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got <= 0) {
+          state->watch = 0;
+          if (state->on_end) state->on_end();
+          return G_SOURCE_REMOVE;
+        }
+        state->input.append(buffer, static_cast<std::size_t>(got));
+        std::size_t end;
+        while ((end = state->input.find('\n')) != std::string::npos) {
+          const std::string line = state->input.substr(0, end);
+          state->input.erase(0, end + 1);
+          if (!line.empty()) handle_line(state, line);
+        }
+        return G_SOURCE_CONTINUE;
+      },
+      state_);
+}
+
+Automation::~Automation() {
+  if (state_->watch != 0) g_source_remove(state_->watch);
+  state_->release();
+}
+
+void Automation::page_loaded() {
+  if (state_->ready_sent) return;
+  state_->ready_sent = true;
+  write_line(Json{{"event", "ready"}});
+}
+
+}  // namespace mirvak

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <functional>
+
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace mirvak {
+
+// Test-only driving of the real window through standard input and output, one JSON object a
+// line. Out: {"event":"ready"} once the first page has loaded. In, each answered with the same
+// "id" and either "value" or "error":
+//   {"id":1,"script":"return document.title"}   body of an async function run in the page
+//   {"id":2,"snapshot":"/path/window.png"}       the visible page written as PNG
+//   {"id":3,"dialog":{"accept":["/a/b.pdf"]}}   answers the file dialog that is open (or the
+//                                                next one to open): the value is its title;
+//   {"id":4,"dialog":{"cancel":true}}            "accept":[] or "cancel" dismisses it
+// The end of standard input ends the application (`on_end`).
+class Automation {
+ public:
+  Automation(WebKitWebView* view, std::function<void()> on_end);
+  ~Automation();
+  Automation(const Automation&) = delete;
+  Automation& operator=(const Automation&) = delete;
+
+  // Main thread: the page finished loading.
+  void page_loaded();
+
+  struct State;
+
+ private:
+  State* state_;  // shared with pending callbacks; freed when the last one is done
+};
+
+}  // namespace mirvak

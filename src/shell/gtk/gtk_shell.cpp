@@ -1,0 +1,480 @@
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <spawn.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "shell/bridge_script.h"
+#include "shell/gtk/automation.h"
+#include "shell/gtk/main_loop.h"
+#include "shell/gtk/native_dialogs.h"
+#include "shell/gtk/single_instance.h"
+#include "shell/gtk/xdg_opener.h"
+#include "shell/shell.h"
+
+extern char** environ;
+
+namespace mirvak {
+namespace {
+
+// The page's origin: every asset is served as mirvak://localhost/<path>.
+constexpr char kScheme[] = "mirvak";
+constexpr char kOrigin[] = "mirvak://localhost";
+constexpr char kChannel[] = "mirvak";
+constexpr int kSetupFailedStatus = 101;
+
+std::string message_of_rejection(const std::string& json_value) {
+  // The dispatcher rejects with a JSON string; the page receives the text inside it.
+  const Json value = Json::parse(json_value, nullptr, false);
+  return value.is_string() ? value.get<std::string>() : json_value;
+}
+
+// Answers one page call through WebKit's reply object. WebKit objects are touched only on the
+// main thread; answering from a worker posts there.
+class ReplyResponder final : public Responder {
+ public:
+  ReplyResponder(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)),
+        context_(JSC_CONTEXT(g_object_ref(context))) {}
+
+  ~ReplyResponder() override {
+    WebKitScriptMessageReply* reply = reply_;
+    JSCContext* context = context_;
+    post_to_main_loop([reply, context] {
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(context);
+    });
+  }
+
+  void resolve(std::string json_text) override {
+    if (answered_.exchange(true)) return;
+    post_to_main_loop([reply = webkit_script_message_reply_ref(reply_),
+                       context = JSC_CONTEXT(g_object_ref(context_)), text = std::move(json_text)] {
+      JSCValue* value = jsc_value_new_string(context, text.c_str());
+      webkit_script_message_reply_return_value(reply, value);
+      g_object_unref(value);
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(context);
+    });
+  }
+
+  void reject(std::string json_value) override {
+    if (answered_.exchange(true)) return;
+    post_to_main_loop(
+        [reply = webkit_script_message_reply_ref(reply_), text = message_of_rejection(json_value)] {
+          webkit_script_message_reply_return_error_message(reply, text.c_str());
+          webkit_script_message_reply_unref(reply);
+        });
+  }
+
+ private:
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+  std::atomic<bool> answered_{false};
+};
+
+void reject_with_text(Responder& responder, const std::string& text) {
+  responder.reject(Json(text).dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+class GtkShellWindow final : public ShellWindow {
+ public:
+  explicit GtkShellWindow(GtkWindow* window) : window_(window) {}
+  void unminimize() override { gtk_window_deiconify(window_); }
+  void show() override { gtk_widget_show(GTK_WIDGET(window_)); }
+  void set_focus() override { gtk_window_present(window_); }
+
+ private:
+  GtkWindow* window_;
+};
+
+class GtkShell;
+
+// Sends events to the page: the payload travels as an argument of the page's dispatcher,
+// never as script text.
+class PageEvents final : public EventEmitter {
+ public:
+  explicit PageEvents(GtkShell& shell) : shell_(shell) {}
+  void emit(std::string_view event, const Json& payload) override;
+
+ private:
+  GtkShell& shell_;
+};
+
+class GtkShell final : public Shell {
+ public:
+  GtkShell(const AppConfig& config, std::function<void(Shell&)> on_second_start,
+           ShellOptions options, std::unique_ptr<SingleInstance> guard)
+      : config_(config),
+        on_second_start_(std::move(on_second_start)),
+        options_(options),
+        guard_(std::move(guard)),
+        dialogs_([this] { return window_ != nullptr ? GTK_WINDOW(window_) : nullptr; }),
+        events_(*this) {}
+
+  ~GtkShell() override {
+    dialogs_.shutdown();
+    automation_.reset();
+    if (window_ != nullptr) gtk_widget_destroy(window_);
+    if (content_ != nullptr) g_object_unref(content_);
+    if (context_ != nullptr) g_object_unref(context_);
+  }
+
+  Dialogs& dialogs() override { return dialogs_; }
+  Opener& opener() override { return opener_; }
+  EventEmitter& events() override { return events_; }
+
+  ShellWindow* window(std::string_view label) override {
+    return label == config_.window.label && main_window_ ? &*main_window_ : nullptr;
+  }
+
+  std::optional<std::filesystem::path> resource_dir() const override {
+    std::error_code error;
+    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return std::nullopt;
+    return executable.parent_path();
+  }
+
+  Result<void> register_plugin(std::unique_ptr<ShellPlugin> plugin) override {
+    std::string name = plugin->name();
+    if (name == "app" || name == "process" || plugins_.contains(name)) {
+      return AppError::other("plugin " + name + " is registered already");
+    }
+    plugins_.emplace(std::move(name), std::move(plugin));
+    return ok();
+  }
+
+  int run(CommandHandler handler, SetupStep setup) override {
+    handler_ = std::move(handler);
+    setup_ = std::move(setup);
+    if (guard_) guard_->serve([this] { serve_second_start(); });
+    post_to_main_loop([this] { on_loop_ready(); });
+    gtk_main();
+    dialogs_.shutdown();
+    return exit_status_;
+  }
+
+  // Main thread: delivers one event to the page, if a page is there.
+  void deliver_event(const std::string& event, const std::string& payload) {
+    if (view_ == nullptr) return;
+    GVariantBuilder arguments;
+    g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&arguments, "{sv}", "event", g_variant_new_string(event.c_str()));
+    g_variant_builder_add(&arguments, "{sv}", "payload", g_variant_new_string(payload.c_str()));
+    // A page that is between loads has no dispatcher; the call then fails and the event is
+    // dropped, as no one listens.
+    webkit_web_view_call_async_javascript_function(
+        view_, "window.__mirvakDeliverEvent(event, payload);", -1,
+        g_variant_builder_end(&arguments), nullptr, nullptr, nullptr, nullptr, nullptr);
+  }
+
+ private:
+  void on_loop_ready() {
+    create_main_window();
+    auto set_up = setup_ ? setup_(*this) : Result<void>(ok());
+    if (!set_up) {
+      std::fprintf(stderr, "error while setting up the application: %s\n",
+                   app_error_message(set_up.error()).c_str());
+      std::fflush(stderr);
+      quit(kSetupFailedStatus);
+    }
+  }
+
+  void quit(int status) {
+    if (quitting_) return;
+    quitting_ = true;
+    exit_status_ = status;
+    dialogs_.shutdown();
+    gtk_main_quit();
+  }
+
+  void serve_second_start() {
+    if (on_second_start_) on_second_start_(*this);
+    // The second start ends once we answer; make sure the window system has seen our requests
+    // by then.
+    gdk_display_sync(gdk_display_get_default());
+  }
+
+  void create_main_window() {
+    context_ = webkit_web_context_new_ephemeral();
+    webkit_web_context_register_uri_scheme(
+        context_, kScheme,
+        [](WebKitURISchemeRequest* request, gpointer self) {
+          static_cast<GtkShell*>(self)->serve_asset(request);
+        },
+        this, nullptr);
+    // A secure scheme makes the page a secure context (crypto.randomUUID and the like).
+    webkit_security_manager_register_uri_scheme_as_secure(
+        webkit_web_context_get_security_manager(context_), kScheme);
+
+    content_ = webkit_user_content_manager_new();
+    const std::string bridge(kBridgeScript);
+    const std::string own_pages = std::string(kOrigin) + "/*";
+    const char* allow_list[] = {own_pages.c_str(), nullptr};
+    WebKitUserScript* script =
+        webkit_user_script_new(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+    webkit_user_content_manager_add_script(content_, script);
+    webkit_user_script_unref(script);
+    g_signal_connect(content_,
+                     (std::string("script-message-with-reply-received::") + kChannel).c_str(),
+                     G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value,
+                                    WebKitScriptMessageReply* reply, gpointer self) -> gboolean {
+                       static_cast<GtkShell*>(self)->serve_message(value, reply);
+                       return TRUE;
+                     }),
+                     this);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content_, kChannel,
+                                                                           nullptr);
+
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
+                                         "user-content-manager", content_, nullptr));
+    GdkRGBA background;
+    if (gdk_rgba_parse(&background, config_.window.background.c_str())) {
+      webkit_web_view_set_background_color(view_, &background);
+    }
+    g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkShell::on_decide_policy), nullptr);
+    g_signal_connect(view_, "load-changed",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+                       auto* shell = static_cast<GtkShell*>(self);
+                       if (event == WEBKIT_LOAD_FINISHED && shell->automation_) {
+                         shell->automation_->page_loaded();
+                       }
+                     }),
+                     this);
+
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWindow* window = GTK_WINDOW(window_);
+    gtk_window_set_title(window, config_.window.title.c_str());
+    gtk_window_set_default_size(window, config_.window.width, config_.window.height);
+    GdkGeometry limits{};
+    limits.min_width = config_.window.min_width;
+    limits.min_height = config_.window.min_height;
+    gtk_window_set_geometry_hints(window, nullptr, &limits, GDK_HINT_MIN_SIZE);
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                       auto* shell = static_cast<GtkShell*>(self);
+                       shell->window_ = nullptr;
+                       shell->view_ = nullptr;
+                       shell->main_window_.reset();
+                       shell->quit(shell->exit_status_);
+                     }),
+                     this);
+    main_window_.emplace(window);
+
+    if (options_.automation) {
+      automation_ = std::make_unique<Automation>(view_, [this] { quit(0); });
+    }
+    gtk_widget_show_all(window_);
+    const std::string address = std::string(kOrigin) + "/" + config_.window.page;
+    webkit_web_view_load_uri(view_, address.c_str());
+  }
+
+  // Only our own pages may be shown: a page from elsewhere would reach the command channel.
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+      WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      const std::string own = std::string(kOrigin) + "/";
+      if (uri == nullptr || std::strncmp(uri, own.c_str(), own.size()) != 0) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+      }
+    }
+    return FALSE;
+  }
+
+  void serve_asset(WebKitURISchemeRequest* request) {
+    const char* raw_path = webkit_uri_scheme_request_get_path(request);
+    char* path =
+        g_uri_unescape_string(raw_path != nullptr && raw_path[0] != '\0' ? raw_path : "/", nullptr);
+    const Asset* asset = path != nullptr ? config_.assets.find(path) : nullptr;
+    g_free(path);
+    if (asset == nullptr) {
+      GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such asset");
+      webkit_uri_scheme_request_finish_error(request, error);
+      g_error_free(error);
+      return;
+    }
+    const std::string mime(asset->mime_type);
+    GInputStream* stream = g_memory_input_stream_new_from_data(
+        asset->bytes.data(), static_cast<gssize>(asset->bytes.size()), nullptr);
+    WebKitURISchemeResponse* response =
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(asset->bytes.size()));
+    webkit_uri_scheme_response_set_status(response, 200, nullptr);
+    webkit_uri_scheme_response_set_content_type(response, mime.c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    // WebKit drops the headers of a response whose own Content-Type is not among them, and
+    // the page's scripts then silently do not run.
+    soup_message_headers_append(headers, "Content-Type", mime.c_str());
+    if (!asset->content_security_policy.empty()) {
+      const std::string policy(asset->content_security_policy);
+      soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
+    }
+    webkit_uri_scheme_response_set_http_headers(response, headers);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+  }
+
+  void serve_message(JSCValue* value, WebKitScriptMessageReply* reply) {
+    auto responder = std::make_shared<ReplyResponder>(reply, jsc_value_get_context(value));
+    if (!jsc_value_is_string(value)) {
+      reject_with_text(*responder, "invalid command message");
+      return;
+    }
+    char* text = jsc_value_to_string(value);
+    Json message = Json::parse(text, nullptr, false);
+    g_free(text);
+    if (!message.is_object() || !message.contains("command") || !message["command"].is_string()) {
+      reject_with_text(*responder, "invalid command message");
+      return;
+    }
+    std::string name = message["command"].get<std::string>();
+    Json arguments = message.contains("args") ? std::move(message["args"]) : Json::object();
+    if (name.starts_with("plugin:")) {
+      serve_plugin_call(name, arguments, responder);
+      return;
+    }
+    // The dispatcher leaves an unknown name unanswered; this reference answers it.
+    std::shared_ptr<Responder> kept = responder;
+    const bool handled = handler_ && handler_(CommandCall{name, std::move(arguments), responder});
+    if (!handled) reject_with_text(*kept, unknown_command_message(name));
+  }
+
+  void serve_plugin_call(const std::string& name, const Json& arguments,
+                         const std::shared_ptr<Responder>& responder) {
+    const auto& allowed = config_.page_permissions;
+    if (std::find(allowed.begin(), allowed.end(), name) == allowed.end()) {
+      reject_with_text(*responder, "Command " + name + " not allowed by ACL");
+      return;
+    }
+    const std::size_t bar = name.find('|');
+    const std::string plugin = bar == std::string::npos ? name.substr(7) : name.substr(7, bar - 7);
+    const std::string command = bar == std::string::npos ? "" : name.substr(bar + 1);
+    if (plugin == "app" && (command == "version" || command == "name" || command == "identifier")) {
+      const std::string& answer = command == "version" ? config_.version
+                                  : command == "name"  ? config_.product_name
+                                                       : config_.identifier;
+      responder->resolve(Json(answer).dump());
+    } else if (plugin == "process" && command == "restart") {
+      auto restarted = restart();
+      if (!restarted) reject_with_text(*responder, app_error_message(restarted.error()));
+      // On success the process is ending; the page goes with it.
+    } else if (plugin == "process" && command == "exit") {
+      const Json code = arguments.is_object() ? arguments.value("code", Json(0)) : Json(0);
+      quit(code.is_number_integer() ? code.get<int>() : 0);
+    } else if (auto found = plugins_.find(plugin); found != plugins_.end()) {
+      found->second->call(command, arguments, responder);
+    } else {
+      reject_with_text(*responder, "Command " + name + " not found");
+    }
+  }
+
+  // Starts this program anew with the same arguments and environment, then ends the loop.
+  // The claim is given up first, or the new process would hand over to this one and end.
+  Result<void> restart() {
+    std::error_code error;
+    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return app_error_from_io(error);
+    std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(cmdline)),
+                           std::istreambuf_iterator<char>());
+    std::vector<std::string> arguments;
+    for (std::size_t start = 0; start < text.size();) {
+      const std::size_t end = text.find('\0', start);
+      arguments.push_back(text.substr(start, end - start));
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+    if (arguments.empty()) arguments.push_back(executable.string());
+    std::vector<char*> argv;
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    if (guard_) guard_->release();
+    pid_t pid = 0;
+    const int failure =
+        ::posix_spawn(&pid, executable.c_str(), nullptr, nullptr, argv.data(), environ);
+    if (failure != 0) {
+      // Take the claim back so later starts still find this instance.
+      if (auto again = SingleInstance::claim(g_get_user_runtime_dir(), config_.identifier);
+          again && std::holds_alternative<std::unique_ptr<SingleInstance>>(*again)) {
+        guard_ = std::move(std::get<std::unique_ptr<SingleInstance>>(*again));
+        guard_->serve([this] { serve_second_start(); });
+      }
+      return app_error_from_errno(failure);
+    }
+    quit(0);
+    return ok();
+  }
+
+  const AppConfig& config_;
+  std::function<void(Shell&)> on_second_start_;
+  ShellOptions options_;
+  std::unique_ptr<SingleInstance> guard_;
+  XdgOpener opener_;
+  NativeDialogs dialogs_;
+  PageEvents events_;
+  std::map<std::string, std::unique_ptr<ShellPlugin>> plugins_;
+  CommandHandler handler_;
+  SetupStep setup_;
+
+  WebKitWebContext* context_ = nullptr;
+  WebKitUserContentManager* content_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  GtkWidget* window_ = nullptr;
+  std::optional<GtkShellWindow> main_window_;
+  std::unique_ptr<Automation> automation_;
+  int exit_status_ = 0;
+  bool quitting_ = false;
+};
+
+void PageEvents::emit(std::string_view event, const Json& payload) {
+  // Serialised on the caller's thread; GVariant strings must be valid UTF-8.
+  std::string text = payload.dump(-1, ' ', false, Json::error_handler_t::replace);
+  std::string name(event);
+  if (!g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr)) return;
+  post_to_main_loop([shell = &shell_, name = std::move(name), text = std::move(text)] {
+    shell->deliver_event(name, text);
+  });
+}
+
+}  // namespace
+
+Result<std::variant<HandedOver, std::unique_ptr<Shell>>> start_shell(
+    const AppConfig& config, std::function<void(Shell&)> on_second_start,
+    const ShellOptions& options) {
+  mark_main_thread();
+  // The guard acts first, before any window or display exists.
+  auto claimed = SingleInstance::claim(g_get_user_runtime_dir(), config.identifier);
+  if (!claimed) return AppError::other(app_error_message(claimed.error()));
+  if (std::holds_alternative<SingleInstance::HandedOver>(*claimed)) {
+    return std::variant<HandedOver, std::unique_ptr<Shell>>(HandedOver{});
+  }
+  auto guard = std::move(std::get<std::unique_ptr<SingleInstance>>(*claimed));
+
+  g_set_prgname(config.identifier.c_str());
+  g_set_application_name(config.product_name.c_str());
+  if (!gtk_init_check(nullptr, nullptr)) {
+    return AppError::other("cannot open the display");
+  }
+  return std::variant<HandedOver, std::unique_ptr<Shell>>(std::unique_ptr<Shell>(
+      new GtkShell(config, std::move(on_second_start), options, std::move(guard))));
+}
+
+}  // namespace mirvak

@@ -1,0 +1,185 @@
+// The real shell window (WebKitGTK under Xvfb) with a test page and test commands.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+
+#include "support/driven_process.h"
+#include "support/temp_dir.h"
+
+namespace mirvak {
+namespace {
+
+using testing::DrivenProcess;
+
+class PageBridgeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directory(temp_.path() / "run", error_);
+    host_ = std::make_unique<DrivenProcess>(DrivenProcess::Options{
+        std::filesystem::path(MIRVAK_BINARY_DIR) / "tests" / "shell_test_host",
+        {},
+        {{"XDG_RUNTIME_DIR", (temp_.path() / "run").string()}},
+        temp_.path() / "stderr.txt"});
+    ASSERT_TRUE(host_->wait_ready()) << host_->stderr_text();
+  }
+
+  // The value the script's promise resolved with; fails the test on a script error.
+  Json page_value(const std::string& script) {
+    const Json answer = host_->evaluate(script);
+    EXPECT_FALSE(answer.contains("error")) << answer.dump();
+    return answer.value("value", Json());
+  }
+
+  testing::TempDir temp_;
+  std::error_code error_;
+  std::unique_ptr<DrivenProcess> host_;
+};
+
+TEST_F(PageBridgeTest, PolicyAdmitsHashedAndOwnScriptsAndBlocksAnUnhashedInlineScript) {
+  const Json ran = page_value(R"(
+      await new Promise((resolve) => (document.readyState === 'complete' ? resolve()
+                                      : addEventListener('load', resolve)));
+      return {hashed: window.hashedScriptRan === true, unhashed: window.unhashedScriptRan === true,
+              classic: window.classicScriptRan === true, module: window.moduleScriptRan === true,
+              bridge: typeof window.mirvak, violations: window.violations,
+              origin: location.origin};)");
+  EXPECT_EQ(ran["hashed"], true);
+  EXPECT_EQ(ran["unhashed"], false);
+  EXPECT_EQ(ran["classic"], true);
+  EXPECT_EQ(ran["module"], true);
+  // The bridge is injected by the shell, outside the page's policy.
+  EXPECT_EQ(ran["bridge"], "object");
+  // CSP level 3 reports the effective directive of a script element.
+  EXPECT_EQ(ran["violations"], Json::array({"script-src-elem"}));
+  EXPECT_EQ(ran["origin"], "mirvak://localhost");
+}
+
+TEST_F(PageBridgeTest, AssetsAreServedByPathWithThePageForEveryUnknownPath) {
+  struct Case {
+    const char* label;
+    const char* path;
+    const char* content_type;  // prefix
+    bool policy;               // a Content-Security-Policy header is sent
+    const char* body_part;
+  };
+  const Case cases[] = {
+      {"the page by name", "/index.html", "text/html", true, "shell test page"},
+      {"the origin's root", "/", "text/html", true, "shell test page"},
+      {"an unknown path", "/settings/profile", "text/html", true, "shell test page"},
+      {"a script", "/classic.js", "text/javascript", false, "classicScriptRan"},
+      {"a percent-encoded name", "/cl%61ssic.js", "text/javascript", false, "classicScriptRan"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Json got = page_value(std::string("const response = await fetch('") + c.path + R"(');
+        return {status: response.status, type: response.headers.get('content-type'),
+                policy: response.headers.get('content-security-policy'),
+                body: await response.text()};)");
+    EXPECT_EQ(got["status"], 200);
+    EXPECT_TRUE(got["type"].get<std::string>().starts_with(c.content_type)) << got.dump();
+    EXPECT_EQ(got["policy"].is_string(), c.policy) << got.dump();
+    EXPECT_NE(got["body"].get<std::string>().find(c.body_part), std::string::npos) << got.dump();
+  }
+}
+
+TEST_F(PageBridgeTest, CommandsResolveWithTheirAnswerOrRejectWithTheErrorText) {
+  struct Case {
+    const char* label;
+    const char* command;
+    const char* arguments;  // JSON, or "undefined"
+    bool resolves;
+    const char* answer;  // JSON of the resolved value, or the rejection text
+  };
+  const Case cases[] = {
+      {"an event-loop command", "echo", R"({"value": {"ad": "Işıl Çağrı", "n": [1, 2.5, null]}})",
+       true, R"({"ad":"Işıl Çağrı","n":[1,2.5,null]})"},
+      {"a task on a worker thread", "echo_task", R"({"value": "görev"})", true, R"("görev")"},
+      {"a command without an answer", "fail", R"({"text": "sohbet bulunamadı"})", false,
+       "sohbet bulunamadı"},
+      {"a failing task", "fail_task", R"({"text": "disk dolu"})", false, "Dosya hatası: disk dolu"},
+      {"a missing argument", "echo", "undefined", false,
+       "command echo: argument value: the key is missing"},
+      {"an unknown command", "no_such_command", "{}", false, "command no_such_command not found"},
+      {"a name that differs in case", "Echo", R"({"value": 1})", false, "command Echo not found"},
+      {"an allowed shell command", "plugin:app|version", "{}", true, R"("9.8.7")"},
+      {"a shell command outside the permissions", "plugin:dialog|open", "{}", false,
+       "Command plugin:dialog|open not allowed by ACL"},
+      {"process exit is not granted", "plugin:process|exit", "{}", false,
+       "Command plugin:process|exit not allowed by ACL"},
+      {"an allowed plugin that is not registered", "plugin:updater|check", "{}", false,
+       "Command plugin:updater|check not found"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Json got =
+        page_value(std::string("try { return {resolved: await mirvak.invoke('") + c.command +
+                   "', " + c.arguments + ")}; } catch (e) { return {rejected: e}; }");
+    if (c.resolves) {
+      ASSERT_TRUE(got.contains("resolved")) << got.dump();
+      EXPECT_EQ(got["resolved"], Json::parse(c.answer));
+    } else {
+      ASSERT_TRUE(got.contains("rejected")) << got.dump();
+      EXPECT_EQ(got["rejected"], std::string(c.answer));
+    }
+  }
+}
+
+TEST_F(PageBridgeTest, EventsEmittedFromAWorkerThreadArriveInOrder) {
+  const Json got = page_value(R"(
+      const received = [];
+      const count = 300;
+      await new Promise((resolve, reject) => {
+        const stop = mirvak.listen('tick', (payload) => {
+          received.push(payload);
+          if (received.length === count) { stop(); resolve(); }
+        });
+        mirvak.invoke('emit_ticks', {count}).catch(reject);
+      });
+      return received;)");
+  ASSERT_TRUE(got.is_array());
+  ASSERT_EQ(got.size(), 300u);
+  for (int i = 0; i < 300; ++i) {
+    ASSERT_EQ(got[i]["n"], i) << "event " << i;
+    ASSERT_EQ(got[i]["text"], "sıra " + std::to_string(i)) << "event " << i;
+  }
+}
+
+TEST_F(PageBridgeTest, NativeDialogsAnswerTheTaskThatShowedThem) {
+  const auto folder = temp_.path() / "Belgeler";
+  std::filesystem::create_directories(folder);
+  for (const char* name : {"dava.pdf", "TEBLİĞ.UDF", "not.txt"})
+    std::ofstream(folder / name) << name;
+  const std::string save_to = (folder / "Dilekçe (son).docx").string();
+
+  struct Case {
+    const char* label;
+    const char* call;  // the page's call, kept as a promise while the dialog is open
+    Json answer;       // what the person does
+    const char* title;
+    Json result;
+  };
+  const Case cases[] = {
+      {"a file with Turkish letters and an upper-case extension",
+       "mirvak.invoke('pick_files', {title: 'Dosya ekle'})",
+       Json{{"accept", {(folder / "TEBLİĞ.UDF").string()}}}, "Dosya ekle",
+       Json::array({(folder / "TEBLİĞ.UDF").string()})},
+      {"an open dialog cancelled", "mirvak.invoke('pick_files', {title: 'Dosya ekle'})",
+       Json{{"cancel", true}}, "Dosya ekle", Json::array()},
+      {"a save path", "mirvak.invoke('pick_save_path', {title: 'Dışa aktar'})",
+       Json{{"accept", {save_to}}}, "Dışa aktar", Json(save_to)},
+      {"a save dialog cancelled", "mirvak.invoke('pick_save_path', {title: 'Dışa aktar'})",
+       Json{{"cancel", true}}, "Dışa aktar", Json(nullptr)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    page_value(std::string("window.pendingDialog = ") + c.call + "; return null;");
+    const Json shown = host_->answer_dialog(c.answer);
+    ASSERT_FALSE(shown.contains("error")) << shown.dump();
+    EXPECT_EQ(shown["value"], c.title);
+    EXPECT_EQ(page_value("return await window.pendingDialog;"), c.result);
+  }
+}
+
+}  // namespace
+}  // namespace mirvak
