@@ -347,6 +347,40 @@ TEST_F(ReferenceTool, RollsBackAHotJournalTheCodecWrote) {
   expect_notes(member(dump, "tables"), kNotes);
 }
 
+// SQLite rewrites frames of a large transaction in place and fixes their checksums at commit;
+// with psow=0 it also pads the WAL to whole sectors, splitting frame writes at the boundary.
+TEST_F(ReferenceTool, RecoversAWalWhoseFramesTheCodecRewrote) {
+  constexpr int kNotes = 1500;
+  const fs::path db = dir_.path() / "vault.db";
+  const fs::path crashed = dir_.path() / "crash" / "vault.db";
+  {
+    Connection connection("file:" + db.string() + "?psow=0");
+    ASSERT_EQ(connection.value(key_statement(kKeyHex)), "ok");
+    ASSERT_EQ(connection.exec("PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;"
+                              "PRAGMA cache_size = 5;"
+                              "CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT NOT NULL);"
+                              "BEGIN;"),
+              std::nullopt);
+    for (int i = 1; i <= kNotes; ++i) {
+      ASSERT_EQ(connection.exec("INSERT INTO notes (id, body) VALUES (" + std::to_string(i) +
+                                ", 'draft')"),
+                std::nullopt);
+    }
+    for (int i = 1; i <= kNotes; ++i) {
+      ASSERT_EQ(connection.exec("UPDATE notes SET body = '" + note(i) +
+                                "' WHERE id = " + std::to_string(i)),
+                std::nullopt);
+    }
+    ASSERT_EQ(connection.exec("COMMIT; UPDATE notes SET body = body WHERE id = 1;"), std::nullopt);
+    fs::create_directories(crashed.parent_path());
+    fs::copy_file(db, crashed);
+    fs::copy_file(db.string() + "-wal", crashed.string() + "-wal");
+  }
+  const Json dump = reference_dump(crashed);
+  EXPECT_EQ(member(dump, "integrity_check"), Json::array({"ok"}));
+  expect_notes(member(dump, "tables"), kNotes);
+}
+
 TEST_F(ReferenceTool, CodecRollsBackAHotJournalTheReferenceWrote) {
   constexpr int kNotes = 1000;
   const fs::path db = dir_.path() / "reference.db";

@@ -89,14 +89,17 @@ TEST_F(VaultFile, NoPlainTextReachesTheDiskInAnyJournalMode) {
   struct Case {
     const char* label;
     const char* journal_mode;
+    const char* uri_parameters;
     bool keyed;
     bool marker_expected;
   };
   const Case cases[] = {
-      {"WAL", "WAL", true, false},
-      {"rollback journal kept after commit", "PERSIST", true, false},
-      {"rollback journal deleted after commit", "DELETE", true, false},
-      {"control: no key", "WAL", false, true},
+      {"WAL", "WAL", "", true, false},
+      // SQLite then splits frame writes at sector boundaries.
+      {"WAL padded to whole sectors", "WAL", "?psow=0", true, false},
+      {"rollback journal kept after commit", "PERSIST", "", true, false},
+      {"rollback journal deleted after commit", "DELETE", "", true, false},
+      {"control: no key", "WAL", "", false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -110,7 +113,7 @@ TEST_F(VaultFile, NoPlainTextReachesTheDiskInAnyJournalMode) {
       return found;
     };
     {
-      Connection db(db_path);
+      Connection db("file:" + db_path.string() + c.uri_parameters);
       if (c.keyed) {
         ASSERT_EQ(db.value(key_statement(kKeyHex)), "ok");
       }
@@ -157,6 +160,36 @@ TEST_F(VaultFile, RecoversCommittedTransactionsFromTheWalAfterACrash) {
   ASSERT_EQ(db.value(key_statement(kKeyHex)), "ok");
   EXPECT_EQ(db.value("SELECT count(*) FROM notes"), "1000");
   EXPECT_EQ(db.value("SELECT count(*) FROM notes WHERE body = 'changed'"), "10");
+  EXPECT_EQ(db.value("PRAGMA integrity_check"), "ok");
+}
+
+// With a cache far smaller than a transaction, SQLite spills pages into the WAL, rewrites those
+// frames in place when the pages change again, and recomputes the checksums at the commit; with
+// psow=0 it then pads the WAL to a sector boundary with more frames.
+TEST_F(VaultFile, RecoversATransactionWhoseFramesWereRewrittenInPlace) {
+  const fs::path crashed = path("crashed.db");
+  {
+    Connection db("file:" + path().string() + "?psow=0");
+    ASSERT_EQ(db.value(key_statement(kKeyHex)), "ok");
+    ASSERT_EQ(db.exec(kVaultPragmas), std::nullopt);
+    ASSERT_EQ(db.exec("PRAGMA wal_autocheckpoint = 0; PRAGMA cache_size = 5;"
+                      "CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT NOT NULL);"
+                      "BEGIN;" +
+                      insert_marked_rows(1, 1500) +
+                      "UPDATE notes SET body = 'first ' || id;"
+                      "UPDATE notes SET body = body || ' second' WHERE id % 2 = 0;"
+                      "COMMIT;"
+                      "UPDATE notes SET body = body || ' third' WHERE id <= 100;"),
+              std::nullopt);
+    fs::copy_file(path(), crashed);
+    fs::copy_file(path().string() + "-wal", crashed.string() + "-wal");
+  }
+  Connection db(crashed);
+  ASSERT_EQ(db.value(key_statement(kKeyHex)), "ok");
+  EXPECT_EQ(db.value("SELECT count(*) FROM notes"), "1500");
+  EXPECT_EQ(db.value("SELECT body FROM notes WHERE id = 1"), "first 1 third");
+  EXPECT_EQ(db.value("SELECT body FROM notes WHERE id = 1000"), "first 1000 second");
+  EXPECT_EQ(db.value("SELECT body FROM notes WHERE id = 1499"), "first 1499");
   EXPECT_EQ(db.value("PRAGMA integrity_check"), "ok");
 }
 

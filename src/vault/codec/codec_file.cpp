@@ -77,8 +77,9 @@ int forward_shm_map(sqlite3_file* file, int region, int size, int extend, void v
 }
 
 int forward_shm_lock(sqlite3_file* file, int offset, int count, int flags) {
-  sqlite3_file* real = real_of(file);
-  return real->pMethods->xShmLock(real, offset, count, flags);
+  CodecFile* codec = codec_file(file);
+  if (codec->state) codec->state->note_lock_change();
+  return codec->real->pMethods->xShmLock(codec->real, offset, count, flags);
 }
 
 void forward_shm_barrier(sqlite3_file* file) {

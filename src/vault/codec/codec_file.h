@@ -28,11 +28,26 @@ struct CodecFile {
   int lock_level = SQLITE_LOCK_NONE;
   bool writable = false;
 
-  // WAL only: a frame header held back until its page data arrives, so that the checksum it
-  // carries can be computed over the encrypted page.
-  bool has_pending_header = false;
-  sqlite3_int64 pending_offset = 0;
-  std::array<std::uint8_t, kWalFrameHeaderBytes> pending_header{};
+  // WAL only: a frame being put together from SQLite's writes. Its header is held back until
+  // its page has arrived, so that the checksum can be computed over the encrypted page; a header
+  // or page that SQLite splits at a sync point is gathered here piece by piece.
+  struct FrameAssembly {
+    sqlite3_int64 header_offset = -1;  // -1: none
+    int header_bytes = 0;              // gathered so far, from the start
+    int page_bytes = 0;
+    std::array<std::uint8_t, kWalFrameHeaderBytes> header{};
+  } assembly;
+  // WAL only: the frame SQLite last read whole (it reads a frame before rewriting its header).
+  sqlite3_int64 last_frame_read = -1;
+  // WAL only: the checksum of the last frame written here and the header's word order, good
+  // while the frame stands as written and the connection's WAL locks have not changed.
+  struct WalChain {
+    bool valid = false;
+    std::uint64_t lock_generation = 0;
+    bool big_endian = false;
+    sqlite3_int64 frame_offset = 0;
+    std::uint32_t sums[2] = {0, 0};
+  } chain;
 
   // Journal only: the last record page that passed, and SQLite's checksum terms over its plain
   // and encrypted forms, to turn the record's checksum from one form into the other.
@@ -42,6 +57,8 @@ struct CodecFile {
 
   // Room for one encrypted frame (header + page): SQLite's buffers are not ours to change.
   std::array<std::uint8_t, kWalFrameBytes> scratch{};
+  // WAL only: a page whose pieces are being gathered.
+  std::array<std::uint8_t, kPageSize> page_pieces{};
 
   bool is_keyed() const { return state && state->is_keyed(); }
 };

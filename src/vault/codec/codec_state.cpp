@@ -1,6 +1,9 @@
 #include "vault/codec/codec_state.h"
 
+#include <openssl/crypto.h>
+
 #include <array>
+#include <cstring>
 #include <utility>
 
 #include "platform/random.h"
@@ -12,7 +15,33 @@ bool CodecState::set_key(Secret key) {
   if (key_confirmed_) return false;
   key_ = std::move(key);
   cipher_.reset();
+  recent_wal_page_.reset();
   return true;
+}
+
+CodecState::RecentPage::~RecentPage() { OPENSSL_cleanse(image.data(), image.size()); }
+
+int CodecState::decrypt_wal_page(std::uint32_t page_number, PageCipher::Page page) {
+  if (!recent_wal_page_) recent_wal_page_ = std::make_unique<RecentPage>();
+  RecentPage& recent = *recent_wal_page_;
+  std::memcpy(recent.disk.data(), page.data(), kPageSize);
+  const int rc = decrypt(page_number, page);
+  if (rc != SQLITE_OK) {
+    recent_wal_page_.reset();
+    return rc;
+  }
+  recent.page_number = page_number;
+  std::memcpy(recent.image.data(), page.data(), kPageSize);
+  return SQLITE_OK;
+}
+
+const std::uint8_t* CodecState::remembered_disk_form(std::uint32_t page_number,
+                                                     PageCipher::ConstPage image) {
+  if (!recent_wal_page_ || recent_wal_page_->page_number != page_number ||
+      std::memcmp(recent_wal_page_->image.data(), image.data(), kPageSize) != 0) {
+    return nullptr;
+  }
+  return recent_wal_page_->disk.data();
 }
 
 int CodecState::start_new_file() {

@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -38,10 +40,33 @@ class CodecState {
   // fails), else SQLITE_CORRUPT.
   int decrypt(std::uint32_t page_number, PageCipher::Page page);
 
+  // decrypt() for a page read from the WAL, which is also remembered with its disk form: when
+  // the checkpoint then writes that same page image into the database, the disk form is written
+  // as it is instead of being encrypted again (a checkpoint of the format copies frames as they
+  // are).
+  int decrypt_wal_page(std::uint32_t page_number, PageCipher::Page page);
+  // The remembered disk form when `image` is the remembered page `page_number`, else null.
+  const std::uint8_t* remembered_disk_form(std::uint32_t page_number, PageCipher::ConstPage image);
+
+  // Counts changes of the connection's WAL locks: while it stays the same, no other connection
+  // can have written to the WAL.
+  std::uint64_t lock_generation() const { return lock_generation_; }
+  void note_lock_change() { ++lock_generation_; }
+
   // The main file's handle is being closed; its journal and WAL are already closed.
   void forget_database() { database_ = nullptr; }
 
  private:
+  struct RecentPage {
+    RecentPage() = default;
+    RecentPage(const RecentPage&) = delete;
+    RecentPage& operator=(const RecentPage&) = delete;
+    ~RecentPage();
+    std::uint32_t page_number = 0;
+    std::array<std::uint8_t, kPageSize> disk{};
+    std::array<std::uint8_t, kPageSize> image{};
+  };
+
   int load_cipher();
   int refusal(std::uint32_t page_number);
 
@@ -50,6 +75,8 @@ class CodecState {
   std::optional<PageCipher> cipher_;
   // Whether a page has passed its HMAC check (or been written) under the current key.
   bool key_confirmed_ = false;
+  std::unique_ptr<RecentPage> recent_wal_page_;
+  std::uint64_t lock_generation_ = 0;
 };
 
 }  // namespace mirvak::codec

@@ -100,6 +100,9 @@ int database_write(sqlite3_file* handle, const void* buffer, int amount, sqlite3
     sqlite3_log(SQLITE_IOERR_WRITE, "the database does not have the vault page layout");
     return SQLITE_IOERR_WRITE;
   }
+  if (const std::uint8_t* disk = file->state->remembered_disk_form(page_number, image)) {
+    return forward_write(handle, disk, kPageSize, offset);
+  }
   PageCipher::Page out(file->scratch.data(), kPageSize);
   const int rc = file->state->encrypt(page_number, image, out);
   if (rc != SQLITE_OK) return rc;
