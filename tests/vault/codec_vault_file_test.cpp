@@ -163,6 +163,35 @@ TEST_F(VaultFile, RecoversCommittedTransactionsFromTheWalAfterACrash) {
   EXPECT_EQ(db.value("PRAGMA integrity_check"), "ok");
 }
 
+TEST_F(VaultFile, WrongKeyLeavesTheVaultAndItsWalUnchanged) {
+  const fs::path crashed = path("crashed.db");
+  {
+    Connection db(path());
+    ASSERT_EQ(db.value(key_statement(kKeyHex)), "ok");
+    ASSERT_EQ(db.exec(std::string(kVaultPragmas) +
+                      "PRAGMA wal_autocheckpoint = 0;"
+                      "CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT NOT NULL);" +
+                      insert_marked_rows(1, 500)),
+              std::nullopt);
+    fs::copy_file(path(), crashed);
+    fs::copy_file(path().string() + "-wal", crashed.string() + "-wal");
+  }
+  const auto database = file_bytes(crashed);
+  const auto wal = file_bytes(crashed.string() + "-wal");
+  ASSERT_GT(wal.size(), 10u * kPage);
+  {
+    Connection db(crashed);
+    ASSERT_EQ(db.value(key_statement(kOtherKeyHex)), "ok");
+    EXPECT_EQ(db.value("SELECT count(*) FROM sqlite_master"), "error: file is not a database");
+  }
+  EXPECT_EQ(file_bytes(crashed), database);
+  EXPECT_EQ(file_bytes(crashed.string() + "-wal"), wal);
+
+  Connection db(crashed);
+  ASSERT_EQ(db.value(key_statement(kKeyHex)), "ok");
+  EXPECT_EQ(db.value("SELECT count(*) FROM notes"), "500");
+}
+
 // With a cache far smaller than a transaction, SQLite spills pages into the WAL, rewrites those
 // frames in place when the pages change again, and recomputes the checksums at the commit; with
 // psow=0 it then pads the WAL to a sector boundary with more frames.
