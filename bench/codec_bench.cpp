@@ -109,7 +109,8 @@ void BM_BulkInsert(benchmark::State& state, Mode mode, bool synchronous) {
     remove_database(path);
     state.ResumeTiming();
     sqlite3* db = open(path, mode);
-    if (!synchronous) must(sqlite3_exec(db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr), db);
+    if (!synchronous)
+      must(sqlite3_exec(db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr), db);
     insert_rows(db);
     sqlite3_close(db);  // includes the final checkpoint into the database file
   }

@@ -100,26 +100,7 @@ int close_codec_file(sqlite3_file* file) {
   return rc;
 }
 
-const sqlite3_io_methods kPlainMethods = {
-    2,
-    close_codec_file,
-    forward_read,
-    forward_write,
-    forward_truncate,
-    forward_sync,
-    forward_file_size,
-    forward_lock,
-    forward_unlock,
-    forward_check_reserved_lock,
-    forward_file_control,
-    forward_sector_size,
-    forward_device_characteristics,
-    forward_shm_map,
-    forward_shm_lock,
-    forward_shm_barrier,
-    forward_shm_unmap,
-    nullptr,
-    nullptr,
-};
+const sqlite3_io_methods kPlainMethods = codec_methods(
+    close_codec_file, forward_read, forward_write, forward_truncate, forward_file_control);
 
 }  // namespace mirvak::codec

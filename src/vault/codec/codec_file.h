@@ -92,4 +92,32 @@ int forward_shm_unmap(sqlite3_file* file, int delete_flag);
 // Closes the underlying handle and ends the wrapper's life.
 int close_codec_file(sqlite3_file* file);
 
+// The methods of one kind of handle: its own close, read and write (and truncate), the
+// forwarding calls for everything else. Version 2: shared memory for WAL, no memory mapping
+// (pages must pass through read and write).
+constexpr sqlite3_io_methods codec_methods(
+    int (*close)(sqlite3_file*), int (*read)(sqlite3_file*, void*, int, sqlite3_int64),
+    int (*write)(sqlite3_file*, const void*, int, sqlite3_int64),
+    int (*truncate)(sqlite3_file*, sqlite3_int64), int (*file_control)(sqlite3_file*, int, void*)) {
+  return {2,
+          close,
+          read,
+          write,
+          truncate,
+          forward_sync,
+          forward_file_size,
+          forward_lock,
+          forward_unlock,
+          forward_check_reserved_lock,
+          file_control,
+          forward_sector_size,
+          forward_device_characteristics,
+          forward_shm_map,
+          forward_shm_lock,
+          forward_shm_barrier,
+          forward_shm_unmap,
+          nullptr,
+          nullptr};
+}
+
 }  // namespace mirvak::codec

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <span>
 
 #include "platform/secret.h"
 #include "vault/codec/page_cipher.h"

@@ -189,26 +189,7 @@ int database_close(sqlite3_file* handle) {
 
 }  // namespace
 
-const sqlite3_io_methods kDatabaseMethods = {
-    2,
-    database_close,
-    database_read,
-    database_write,
-    forward_truncate,
-    forward_sync,
-    forward_file_size,
-    forward_lock,
-    forward_unlock,
-    forward_check_reserved_lock,
-    database_file_control,
-    forward_sector_size,
-    forward_device_characteristics,
-    forward_shm_map,
-    forward_shm_lock,
-    forward_shm_barrier,
-    forward_shm_unmap,
-    nullptr,
-    nullptr,
-};
+const sqlite3_io_methods kDatabaseMethods = codec_methods(
+    database_close, database_read, database_write, forward_truncate, database_file_control);
 
 }  // namespace mirvak::codec

@@ -3,17 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "vault/codec/byte_order.h"
+
 namespace mirvak::codec {
-namespace {
-
-void put_big_endian_32(std::uint8_t* at, std::uint32_t value) {
-  at[0] = static_cast<std::uint8_t>(value >> 24);
-  at[1] = static_cast<std::uint8_t>(value >> 16);
-  at[2] = static_cast<std::uint8_t>(value >> 8);
-  at[3] = static_cast<std::uint8_t>(value);
-}
-
-}  // namespace
 
 // Offsets are those of SQLite's database file format (the 100-byte header, then the b-tree
 // page header of the empty schema table).

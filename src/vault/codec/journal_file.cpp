@@ -11,6 +11,7 @@
 
 #include <openssl/crypto.h>
 
+#include "vault/codec/byte_order.h"
 #include "vault/codec/codec_file.h"
 
 namespace mirvak::codec {
@@ -18,18 +19,6 @@ namespace {
 
 bool is_record_page(int amount, sqlite3_int64 offset) {
   return amount == kPageSize && offset >= 4 && offset % 8 == 4;
-}
-
-std::uint32_t get_big_endian_32(const std::uint8_t* at) {
-  return static_cast<std::uint32_t>(at[0]) << 24 | static_cast<std::uint32_t>(at[1]) << 16 |
-         static_cast<std::uint32_t>(at[2]) << 8 | at[3];
-}
-
-void put_big_endian_32(std::uint8_t* at, std::uint32_t value) {
-  at[0] = static_cast<std::uint8_t>(value >> 24);
-  at[1] = static_cast<std::uint8_t>(value >> 16);
-  at[2] = static_cast<std::uint8_t>(value >> 8);
-  at[3] = static_cast<std::uint8_t>(value);
 }
 
 // The page's part of SQLite's journal checksum: every 200th byte, down from 200 before the end.
@@ -119,26 +108,7 @@ int journal_close(sqlite3_file* handle) {
 
 }  // namespace
 
-const sqlite3_io_methods kJournalMethods = {
-    2,
-    journal_close,
-    journal_read,
-    journal_write,
-    forward_truncate,
-    forward_sync,
-    forward_file_size,
-    forward_lock,
-    forward_unlock,
-    forward_check_reserved_lock,
-    forward_file_control,
-    forward_sector_size,
-    forward_device_characteristics,
-    forward_shm_map,
-    forward_shm_lock,
-    forward_shm_barrier,
-    forward_shm_unmap,
-    nullptr,
-    nullptr,
-};
+const sqlite3_io_methods kJournalMethods = codec_methods(journal_close, journal_read, journal_write,
+                                                         forward_truncate, forward_file_control);
 
 }  // namespace mirvak::codec

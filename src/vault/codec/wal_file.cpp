@@ -14,24 +14,13 @@
 #include <cstring>
 #include <utility>
 
+#include "vault/codec/byte_order.h"
 #include "vault/codec/codec_file.h"
 
 namespace mirvak::codec {
 namespace {
 
 constexpr std::uint32_t kWalMagic = 0x377f0682;  // low bit set: big-endian checksum words
-
-std::uint32_t get_big_endian_32(const std::uint8_t* at) {
-  return static_cast<std::uint32_t>(at[0]) << 24 | static_cast<std::uint32_t>(at[1]) << 16 |
-         static_cast<std::uint32_t>(at[2]) << 8 | at[3];
-}
-
-void put_big_endian_32(std::uint8_t* at, std::uint32_t value) {
-  at[0] = static_cast<std::uint8_t>(value >> 24);
-  at[1] = static_cast<std::uint8_t>(value >> 16);
-  at[2] = static_cast<std::uint8_t>(value >> 8);
-  at[3] = static_cast<std::uint8_t>(value);
-}
 
 std::uint32_t get_little_endian_32(const std::uint8_t* at) {
   return static_cast<std::uint32_t>(at[3]) << 24 | static_cast<std::uint32_t>(at[2]) << 16 |
@@ -229,26 +218,7 @@ int wal_close(sqlite3_file* handle) {
 
 }  // namespace
 
-const sqlite3_io_methods kWalMethods = {
-    2,
-    wal_close,
-    wal_read,
-    wal_write,
-    wal_truncate,
-    forward_sync,
-    forward_file_size,
-    forward_lock,
-    forward_unlock,
-    forward_check_reserved_lock,
-    forward_file_control,
-    forward_sector_size,
-    forward_device_characteristics,
-    forward_shm_map,
-    forward_shm_lock,
-    forward_shm_barrier,
-    forward_shm_unmap,
-    nullptr,
-    nullptr,
-};
+const sqlite3_io_methods kWalMethods =
+    codec_methods(wal_close, wal_read, wal_write, wal_truncate, forward_file_control);
 
 }  // namespace mirvak::codec
