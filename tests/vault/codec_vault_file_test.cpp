@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -406,6 +407,23 @@ TEST_F(VaultFile, KeyPragmaTakesOnlyARawKeyAndKeepsItOnceUsed) {
   EXPECT_EQ(again.value("SELECT x FROM t"), "error: file is not a database");
   ASSERT_EQ(again.value(key_statement(kOtherKeyHex)), "ok");
   EXPECT_EQ(again.value("SELECT x FROM t"), "1");
+}
+
+TEST(VaultCodecRegistration, HappensOnceWhateverTheNumberOfCallersAndThreads) {
+  std::vector<std::thread> callers;
+  std::vector<int> succeeded(8, 0);
+  for (int i = 0; i < 8; ++i) {
+    callers.emplace_back([&succeeded, i] { succeeded[i] = register_vault_codec().has_value(); });
+  }
+  for (auto& caller : callers) caller.join();
+  EXPECT_EQ(succeeded, std::vector<int>(8, 1));
+  ASSERT_TRUE(register_vault_codec().has_value());
+
+  sqlite3_vfs* codec = sqlite3_vfs_find(nullptr);
+  ASSERT_NE(codec, nullptr);
+  EXPECT_STREQ(codec->zName, "mirvak-vault-codec");
+  // It wraps SQLite's own VFS, not itself.
+  EXPECT_EQ(static_cast<sqlite3_vfs*>(codec->pAppData), sqlite3_vfs_find("unix"));
 }
 
 TEST_F(VaultFile, DatabasesWithoutAKeyStayPlainSqlite) {
