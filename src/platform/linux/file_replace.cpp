@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -33,12 +34,25 @@ void sync_folder(const std::filesystem::path& folder) {
   ::close(fd);
 }
 
+// The temporary file's name: "." and the target's name, then a six-letter suffix. A long target
+// name is cut at a character boundary, so that the temporary name keeps within the 255 bytes of
+// a file name and every target the folder can hold can also be replaced.
+std::string temporary_name(const std::string& target_name) {
+  constexpr std::size_t kMaxKeptBytes = 200;
+  std::size_t kept = std::min(target_name.size(), kMaxKeptBytes);
+  while (kept > 0 && kept < target_name.size() &&
+         (static_cast<unsigned char>(target_name[kept]) & 0xC0) == 0x80) {
+    --kept;
+  }
+  return "." + target_name.substr(0, kept) + ".XXXXXX";
+}
+
 }  // namespace
 
 Result<void> replace_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
   std::filesystem::path folder = path.parent_path();
   if (folder.empty()) folder = ".";
-  std::string temporary = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+  std::string temporary = (folder / temporary_name(path.filename().string())).string();
   // mkostemp creates the file exclusively with mode 0600.
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return app_error_from_errno(errno);
