@@ -8,6 +8,7 @@
 #include "base/result.h"
 #include "commands/cancel_signal.h"
 #include "commands/poison_lock.h"
+#include "platform/clock.h"
 #include "platform/data_folders.h"
 #include "vault/vault.h"
 
@@ -25,6 +26,8 @@ struct AppState {
   // The sign-in in progress; taken by one sign-in operation at a time.
   PoisonLock<std::optional<PendingLogin>> pending_login;
   PoisonLock<std::shared_ptr<CancelSignal>> reply_cancel;
+  // The clock that stamps stored times; tests put a fixed one here before serving calls.
+  Clock* clock = &system_clock();
 
   explicit AppState(std::filesystem::path folder) : data_dir(std::move(folder)) {}
 
