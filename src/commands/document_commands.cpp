@@ -72,7 +72,8 @@ Result<Json> save_export(Dialogs& dialogs, const std::string& suggested_name, Ex
   if (!path || path->empty() || !path->is_absolute()) return Json(nullptr);
   // Written beside the target and renamed over it, so a failure part-way leaves the user's
   // earlier file as it was.
-  if (auto written = replace_file(*path, bytes); !written) return written.error();
+  if (auto written = replace_file(*path, bytes, FileAccess::Document); !written)
+    return written.error();
   return Json(utf8_lossy(std::string_view(path->native())));
 }
 

@@ -77,3 +77,27 @@ TEST(ReplaceFile, FailureLeavesTheTargetAndNoTemporaryFile) {
 
 }  // namespace
 }  // namespace mirvak
+
+namespace mirvak {
+namespace {
+
+TEST(ReplaceFile, DocumentsKeepTheReplacedFilesPermissionsAndSecretsStayPrivate) {
+  namespace fs = std::filesystem;
+  testing::TempDir temp;
+  const auto mode_of = [](const fs::path& path) { return fs::status(path).permissions(); };
+
+  ASSERT_TRUE(replace_file(temp.path() / "new.docx", bytes_of("a"), FileAccess::Document));
+  EXPECT_EQ(mode_of(temp.path() / "new.docx"), fs::perms(0644));
+
+  std::ofstream(temp.path() / "shared.udf") << "old";
+  fs::permissions(temp.path() / "shared.udf", fs::perms(0664));
+  ASSERT_TRUE(replace_file(temp.path() / "shared.udf", bytes_of("yeni"), FileAccess::Document));
+  EXPECT_EQ(mode_of(temp.path() / "shared.udf"), fs::perms(0664));
+  EXPECT_EQ(read_text(temp.path() / "shared.udf"), "yeni");
+
+  ASSERT_TRUE(replace_file(temp.path() / "vault.key.json", bytes_of("{}")));
+  EXPECT_EQ(mode_of(temp.path() / "vault.key.json"), fs::perms(0600));
+}
+
+}  // namespace
+}  // namespace mirvak

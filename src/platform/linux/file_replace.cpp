@@ -49,7 +49,8 @@ std::string temporary_name(const std::string& target_name) {
 
 }  // namespace
 
-Result<void> replace_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+Result<void> replace_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                          FileAccess access) {
   std::filesystem::path folder = path.parent_path();
   if (folder.empty()) folder = ".";
   std::string temporary = (folder / temporary_name(path.filename().string())).string();
@@ -57,7 +58,13 @@ Result<void> replace_file(const std::filesystem::path& path, std::span<const std
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return app_error_from_errno(errno);
 
-  auto result = write_all(fd, bytes);
+  Result<void> result = ok();
+  if (access == FileAccess::Document) {
+    struct stat existing {};
+    const mode_t mode = ::stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
+    if (::fchmod(fd, mode) != 0) result = app_error_from_errno(errno);
+  }
+  if (result) result = write_all(fd, bytes);
   if (result && ::fsync(fd) != 0) result = app_error_from_errno(errno);
   if (::close(fd) != 0 && result) result = app_error_from_errno(errno);
   if (result && ::rename(temporary.c_str(), path.c_str()) != 0) {
