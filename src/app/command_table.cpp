@@ -1,13 +1,16 @@
 #include "app/command_table.h"
 
 #include "commands/conversation_commands.h"
+#include "commands/document_commands.h"
+#include "commands/file_commands.h"
 
 namespace mirvak {
 
 CommandTable build_command_table() {
   CommandTable table;
-  // Each area's register_*_commands(table) call goes here.
   register_conversation_commands(table);
+  register_file_commands(table);
+  register_document_commands(table);
   return table;
 }
 

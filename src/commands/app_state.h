@@ -27,7 +27,7 @@ struct AppState {
   PoisonLock<std::optional<PendingLogin>> pending_login;
   PoisonLock<std::shared_ptr<CancelSignal>> reply_cancel;
   // The clock that stamps stored times; tests put a fixed one here before serving calls.
-  const Clock* clock = &system_clock();
+  Clock* clock = &system_clock();
 
   explicit AppState(std::filesystem::path folder) : data_dir(std::move(folder)) {}
 

@@ -1,0 +1,103 @@
+#include "platform/file_replace.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace mirvak {
+namespace {
+
+std::string read_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::set<std::string> folder_entries(const std::filesystem::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+std::span<const std::uint8_t> bytes_of(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+TEST(ReplaceFile, WritesTheWholeNewContentUnderAnyNameTheFolderAccepts) {
+  std::string turkish_name;
+  while (turkish_name.size() + 2 <= 250) turkish_name += "ş";
+  struct Case {
+    const char* label;
+    std::string name;
+    std::optional<std::string> earlier;  // content already there
+  };
+  const Case cases[] = {
+      {"a new file", "yeni.txt", std::nullopt},
+      {"a longer earlier file", "eski.txt", std::string(100'000, 'x')},
+      // 255 bytes is the longest file name; the temporary name must still fit beside it.
+      {"the longest name", std::string(251, 'a') + ".txt", "eski"},
+      {"a long name of two-byte letters", turkish_name + ".udf", std::nullopt},
+  };
+  testing::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto path = dir.path() / c.name;
+    if (c.earlier) std::ofstream(path, std::ios::binary) << *c.earlier;
+
+    auto replaced = replace_file(path, bytes_of("yeni içerik"));
+    ASSERT_TRUE(replaced.has_value()) << app_error_message(replaced.error());
+    EXPECT_EQ(read_text(path), "yeni içerik");
+    EXPECT_EQ(folder_entries(dir.path()), std::set<std::string>{c.name}) << "nothing left beside";
+    std::filesystem::remove(path);
+  }
+}
+
+TEST(ReplaceFile, FailureLeavesTheTargetAndNoTemporaryFile) {
+  testing::TempDir dir;
+  // A folder cannot be replaced by a file: the rename fails after the bytes were written.
+  const auto target = dir.path() / "hedef";
+  std::filesystem::create_directories(target / "iç");
+
+  auto replaced = replace_file(target, bytes_of("yeni"));
+  ASSERT_FALSE(replaced.has_value());
+  EXPECT_EQ(replaced.error().kind(), AppError::Kind::Io);
+  EXPECT_FALSE(replaced.error().text().empty());
+  EXPECT_TRUE(std::filesystem::is_directory(target / "iç"));
+  EXPECT_EQ(folder_entries(dir.path()), std::set<std::string>{"hedef"});
+}
+
+}  // namespace
+}  // namespace mirvak
+
+namespace mirvak {
+namespace {
+
+TEST(ReplaceFile, DocumentsKeepTheReplacedFilesPermissionsAndSecretsStayPrivate) {
+  namespace fs = std::filesystem;
+  testing::TempDir temp;
+  const auto mode_of = [](const fs::path& path) { return fs::status(path).permissions(); };
+
+  ASSERT_TRUE(replace_file(temp.path() / "new.docx", bytes_of("a"), FileAccess::Document));
+  EXPECT_EQ(mode_of(temp.path() / "new.docx"), fs::perms(0644));
+
+  std::ofstream(temp.path() / "shared.udf") << "old";
+  fs::permissions(temp.path() / "shared.udf", fs::perms(0664));
+  ASSERT_TRUE(replace_file(temp.path() / "shared.udf", bytes_of("yeni"), FileAccess::Document));
+  EXPECT_EQ(mode_of(temp.path() / "shared.udf"), fs::perms(0664));
+  EXPECT_EQ(read_text(temp.path() / "shared.udf"), "yeni");
+
+  ASSERT_TRUE(replace_file(temp.path() / "vault.key.json", bytes_of("{}")));
+  EXPECT_EQ(mode_of(temp.path() / "vault.key.json"), fs::perms(0600));
+}
+
+}  // namespace
+}  // namespace mirvak
