@@ -1,26 +1,22 @@
 #include "vault/stores/conversations_store.h"
 
-#include <unicode/utf8.h>
-
 #include <cstdint>
 
 #include "base/time_text.h"
+#include "base/utf8.h"
 #include "base/uuid.h"
 #include "base/white_space.h"
 
 namespace mirvak {
 namespace {
 
-// The first `count` code points of `text`; an invalid byte counts as one.
+// The first `count` code points of `text`; an ill-formed sequence counts as one.
 std::string_view first_code_points(std::string_view text, std::size_t count) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int32_t>(text.size());
-  std::int32_t offset = 0;
-  for (std::size_t taken = 0; taken < count && offset < length; ++taken) {
-    UChar32 code_point = 0;
-    U8_NEXT(bytes, offset, length, code_point);
+  std::size_t offset = 0;
+  for (std::size_t taken = 0; taken < count && offset < text.size(); ++taken) {
+    next_code_point(text, offset);
   }
-  return text.substr(0, static_cast<std::size_t>(offset));
+  return text.substr(0, offset);
 }
 
 // Runs a one-row-changing statement with ?1 = `id`, ?2 = `value` and answers the changed rows.
