@@ -1,11 +1,10 @@
 #include "vault/vault.h"
 
-#include <unicode/utf8.h>
-
 #include <string>
 #include <string_view>
 #include <system_error>
 
+#include "base/utf8.h"
 #include "vault/codec/vault_codec.h"
 #include "vault/db_error.h"
 #include "vault/keyed_statement.h"
@@ -16,17 +15,6 @@ namespace {
 
 constexpr std::string_view kKeyStatementHead = "PRAGMA key = \"x'";
 constexpr std::string_view kKeyStatementTail = "'\";";
-
-bool is_utf8(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int32_t>(text.size());
-  for (std::int32_t i = 0; i < length;) {
-    UChar32 c = 0;
-    U8_NEXT(bytes, i, length, c);
-    if (c < 0) return false;
-  }
-  return true;
-}
 
 Result<void> apply_key(Connection& connection, const Secret& key) {
   const Secret sql = keyed_statement(kKeyStatementHead, key, kKeyStatementTail);
@@ -52,7 +40,7 @@ Result<Vault> Vault::open(const std::filesystem::path& path, const Secret& key) 
   if (native.find('\0') != std::string::npos) {
     return map_db_error("the vault path holds a NUL character");
   }
-  if (!is_utf8(native)) return map_db_error("the vault path is not UTF-8 text");
+  if (!is_valid_utf8(native)) return map_db_error("the vault path is not UTF-8 text");
   if (auto registered = register_vault_codec(); !registered) return registered.error();
 
   // Every failure below drops `connection`, which closes it.

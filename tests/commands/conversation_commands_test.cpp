@@ -1,0 +1,246 @@
+#include "commands/conversation_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands/dispatch.h"
+#include "support/fake_shell.h"
+#include "support/recording_responder.h"
+#include "support/temp_dir.h"
+#include "support/test_clock.h"
+#include "vault/vault.h"
+
+namespace mirvak {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::RecordingResponder;
+
+// 1700000000 s after the epoch, as `date -u -d @1700000000` writes it.
+constexpr const char* kStart = "2023-11-14T22:13:20+00:00";
+constexpr const char* kLocked = "\"Kasa kilitli. Önce kasayı açın.\"";
+constexpr const char* kMissingId = "00000000-0000-4000-8000-000000000000";
+
+// A 32-byte key fixed for these tests.
+Secret test_key() {
+  Secret key(kVaultKeyBytes);
+  for (std::size_t i = 0; i < key.size(); ++i) key.expose()[i] = static_cast<std::uint8_t>(i + 1);
+  return key;
+}
+
+class ConversationCommands : public ::testing::Test {
+ protected:
+  ConversationCommands() : state_(temp_.path()), dispatcher_(table_, shell_.handle(), runtime_) {
+    register_conversation_commands(table_);
+    state_.clock = &clock_;
+    dispatcher_.set_state(&state_);
+  }
+
+  RecordingResponder::Answer call(const std::string& name, const std::string& arguments) {
+    auto responder = std::make_shared<RecordingResponder>();
+    EXPECT_TRUE(dispatcher_.dispatch({name, Json::parse(arguments), responder})) << name;
+    auto answer = responder->wait();
+    EXPECT_TRUE(answer.has_value()) << name << " was never answered";
+    return answer.value_or(RecordingResponder::Answer{});
+  }
+
+  // The answer of a call that must succeed, as JSON.
+  Json resolved(const std::string& name, const std::string& arguments) {
+    const auto answer = call(name, arguments);
+    EXPECT_TRUE(answer.resolved) << name << " " << arguments << " -> " << answer.json;
+    return answer.json.empty() ? Json() : Json::parse(answer.json);
+  }
+
+  std::filesystem::path vault_path() const { return state_.data_dir / "vault.db"; }
+
+  void unlock(bool create) {
+    auto vault = create ? Vault::create(vault_path(), test_key())
+                        : Vault::open_existing(vault_path(), test_key());
+    ASSERT_TRUE(vault.has_value());
+    auto guard = state_.current_vault.lock();
+    ASSERT_TRUE(guard.has_value());
+    (**guard).emplace(std::move(*vault));
+  }
+
+  void lock() {
+    auto guard = state_.current_vault.lock();
+    ASSERT_TRUE(guard.has_value());
+    (**guard).reset();
+  }
+
+  testing::TempDir temp_;
+  testing::FakeShell shell_;
+  testing::TestClock clock_;
+  AppState state_;
+  CommandTable table_;
+  TaskRuntime runtime_;
+  Dispatcher dispatcher_;
+};
+
+TEST_F(ConversationCommands, RegistersTheSixCommandsToRunOnTheEventLoop) {
+  const std::vector<std::string> expected = {"conversation_create", "conversation_delete",
+                                             "conversation_list",   "conversation_rename",
+                                             "message_append",      "message_list"};
+  auto names = table_.names();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, expected);
+  for (const auto& name : expected) {
+    SCOPED_TRACE(name);
+    ASSERT_NE(table_.find(name), nullptr);
+    EXPECT_EQ(table_.find(name)->runs, Runs::EventLoop);
+  }
+}
+
+TEST_F(ConversationCommands, EveryCommandAnswersVaultLockedWhileNoVaultIsOpen) {
+  struct Case {
+    const char* command;
+    std::string arguments;
+  };
+  const std::string id = kMissingId;
+  const Case cases[] = {
+      {"conversation_list", "{}"},
+      {"conversation_create", R"({"title":"Yeni dava"})"},
+      {"conversation_rename", R"({"conversationId":")" + id + R"(","title":"Ad"})"},
+      {"conversation_delete", R"({"conversationId":")" + id + R"("})"},
+      {"message_list", R"({"conversationId":")" + id + R"("})"},
+      {"message_append",
+       R"({"conversationId":")" + id + R"(","role":"user","content":"metin","sentContent":null})"},
+  };
+  auto expect_all_locked = [&](const char* phase) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(phase) + ": " + c.command);
+      const auto answer = call(c.command, c.arguments);
+      EXPECT_FALSE(answer.resolved);
+      EXPECT_EQ(answer.json, kLocked);
+    }
+  };
+
+  expect_all_locked("no vault file");
+  EXPECT_FALSE(std::filesystem::exists(vault_path())) << "a locked command creates nothing";
+
+  unlock(/*create=*/true);
+  const std::string kept = resolved("conversation_create", R"({"title":"Kalacak"})");
+  lock();
+  expect_all_locked("vault file present but locked");
+
+  unlock(/*create=*/false);
+  const Json list = resolved("conversation_list", "{}");
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]["id"], kept);
+  EXPECT_EQ(list[0]["title"], "Kalacak");
+  EXPECT_EQ(resolved("message_list", R"({"conversationId":")" + kept + R"("})"), Json::array());
+}
+
+TEST_F(ConversationCommands, APoisonedVaultLockRefusesEveryCommand) {
+  unlock(/*create=*/true);
+  state_.current_vault.poison_for_test();
+  for (const auto& name : table_.names()) {
+    SCOPED_TRACE(name);
+    const auto answer =
+        call(name, R"({"conversationId":"x","title":"t","role":"user","content":"c"})");
+    EXPECT_FALSE(answer.resolved);
+    EXPECT_EQ(answer.json, "\"kasa kilidi zehirlenmiş\"");
+  }
+}
+
+TEST_F(ConversationCommands, ConversationLifeCycleAnswersTheRecordsThePageReads) {
+  unlock(/*create=*/true);
+  const Json created = resolved("conversation_create", R"({"title":""})");
+  ASSERT_TRUE(created.is_string());
+  const std::string id = created.get<std::string>();
+  EXPECT_EQ(
+      resolved("conversation_list", "{}").dump(),
+      R"([{"id":")" + id + R"(","title":"","locality":"local","updatedAt":")" + kStart + R"("}])");
+
+  EXPECT_EQ(resolved("conversation_rename",
+                     R"({"conversationId":")" + id + R"(","title":"  Kira davası  "})"),
+            Json(nullptr));
+
+  clock_.advance(1500ms);
+  const Json absent = resolved(
+      "message_append", R"({"conversationId":")" + id + R"(","role":"user","content":"Ahmet"})");
+  clock_.advance(1500ms);
+  const Json null_sent = resolved(
+      "message_append", R"({"conversationId":")" + id +
+                            R"(","role":"assistant","content":"Yanıt","sentContent":null})");
+  clock_.advance(1500ms);
+  const Json with_sent = resolved(
+      "message_append", R"({"conversationId":")" + id +
+                            R"(","role":"user","content":"Ahmet","sentContent":"[KİŞİ_1]"})");
+  ASSERT_TRUE(absent.is_string() && null_sent.is_string() && with_sent.is_string());
+
+  EXPECT_EQ(
+      resolved("message_list", R"({"conversationId":")" + id + R"("})").dump(),
+      "["
+      R"({"id":)" +
+          absent.dump() +
+          R"(,"role":"user","content":"Ahmet","sentContent":null,"createdAt":"2023-11-14T22:13:21.500+00:00"},)"
+          R"({"id":)" +
+          null_sent.dump() +
+          R"(,"role":"assistant","content":"Yanıt","sentContent":null,"createdAt":"2023-11-14T22:13:23+00:00"},)"
+          R"({"id":)" +
+          with_sent.dump() +
+          R"(,"role":"user","content":"Ahmet","sentContent":"[KİŞİ_1]","createdAt":"2023-11-14T22:13:24.500+00:00"}])");
+  EXPECT_EQ(
+      resolved("conversation_list", "{}").dump(),
+      R"([{"id":")" + id +
+          R"(","title":"Kira davası","locality":"local","updatedAt":"2023-11-14T22:13:24.500+00:00"}])");
+
+  EXPECT_EQ(resolved("conversation_delete", R"({"conversationId":")" + id + R"("})"),
+            Json(nullptr));
+  EXPECT_EQ(resolved("conversation_list", "{}"), Json::array());
+  EXPECT_EQ(resolved("message_list", R"({"conversationId":")" + id + R"("})"), Json::array());
+}
+
+TEST_F(ConversationCommands, RefusalsReachThePageAsTheirMessagesAndChangeNothing) {
+  unlock(/*create=*/true);
+  const std::string id = resolved("conversation_create", R"({"title":"Dava"})").get<std::string>();
+  const std::string missing = kMissingId;
+  struct Case {
+    const char* command;
+    std::string arguments;
+    const char* rejection;  // the page's text, or a part of the argument error
+    bool exact;
+  };
+  const Case cases[] = {
+      {"conversation_rename", R"({"conversationId":")" + id + R"(","title":"   "})",
+       "\"sohbet adı boş olamaz\"", true},
+      {"conversation_rename", R"({"conversationId":")" + missing + R"(","title":"Ad"})",
+       "\"sohbet bulunamadı\"", true},
+      {"conversation_delete", R"({"conversationId":")" + missing + R"("})", "\"sohbet bulunamadı\"",
+       true},
+      {"message_append", R"({"conversationId":")" + id + R"(","role":"system","content":"c"})",
+       "\"geçersiz rol: system\"", true},
+      {"message_append", R"({"conversationId":")" + missing + R"(","role":"user","content":"c"})",
+       "\"Veritabanı hatası: FOREIGN KEY constraint failed\"", true},
+      {"conversation_delete", R"({"conversation_id":")" + id + R"("})", "conversationId", false},
+      {"conversation_create", R"({"title":null})", "title", false},
+      {"message_append",
+       R"({"conversationId":")" + id + R"(","role":"user","content":"c","sentContent":5})",
+       "sentContent", false},
+      {"message_append", R"({"conversationId":")" + id + R"(","content":"c"})", "role", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.arguments);
+    const auto answer = call(c.command, c.arguments);
+    EXPECT_FALSE(answer.resolved);
+    if (c.exact) {
+      EXPECT_EQ(answer.json, c.rejection);
+    } else {
+      EXPECT_NE(answer.json.find(c.rejection), std::string::npos) << answer.json;
+      EXPECT_NE(answer.json.find(c.command), std::string::npos) << answer.json;
+    }
+  }
+  EXPECT_EQ(resolved("conversation_list", "{}").dump(),
+            R"([{"id":")" + id + R"(","title":"Dava","locality":"local","updatedAt":")" + kStart +
+                R"("}])");
+  EXPECT_EQ(resolved("message_list", R"({"conversationId":")" + id + R"("})"), Json::array());
+  EXPECT_EQ(resolved("message_list", R"({"conversationId":")" + missing + R"("})"), Json::array());
+}
+
+}  // namespace
+}  // namespace mirvak
