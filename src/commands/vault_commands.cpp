@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@
 #include "vault/key/keychain_key.h"
 #include "vault/key/password_wrap.h"
 #include "vault/key/recovery_key.h"
+#include "vault/stores/settings_store.h"
 
 namespace mirvak {
 namespace {
@@ -297,6 +299,21 @@ Result<void> vault_remove_password(CommandContext& context, std::string current_
   });
 }
 
+Result<Json> vault_prefs_get(CommandContext& context) {
+  return with_open_vault(context.state, [](Vault& vault) -> Result<Json> {
+    auto minutes = auto_lock_minutes(vault);
+    if (!minutes) return minutes.error();
+    Json answer = Json::object();
+    answer["autoLockMinutes"] = *minutes;
+    return answer;
+  });
+}
+
+Result<void> vault_set_auto_lock(CommandContext& context, std::uint32_t minutes) {
+  return with_open_vault(context.state,
+                         [minutes](Vault& vault) { return set_auto_lock_minutes(vault, minutes); });
+}
+
 Result<void> vault_reveal(CommandContext& context) {
   const auto database = database_path(context.state);
   // The file manager is shown the folder; without this check a missing file would pass.
@@ -340,6 +357,8 @@ void register_vault_commands(CommandTable& table) {
   table.add("vault_set_password", Runs::EventLoop, vault_set_password, OptionalTextArg{"current"},
             TextArg{"newPassword"});
   table.add("vault_remove_password", Runs::EventLoop, vault_remove_password, TextArg{"current"});
+  table.add("vault_prefs_get", Runs::EventLoop, vault_prefs_get);
+  table.add("vault_set_auto_lock", Runs::EventLoop, vault_set_auto_lock, U32Arg{"minutes"});
   table.add("vault_reveal", Runs::EventLoop, vault_reveal);
   table.add("vault_destroy", Runs::EventLoop, vault_destroy, TextArg{"confirmation"});
 }

@@ -690,6 +690,58 @@ TEST(VaultCommands, RemovePasswordGoesBackToTheCredentialStore) {
   EXPECT_EQ(app.refusal("vault_remove_password", {{"current", "parola123"}}), kVaultLocked);
 }
 
+// The arguments object of vault_set_auto_lock with `minutes` as JSON text.
+Json minutes_argument(std::string_view minutes) {
+  return Json::parse("{\"minutes\":" + std::string(minutes) + "}");
+}
+
+TEST(VaultCommands, AutoLockMinutesAreStoredInTheOpenVault) {
+  App app;
+  EXPECT_EQ(app.refusal("vault_prefs_get"), kVaultLocked);
+  EXPECT_EQ(app.refusal("vault_set_auto_lock", minutes_argument("5")), kVaultLocked);
+
+  app.create(nullptr);
+  EXPECT_EQ(app.answer("vault_prefs_get"), Json::object({{"autoLockMinutes", 0}}));
+  struct Case {
+    const char* label;
+    const char* minutes;                  // JSON text, as the page sends it
+    std::optional<std::uint32_t> stored;  // nullopt: refused, the stored value unchanged
+    const char* message;                  // the refusal; null for the dispatcher's own
+  };
+  const Case cases[] = {
+      {"fifteen", "15", 15u, nullptr},
+      {"a whole day", "1440", 1440u, nullptr},
+      {"one past a day", "1441", std::nullopt, "otomatik kilit süresi en fazla 24 saat olabilir"},
+      {"the largest number", "4294967295", std::nullopt,
+       "otomatik kilit süresi en fazla 24 saat olabilir"},
+      {"no auto-lock", "0", 0u, nullptr},
+      {"negative", "-1", std::nullopt, nullptr},
+      {"a fraction", "1.5", std::nullopt, nullptr},
+      {"too large for the argument", "4294967296", std::nullopt, nullptr},
+      {"a text", "\"15\"", std::nullopt, nullptr},
+  };
+  std::uint32_t expected = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto got = app.call("vault_set_auto_lock", minutes_argument(c.minutes));
+    EXPECT_EQ(got.resolved, c.stored.has_value()) << got.json;
+    if (c.stored) {
+      EXPECT_EQ(got.json, "null");
+      expected = *c.stored;
+    } else if (c.message != nullptr) {
+      EXPECT_EQ(Json::parse(got.json), c.message);
+    }
+    EXPECT_EQ(app.answer("vault_prefs_get"), Json::object({{"autoLockMinutes", expected}}));
+  }
+
+  ASSERT_EQ(app.answer("vault_set_auto_lock", minutes_argument("30")), Json());
+  ASSERT_EQ(app.answer("vault_lock"), Json());
+  EXPECT_EQ(app.refusal("vault_prefs_get"), kVaultLocked);
+  ASSERT_EQ(app.answer("vault_unlock"), Json());
+  EXPECT_EQ(app.answer("vault_prefs_get"), Json::object({{"autoLockMinutes", 30}}))
+      << "kept in the vault";
+}
+
 TEST(VaultCommands, StatusAnswersAnUnreadableRecord) {
   App app;
   app.create(nullptr);
@@ -788,6 +840,8 @@ TEST(VaultCommands, PoisonedLockIsAnsweredWithoutRunning) {
        {{"current", nullptr}, {"newPassword", "12345678"}},
        "kasa kilidi zehirlenmiş"},
       {"vault_remove_password", {{"current", "x"}}, "kasa kilidi zehirlenmiş"},
+      {"vault_prefs_get", Json::object(), "kasa kilidi zehirlenmiş"},
+      {"vault_set_auto_lock", Json::parse(R"({"minutes":5})"), "kasa kilidi zehirlenmiş"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
