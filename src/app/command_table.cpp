@@ -3,11 +3,13 @@
 #include "commands/conversation_commands.h"
 #include "commands/document_commands.h"
 #include "commands/file_commands.h"
+#include "commands/vault_commands.h"
 
 namespace mirvak {
 
 CommandTable build_command_table() {
   CommandTable table;
+  register_vault_commands(table);
   register_conversation_commands(table);
   register_file_commands(table);
   register_document_commands(table);
