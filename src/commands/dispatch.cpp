@@ -2,7 +2,22 @@
 
 #include <exception>
 
+#include "platform/secret.h"
+
 namespace mirvak {
+namespace {
+
+// Passwords and recovery phrases arrive as JSON strings: wipe every string of the arguments
+// once the call is done with them.
+void wipe_strings(Json& value) {
+  if (value.is_string()) {
+    wipe(value.get_ref<std::string&>());
+  } else if (value.is_structured()) {
+    for (auto& item : value) wipe_strings(item);
+  }
+}
+
+}  // namespace
 
 std::string unknown_command_message(std::string_view name) {
   return "command " + std::string(name) + " not found";
@@ -35,8 +50,11 @@ void Dispatcher::run(const Command& command, CommandCall& call) {
       answer = AppError::other("beklenmeyen iç hata");
     }
   }
+  wipe_strings(call.arguments);
   if (answer) {
     call.responder->resolve(answer->dump(-1, ' ', false, Json::error_handler_t::replace));
+    // The answer may carry a recovery phrase (vault_create).
+    wipe_strings(*answer);
   } else {
     call.responder->reject(app_error_to_json(answer.error()));
   }
