@@ -1,5 +1,6 @@
 #include "app/command_table.h"
 
+#include "commands/backup_commands.h"
 #include "commands/document_commands.h"
 #include "commands/file_commands.h"
 
@@ -9,6 +10,7 @@ CommandTable build_command_table() {
   CommandTable table;
   register_file_commands(table);
   register_document_commands(table);
+  register_backup_commands(table);
   return table;
 }
 

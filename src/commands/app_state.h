@@ -9,6 +9,7 @@
 #include "commands/cancel_signal.h"
 #include "commands/poison_lock.h"
 #include "platform/clock.h"
+#include "platform/credential_store.h"
 #include "platform/data_folders.h"
 #include "vault/vault.h"
 
@@ -28,6 +29,8 @@ struct AppState {
   PoisonLock<std::shared_ptr<CancelSignal>> reply_cancel;
   // The clock that stamps stored times; tests put a fixed one here before serving calls.
   Clock* clock = &system_clock();
+  // The store that holds the vault key; tests put their own here before serving calls.
+  CredentialStore* credentials = &platform_credential_store();
 
   explicit AppState(std::filesystem::path folder) : data_dir(std::move(folder)) {}
 
