@@ -20,4 +20,25 @@ enum class FileAccess { OwnerOnly, Document };
 Result<void> replace_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                           FileAccess access = FileAccess::OwnerOnly);
 
+// For content that another writer (such as SQLite) fills in place before it takes the target's
+// name: a new, empty, owner-only file in the folder of `target`, under a name of its own.
+// REQUIRES: the parent folder exists. Io with the system's text on failure.
+Result<std::filesystem::path> create_file_beside(const std::filesystem::path& target);
+
+// Flushes the filled file `written` to disk and renames it over `target`, replacing whatever
+// file is there; then flushes the folder as far as the system allows. Io with the system's text
+// on failure; `written` is then left for the caller to remove.
+Result<void> commit_file_over(const std::filesystem::path& written,
+                              const std::filesystem::path& target);
+
+// As commit_file_over, but never replaces: false, with nothing moved, when something already
+// has the name `target` (the check and the move are one step of the file system).
+Result<bool> commit_file_if_absent(const std::filesystem::path& written,
+                                   const std::filesystem::path& target);
+
+// Writes the bytes of the file `source` into the existing file `target`, replacing its content.
+// Io with the system's text on failure.
+Result<void> copy_file_content(const std::filesystem::path& source,
+                               const std::filesystem::path& target);
+
 }  // namespace mirvak

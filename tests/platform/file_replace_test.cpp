@@ -99,5 +99,59 @@ TEST(ReplaceFile, DocumentsKeepTheReplacedFilesPermissionsAndSecretsStayPrivate)
   EXPECT_EQ(mode_of(temp.path() / "vault.key.json"), fs::perms(0600));
 }
 
+TEST(CommitFileIfAbsent, MovesTheFileOnlyWhileNothingHasTheName) {
+  struct Case {
+    const char* label;
+    std::optional<std::string> at_target;  // what already has the name
+    bool moved;
+  };
+  const Case cases[] = {
+      {"a free name", std::nullopt, true},
+      {"an existing file", "eski", false},
+      {"an empty existing file", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    testing::TempDir dir;
+    const auto target = dir.path() / "vault.db";
+    if (c.at_target) std::ofstream(target, std::ios::binary) << *c.at_target;
+    auto written = create_file_beside(target);
+    ASSERT_TRUE(written.has_value()) << app_error_message(written.error());
+    EXPECT_EQ(written->parent_path(), dir.path());
+    EXPECT_EQ(std::filesystem::file_size(*written), 0u) << "new and empty";
+    EXPECT_EQ(std::filesystem::status(*written).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::ofstream(*written, std::ios::binary) << "yeni";
+
+    auto placed = commit_file_if_absent(*written, target);
+    ASSERT_TRUE(placed.has_value()) << app_error_message(placed.error());
+    EXPECT_EQ(*placed, c.moved);
+    EXPECT_EQ(read_text(target), c.moved ? "yeni" : *c.at_target);
+    EXPECT_EQ(std::filesystem::exists(*written), !c.moved) << "left for the caller to remove";
+  }
+}
+
+TEST(CommitFileOver, ReplacesTheTargetAndCopyFillsAnExistingFile) {
+  testing::TempDir dir;
+  const auto source = dir.path() / "kaynak";
+  std::string bytes;
+  for (int i = 0; i < 200'000; ++i) bytes += static_cast<char>(i % 253);
+  std::ofstream(source, std::ios::binary) << bytes;
+  const auto target = dir.path() / "hedef";
+  std::ofstream(target, std::ios::binary) << std::string(300'000, 'x');
+
+  auto written = create_file_beside(target);
+  ASSERT_TRUE(written.has_value());
+  ASSERT_TRUE(copy_file_content(source, *written).has_value());
+  ASSERT_TRUE(commit_file_over(*written, target).has_value());
+  EXPECT_EQ(read_text(target), bytes);
+  EXPECT_EQ(folder_entries(dir.path()), (std::set<std::string>{"hedef", "kaynak"}));
+
+  auto missing = copy_file_content(dir.path() / "yok", target);
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error().kind(), AppError::Kind::Io);
+  EXPECT_EQ(read_text(target), bytes) << "a failed copy leaves the target as it was";
+}
+
 }  // namespace
 }  // namespace mirvak

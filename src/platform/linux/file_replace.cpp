@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -47,6 +49,21 @@ std::string temporary_name(const std::string& target_name) {
   return "." + target_name.substr(0, kept) + ".XXXXXX";
 }
 
+// Flushes the content of the file at `path` to disk.
+Result<void> sync_file(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return app_error_from_errno(errno);
+  Result<void> result = ok();
+  if (::fsync(fd) != 0) result = app_error_from_errno(errno);
+  if (::close(fd) != 0 && result) result = app_error_from_errno(errno);
+  return result;
+}
+
+std::filesystem::path folder_of(const std::filesystem::path& path) {
+  std::filesystem::path folder = path.parent_path();
+  return folder.empty() ? std::filesystem::path(".") : folder;
+}
+
 }  // namespace
 
 Result<void> replace_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
@@ -76,6 +93,75 @@ Result<void> replace_file(const std::filesystem::path& path, std::span<const std
   }
   sync_folder(folder);
   return ok();
+}
+
+Result<std::filesystem::path> create_file_beside(const std::filesystem::path& target) {
+  std::string temporary = (folder_of(target) / temporary_name(target.filename().string())).string();
+  // mkostemp creates the file exclusively with mode 0600, so it is new and empty.
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return app_error_from_errno(errno);
+  if (::close(fd) != 0) {
+    const int error = errno;
+    ::unlink(temporary.c_str());
+    return app_error_from_errno(error);
+  }
+  return std::filesystem::path(temporary);
+}
+
+Result<void> commit_file_over(const std::filesystem::path& written,
+                              const std::filesystem::path& target) {
+  if (auto synced = sync_file(written); !synced) return synced;
+  if (::rename(written.c_str(), target.c_str()) != 0) return app_error_from_errno(errno);
+  sync_folder(folder_of(target));
+  return ok();
+}
+
+Result<bool> commit_file_if_absent(const std::filesystem::path& written,
+                                   const std::filesystem::path& target) {
+  if (auto synced = sync_file(written); !synced) return synced.error();
+  if (::renameat2(AT_FDCWD, written.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+    const int error = errno;
+    if (error == EEXIST) return false;
+    // File systems without the no-replace rename: a hard link is just as exclusive.
+    if (error != EINVAL && error != ENOSYS && error != ENOTSUP) {
+      return app_error_from_errno(error);
+    }
+    if (::link(written.c_str(), target.c_str()) != 0) {
+      if (errno == EEXIST) return false;
+      return app_error_from_errno(errno);
+    }
+    ::unlink(written.c_str());  // the content is in place; a leftover name only costs space
+  }
+  sync_folder(folder_of(target));
+  return true;
+}
+
+Result<void> copy_file_content(const std::filesystem::path& source,
+                               const std::filesystem::path& target) {
+  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return app_error_from_errno(errno);
+  const int out = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (out < 0) {
+    const int error = errno;
+    ::close(in);
+    return app_error_from_errno(error);
+  }
+  Result<void> result = ok();
+  std::array<std::uint8_t, 64 * 1024> buffer{};
+  while (result) {
+    const ssize_t got = ::read(in, buffer.data(), buffer.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      result = app_error_from_errno(errno);
+    } else if (got == 0) {
+      break;
+    } else {
+      result = write_all(out, std::span(buffer.data(), static_cast<std::size_t>(got)));
+    }
+  }
+  ::close(in);
+  if (::close(out) != 0 && result) result = app_error_from_errno(errno);
+  return result;
 }
 
 }  // namespace mirvak

@@ -1,0 +1,667 @@
+#include "commands/backup_commands.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/command_table.h"
+#include "commands/dispatch.h"
+#include "platform/credential_store.h"
+#include "support/fake_shell.h"
+#include "support/faulty_credential_store.h"
+#include "support/recording_responder.h"
+#include "support/temp_dir.h"
+#include "support/test_clock.h"
+#include "vault/key/key_record.h"
+#include "vault/key/keychain_key.h"
+#include "vault/key/recovery_key.h"
+#include "vault/vault.h"
+
+namespace mirvak {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::RecordingResponder;
+
+constexpr std::string_view kMarker = "MIRVAK-YEDEK-GIZLI";
+const std::string kOverVault = "yedek kasanın kendisinin üzerine yazılamaz";
+const std::string kLocked = "Kasa kilitli. Önce kasayı açın.";
+const std::string kAlreadyExists = "Bu cihazda zaten bir kasa var.";
+
+std::string rejection(const std::string& message) { return Json(message).dump(); }
+
+std::string file_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const fs::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The entries of a folder, each with its size and a digest of its bytes.
+std::map<std::string, std::string> folder_files(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (!entry.is_regular_file()) {
+      files[name] = "<not a file>";
+      continue;
+    }
+    const std::string bytes = file_bytes(entry.path());
+    files[name] = std::to_string(bytes.size()) + " bytes, digest " +
+                  std::to_string(std::hash<std::string>{}(bytes));
+  }
+  return files;
+}
+
+std::vector<std::string> folder_names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : folder_files(folder)) names.push_back(name);
+  return names;
+}
+
+// Bytes that are neither a plain SQLite header nor text.
+std::string noise(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + 7) % 251);
+  return bytes;
+}
+
+Secret key_with(std::uint8_t seed) {
+  Secret key(kVaultKeyBytes);
+  for (std::size_t i = 0; i < key.size(); ++i)
+    key.expose()[i] = static_cast<std::uint8_t>(seed + i);
+  return key;
+}
+
+void run_sql(Vault& vault, std::string_view sql) {
+  auto ran = vault.connection().execute(sql);
+  ASSERT_TRUE(ran.has_value()) << app_error_message(ran.error()) << " in " << sql;
+}
+
+std::vector<std::string> texts_of(Vault& vault, const std::string& sql) {
+  std::vector<std::string> texts;
+  auto statement = vault.connection().prepare(sql);
+  EXPECT_TRUE(statement.has_value()) << sql;
+  if (!statement) return texts;
+  for (;;) {
+    auto row = statement->step();
+    EXPECT_TRUE(row.has_value()) << sql << ": " << app_error_message(row.error());
+    if (!row || !*row) return texts;
+    auto text = statement->column_optional_text(0);
+    texts.push_back(text && *text ? **text : "<null>");
+  }
+}
+
+// Every schema object and every row of every table (sqlite_sequence included), as text.
+std::vector<std::string> everything(Vault& vault) {
+  std::vector<std::string> out =
+      texts_of(vault,
+               "SELECT type || ' ' || name || ' ' || coalesce(sql, '') FROM sqlite_schema "
+               "ORDER BY name");
+  for (const std::string& table :
+       texts_of(vault, "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name")) {
+    std::string row_text;
+    for (const std::string& column :
+         texts_of(vault, "SELECT name FROM pragma_table_info('" + table + "')")) {
+      row_text += (row_text.empty() ? "" : " || '|' || ") + ("quote(\"" + column + "\")");
+    }
+    for (std::string& row :
+         texts_of(vault, "SELECT " + row_text + " FROM \"" + table + "\" ORDER BY rowid")) {
+      out.push_back(table + ": " + row);
+    }
+  }
+  return out;
+}
+
+// The one integer answered by `sql`; -999 (and a test failure) when there is none.
+std::int64_t integer_of(Vault& vault, const std::string& sql) {
+  auto statement = vault.connection().prepare(sql);
+  EXPECT_TRUE(statement.has_value()) << sql;
+  if (!statement) return -999;
+  auto row = statement->step_to_row();
+  EXPECT_TRUE(row.has_value()) << sql;
+  if (!row) return -999;
+  auto value = statement->column_int64(0);
+  EXPECT_TRUE(value.has_value()) << sql;
+  return value ? *value : -999;
+}
+
+// A vault of every table, with a deleted placeholder so its counter runs ahead of the ids, and
+// a file whose bytes span many pages.
+void fill(Vault& vault) {
+  run_sql(vault, R"sql(
+INSERT INTO conversations (id, title, locality, created_at, updated_at) VALUES
+  ('c1', 'Kira davası', 'local', '2025-03-07T10:00:00+00:00', '2025-03-07T10:00:00+00:00'),
+  ('c2', 'İşçi alacağı', 'cloud', '2025-03-07T11:00:00+00:00', '2025-03-07T11:30:00+00:00');
+INSERT INTO messages (id, conversation_id, role, content, created_at, sent_content) VALUES
+  ('m1', 'c1', 'user', 'MIRVAK-YEDEK-GIZLI Ayşe Yılmaz', '2025-03-07T10:01:00+00:00', '[KİŞİ_1]'),
+  ('m2', 'c1', 'assistant', 'Yanıt', '2025-03-07T10:02:00+00:00', NULL);
+INSERT INTO mask_entries (conversation_id, token, real_value, real_key, kind, created_at) VALUES
+  ('c1', '[KİŞİ_1]', 'Ayşe Yılmaz', 'ayşe yılmaz', 'kisi', '2025-03-07T10:01:00+00:00'),
+  ('c1', '[KİŞİ_2]', 'Ali Veli', 'ali veli', 'kisi', '2025-03-07T10:01:00+00:00'),
+  ('c2', '[TCKN_1]', '10000000146', '10000000146', 'tckn', '2025-03-07T11:01:00+00:00');
+DELETE FROM mask_entries WHERE token = '[TCKN_1]';
+INSERT INTO dictionary (value, value_key, kind, created_at) VALUES
+  ('Mirvak Hukuk', 'mirvak hukuk', 'kurum', '2025-03-07T09:00:00+00:00');
+INSERT INTO settings (key, value) VALUES ('autoLockMinutes', '15');
+INSERT INTO documents (id, conversation_id, message_id, title, content, masked, created_at,
+                       updated_at) VALUES
+  ('d1', 'c1', 'm2', 'Dilekçe', 'Sayın Mahkeme', NULL, '2025-03-07T10:03:00+00:00',
+   '2025-03-07T10:03:00+00:00');
+INSERT INTO vault_files (id, conversation_id, name, kind, status, extracted_chars, size_bytes,
+                         created_at, content, text, method, error) VALUES
+  ('f1', 'c1', 'tutanak.pdf', 'pdf', 'ready', 5, 200000, '2025-03-07T10:04:00+00:00',
+   randomblob(200000), 'metin', 'text', NULL);
+)sql");
+}
+
+// Dialogs that record what they were asked and answer from queues (empty: cancelled). While
+// a dialog is shown, `while_shown` runs, standing for what the user does meanwhile.
+class BackupDialogs final : public Dialogs {
+ public:
+  struct Shown {
+    std::string title;
+    std::string suggested_name;  // empty for the open dialog
+    FileFilter filter;
+    bool allow_multiple = false;
+  };
+
+  std::vector<fs::path> pick_files(const std::string& title, const FileFilter& filter,
+                                   bool allow_multiple) override {
+    std::vector<fs::path> answer;
+    {
+      std::lock_guard lock(mutex_);
+      shown_.push_back({title, "", filter, allow_multiple});
+      if (!open_answers.empty()) {
+        answer = std::move(open_answers.front());
+        open_answers.pop_front();
+      }
+    }
+    if (while_shown) while_shown();
+    return answer;
+  }
+  std::optional<fs::path> pick_save_path(const std::string& title,
+                                         const std::string& suggested_name,
+                                         const FileFilter& filter) override {
+    std::optional<fs::path> answer;
+    {
+      std::lock_guard lock(mutex_);
+      shown_.push_back({title, suggested_name, filter, false});
+      if (!save_answers.empty()) {
+        answer = std::move(save_answers.front());
+        save_answers.pop_front();
+      }
+    }
+    if (while_shown) while_shown();
+    return answer;
+  }
+
+  std::vector<Shown> shown() {
+    std::lock_guard lock(mutex_);
+    return shown_;
+  }
+
+  std::deque<std::vector<fs::path>> open_answers;
+  std::deque<std::optional<fs::path>> save_answers;
+  std::function<void()> while_shown;
+
+ private:
+  std::mutex mutex_;
+  std::vector<Shown> shown_;
+};
+
+// Two installations of the application on one machine: `source` has the vault that is backed
+// up, `fresh` has none and receives the restore. Backups go to a folder of the user's.
+class BackupCommandsTest : public ::testing::Test {
+ protected:
+  BackupCommandsTest()
+      : handle_{dialogs_, shell_.opener, shell_.events},
+        source_(temp_.path() / "kaynak"),
+        fresh_(temp_.path() / "yeni"),
+        source_dispatcher_(table_, handle_, runtime_),
+        fresh_dispatcher_(table_, handle_, runtime_) {
+    register_backup_commands(table_);
+    for (AppState* state : {&source_, &fresh_}) {
+      fs::create_directories(state->data_dir);
+      state->clock = &clock_;
+      state->credentials = &store_;
+    }
+    source_dispatcher_.set_state(&source_);
+    fresh_dispatcher_.set_state(&fresh_);
+    fs::create_directories(user_dir());
+  }
+
+  void SetUp() override {
+    auto created = new_recovery_key();
+    ASSERT_TRUE(created.has_value());
+    phrase_ = std::move(created->phrase);
+    auto vault = Vault::create(source_vault_path(), created->key);
+    ASSERT_TRUE(vault.has_value()) << app_error_message(vault.error());
+    fill(*vault);
+    install(source_, std::move(*vault));
+  }
+
+  fs::path source_vault_path() const { return source_.data_dir / "vault.db"; }
+  fs::path fresh_vault_path() const { return fresh_.data_dir / "vault.db"; }
+  fs::path user_dir() const { return temp_.path() / "belgelerim"; }
+
+  static void install(AppState& state, Vault vault) {
+    auto guard = state.current_vault.lock();
+    ASSERT_TRUE(guard.has_value());
+    **guard = std::move(vault);
+  }
+  static void lock(AppState& state) {
+    auto guard = state.current_vault.lock();
+    ASSERT_TRUE(guard.has_value());
+    (**guard).reset();
+  }
+  static bool is_open(AppState& state) {
+    auto guard = state.current_vault.lock();
+    return guard.has_value() && (**guard).has_value();
+  }
+  // Runs `check` on the open vault of `state`.
+  static void on_vault(AppState& state, const std::function<void(Vault&)>& check) {
+    auto guard = state.current_vault.lock();
+    ASSERT_TRUE(guard.has_value());
+    ASSERT_TRUE((**guard).has_value()) << "the vault is not open";
+    check(***guard);
+  }
+
+  RecordingResponder::Answer call(Dispatcher& dispatcher, const std::string& name) {
+    auto responder = std::make_shared<RecordingResponder>();
+    EXPECT_TRUE(dispatcher.dispatch({name, Json::object(), responder})) << name;
+    auto answer = responder->wait();
+    EXPECT_TRUE(answer.has_value()) << name << " was never answered";
+    EXPECT_EQ(responder->count(), 1);
+    return answer.value_or(RecordingResponder::Answer{false, "\"unanswered\"", {}});
+  }
+
+  // The answer of a backup to `target` ("ok: <json>" or "rejected: <json>").
+  std::string backup_to(std::optional<fs::path> target) {
+    dialogs_.save_answers.push_back(std::move(target));
+    auto answer = call(source_dispatcher_, "vault_backup");
+    return (answer.resolved ? "ok: " : "rejected: ") + answer.json;
+  }
+  std::string restore_from(std::vector<fs::path> chosen) {
+    dialogs_.open_answers.push_back(std::move(chosen));
+    auto answer = call(fresh_dispatcher_, "vault_restore");
+    return (answer.resolved ? "ok: " : "rejected: ") + answer.json;
+  }
+
+  Result<Secret> phrase_key() { return key_from_recovery_phrase(phrase_); }
+
+  testing::TempDir temp_;
+  BackupDialogs dialogs_;
+  testing::FakeShell shell_;
+  AppHandle handle_;
+  testing::TestClock clock_;
+  testing::FaultyCredentialStore store_{platform_credential_store()};
+  CommandTable table_;
+  AppState source_;
+  AppState fresh_;
+  TaskRuntime runtime_;
+  Dispatcher source_dispatcher_;
+  Dispatcher fresh_dispatcher_;
+  Secret phrase_;
+};
+
+TEST_F(BackupCommandsTest, BackupThenRestoreGivesTheSameVaultThatOnlyItsPhraseOpens) {
+  std::vector<std::string> expected;
+  on_vault(source_, [&](Vault& vault) { expected = everything(vault); });
+  ASSERT_GT(expected.size(), 20u);
+
+  const fs::path backup = user_dir() / "Mirvak-Kasa-2025-03-07.mirvakkasa";
+  write_file(backup, "yesterday's backup, to be replaced");
+  EXPECT_EQ(backup_to(backup), "ok: " + Json(backup.string()).dump());
+
+  const auto shown = dialogs_.shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].title, "Kasa yedeğini kaydet");
+  EXPECT_EQ(shown[0].filter.name, "Mirvak kasa yedeği");
+  EXPECT_EQ(shown[0].filter.extensions, std::vector<std::string>{"mirvakkasa"});
+  const std::string backup_bytes = file_bytes(backup);
+  EXPECT_GT(backup_bytes.size(), 200'000u);
+  EXPECT_EQ(backup_bytes.find(kMarker), std::string::npos) << "the backup is encrypted";
+  EXPECT_NE(backup_bytes.rfind("SQLite format 3", 0), 0u);
+  EXPECT_EQ(folder_names(user_dir()), std::vector<std::string>{backup.filename().string()})
+      << "no temporary or journal file is left beside the backup";
+
+  // The vault stays open and writable, with nothing attached.
+  on_vault(source_, [&](Vault& vault) {
+    EXPECT_EQ(integer_of(vault, "SELECT count(*) FROM pragma_database_list WHERE name='yedek'"), 0);
+    run_sql(vault, "INSERT INTO settings (key, value) VALUES ('after', 'backup')");
+  });
+
+  // A machine whose earlier vault left its key record and credential entry behind.
+  auto stale_key = key_with(90);
+  ASSERT_TRUE(
+      store_key_in_keychain(store_, fresh_.data_dir / kKeyRecordFileName, stale_key).has_value());
+  EXPECT_EQ(restore_from({backup}), "ok: true");
+  EXPECT_EQ(dialogs_.shown().back().title, "Geri yüklenecek kasa yedeğini seçin");
+  EXPECT_EQ(dialogs_.shown().back().filter.extensions, std::vector<std::string>{"mirvakkasa"});
+  EXPECT_FALSE(dialogs_.shown().back().allow_multiple);
+
+  EXPECT_EQ(file_bytes(fresh_vault_path()), backup_bytes) << "a byte-for-byte copy";
+  EXPECT_EQ(folder_names(fresh_.data_dir), std::vector<std::string>{"vault.db"})
+      << "no key record and no temporary file";
+  auto entry = read_key_from_keychain(store_);
+  ASSERT_FALSE(entry.has_value()) << "the stale credential entry is gone";
+  EXPECT_EQ(entry.error().kind(), AppError::Kind::Keychain);
+  EXPECT_FALSE(is_open(fresh_)) << "the restored vault stays locked";
+
+  auto wrong = Vault::open_existing(fresh_vault_path(), key_with(1));
+  ASSERT_FALSE(wrong.has_value());
+  EXPECT_EQ(wrong.error().kind(), AppError::Kind::WrongKey);
+
+  auto key = phrase_key();
+  ASSERT_TRUE(key.has_value());
+  auto restored = Vault::open_existing(fresh_vault_path(), *key);
+  ASSERT_TRUE(restored.has_value()) << app_error_message(restored.error());
+  EXPECT_EQ(integer_of(*restored, "PRAGMA user_version"), 4);
+  EXPECT_EQ(texts_of(*restored, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+  EXPECT_EQ(everything(*restored), expected);
+  EXPECT_EQ(texts_of(*restored, "SELECT name || '=' || seq FROM sqlite_sequence ORDER BY name"),
+            (std::vector<std::string>{"dictionary=1", "mask_entries=3"}));
+}
+
+TEST_F(BackupCommandsTest, RefusesEveryTargetThatReachesTheVaultsFolder) {
+  const fs::path data = source_.data_dir;
+  write_file(data / kKeyRecordFileName, "{\n  \"mode\": \"keychain\"\n}");
+  ASSERT_TRUE(fs::exists(data / "vault.db-wal")) << "the open vault has its write-ahead log";
+  fs::create_directories(user_dir() / "alt");
+  fs::create_symlink(data / "vault.db", user_dir() / "link-to-vault.mirvakkasa");
+  fs::create_symlink(data, user_dir() / "link-to-folder");
+  fs::create_hard_link(data / kKeyRecordFileName, user_dir() / "hard-link.mirvakkasa");
+
+  struct Case {
+    const char* label;
+    fs::path target;
+  };
+  const Case cases[] = {
+      {"the vault file", data / "vault.db"},
+      {"the key record", data / kKeyRecordFileName},
+      {"the live write-ahead log", data / "vault.db-wal"},
+      {"the shared-memory file", data / "vault.db-shm"},
+      {"a new file in the data folder", data / "yedek.mirvakkasa"},
+      {"the data folder itself", data},
+      {"a symbolic link to the vault file", user_dir() / "link-to-vault.mirvakkasa"},
+      {"a file reached through a linked folder", user_dir() / "link-to-folder" / "vault.db-wal"},
+      {"a path with .. into the folder", user_dir() / "alt" / ".." / ".." / "kaynak" / "vault.db"},
+      {"a path with . and .. to the key record",
+       user_dir() / "." / "alt" / ".." / ".." / "kaynak" / "." / "vault.key.json"},
+      {"a hard link to the key record", user_dir() / "hard-link.mirvakkasa"},
+  };
+  auto files_before = folder_files(data);
+  files_before.erase("vault.db-shm");  // readers may mark it
+  const auto user_files_before = folder_names(user_dir());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(backup_to(c.target), "rejected: " + rejection(kOverVault));
+    auto files_after = folder_files(data);
+    files_after.erase("vault.db-shm");
+    EXPECT_EQ(files_after, files_before);
+    EXPECT_EQ(folder_names(user_dir()), user_files_before);
+    on_vault(source_, [](Vault& vault) {
+      EXPECT_EQ(integer_of(vault, "SELECT count(*) FROM messages"), 2);
+      EXPECT_EQ(integer_of(vault, "SELECT count(*) FROM pragma_database_list WHERE name='yedek'"),
+                0);
+    });
+  }
+}
+
+TEST_F(BackupCommandsTest, TargetNameThatIsNotTextIsRefusedBeforeAnythingIsWritten) {
+  EXPECT_EQ(backup_to(user_dir() / "yedek-\xff.mirvakkasa"),
+            "rejected: " + rejection("Dosya hatası: yedek yolu geçersiz karakter içeriyor"));
+  EXPECT_TRUE(fs::is_empty(user_dir()));
+}
+
+TEST_F(BackupCommandsTest, FailedCopyKeepsYesterdaysBackupAndLeavesNoPartialFile) {
+  const fs::path backup = user_dir() / "Mirvak-Kasa.mirvakkasa";
+  ASSERT_EQ(backup_to(backup), "ok: " + Json(backup.string()).dump());
+  const std::string yesterday = file_bytes(backup);
+
+  // Reopen the vault with one page of the stored file's bytes damaged on disk: it opens, but
+  // its copy fails half-way when it reaches that page.
+  lock(source_);
+  ASSERT_FALSE(fs::exists(source_.data_dir / "vault.db-wal"));
+  {
+    std::fstream file(source_vault_path(), std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(-3 * 4096 + 1000, std::ios::end);
+    file.put('\x5a').put('\xa5');
+  }
+  auto key = phrase_key();
+  ASSERT_TRUE(key.has_value());
+  auto reopened = Vault::open_existing(source_vault_path(), *key);
+  ASSERT_TRUE(reopened.has_value()) << app_error_message(reopened.error());
+  install(source_, std::move(*reopened));
+
+  EXPECT_EQ(backup_to(backup),
+            "rejected: " + rejection("Veritabanı hatası: database disk image is malformed"));
+  EXPECT_EQ(file_bytes(backup), yesterday);
+  EXPECT_EQ(folder_names(user_dir()), std::vector<std::string>{backup.filename().string()});
+  on_vault(source_, [](Vault& vault) {
+    EXPECT_EQ(integer_of(vault, "SELECT count(*) FROM pragma_database_list WHERE name='yedek'"), 0)
+        << "detached after the failure";
+    EXPECT_EQ(integer_of(vault, "SELECT count(*) FROM conversations"), 2);
+  });
+
+  // Yesterday's backup still restores whole.
+  EXPECT_EQ(restore_from({backup}), "ok: true");
+  auto restored = Vault::open_existing(fresh_vault_path(), *key);
+  ASSERT_TRUE(restored.has_value()) << app_error_message(restored.error());
+  EXPECT_EQ(texts_of(*restored, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+}
+
+TEST_F(BackupCommandsTest, RestoreChecksTheChosenFile) {
+  // An unencrypted SQLite database, written by SQLite itself.
+  const fs::path plain = user_dir() / "plain.mirvakkasa";
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(plain.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE t (x); INSERT INTO t VALUES (randomblob(3000));",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  ASSERT_EQ(file_bytes(plain).substr(0, 16), std::string("SQLite format 3\0", 16));
+  ASSERT_GE(fs::file_size(plain), 1024u);
+
+  struct Case {
+    const char* label;
+    std::string name;
+    std::optional<std::string> bytes;  // none: no such file
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"1023 bytes", "short.mirvakkasa", noise(1023),
+       "rejected: " + rejection("dosya bir kasa yedeği değil")},
+      {"an empty file", "empty.mirvakkasa", std::string(),
+       "rejected: " + rejection("dosya bir kasa yedeği değil")},
+      {"a plain SQLite database", "plain.mirvakkasa", std::nullopt,
+       "rejected: " + rejection("dosya şifresiz bir veritabanı — Mirvak kasa yedeği değil")},
+      {"a plain header on 1024 bytes", "header.mirvakkasa",
+       std::string("SQLite format 3\0", 16) + noise(1008),
+       "rejected: " + rejection("dosya şifresiz bir veritabanı — Mirvak kasa yedeği değil")},
+      {"a missing file", "missing.mirvakkasa", std::nullopt,
+       "rejected: " + rejection("Dosya hatası: No such file or directory (2)")},
+      {"a folder", "folder.mirvakkasa", std::nullopt,
+       "rejected: " + rejection("Dosya hatası: Is a directory (21)")},
+  };
+  fs::create_directories(user_dir() / "folder.mirvakkasa");
+  for (int i = 0; i < 3; ++i)
+    write_file(user_dir() / "folder.mirvakkasa" / std::to_string(i), noise(1024));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    if (c.bytes) write_file(user_dir() / c.name, *c.bytes);
+    EXPECT_EQ(restore_from({user_dir() / c.name}), c.answer);
+    EXPECT_TRUE(fs::is_empty(fresh_.data_dir)) << "nothing copied";
+  }
+
+  // A file of 1024 bytes or more that is no backup is copied in; the key then fails on it.
+  const std::string not_a_vault = noise(1024);
+  write_file(user_dir() / "other.mirvakkasa", not_a_vault);
+  EXPECT_EQ(restore_from({user_dir() / "other.mirvakkasa"}), "ok: true");
+  EXPECT_EQ(file_bytes(fresh_vault_path()), not_a_vault);
+  auto key = phrase_key();
+  ASSERT_TRUE(key.has_value());
+  auto opened = Vault::open_existing(fresh_vault_path(), *key);
+  ASSERT_FALSE(opened.has_value());
+  EXPECT_EQ(opened.error().kind(), AppError::Kind::WrongKey);
+}
+
+TEST_F(BackupCommandsTest, RestoreRemovesStaleSideFilesBeforeTheCopy) {
+  const fs::path backup = user_dir() / "yedek.mirvakkasa";
+  std::vector<std::string> expected;
+  on_vault(source_, [&](Vault& vault) { expected = everything(vault); });
+  ASSERT_EQ(backup_to(backup), "ok: " + Json(backup.string()).dump());
+
+  // Changes made after the backup live in the source's write-ahead log, under the same key: a
+  // copy of that log beside the restored file would be replayed into it.
+  on_vault(source_, [](Vault& vault) {
+    run_sql(vault, "PRAGMA wal_checkpoint(TRUNCATE)");
+    run_sql(vault,
+            "UPDATE messages SET content = 'sonradan' ; DELETE FROM vault_files;"
+            "INSERT INTO settings (key, value) VALUES ('sonra', '1')");
+  });
+  const std::string live_log = file_bytes(source_.data_dir / "vault.db-wal");
+  ASSERT_GT(live_log.size(), 4096u);
+  write_file(fresh_.data_dir / "vault.db-wal", live_log);
+  write_file(fresh_.data_dir / "vault.db-shm", noise(32768));
+  write_file(fresh_.data_dir / "vault.db-journal", noise(4096));
+
+  EXPECT_EQ(restore_from({backup}), "ok: true");
+  EXPECT_EQ(folder_names(fresh_.data_dir), std::vector<std::string>{"vault.db"});
+  auto key = phrase_key();
+  ASSERT_TRUE(key.has_value());
+  auto restored = Vault::open_existing(fresh_vault_path(), *key);
+  ASSERT_TRUE(restored.has_value()) << app_error_message(restored.error());
+  EXPECT_EQ(texts_of(*restored, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+  EXPECT_EQ(everything(*restored), expected);
+}
+
+TEST_F(BackupCommandsTest, AnswersBeforeTheDialogAndOnCancel) {
+  // Cancelled or unusable answers of the save dialog write nothing.
+  for (const std::optional<fs::path>& answer :
+       {std::optional<fs::path>(), std::optional<fs::path>(fs::path()),
+        std::optional<fs::path>(fs::path("göreli.mirvakkasa"))}) {
+    SCOPED_TRACE(answer ? answer->string() : "cancelled");
+    EXPECT_EQ(backup_to(answer), "ok: null");
+    EXPECT_TRUE(fs::is_empty(user_dir()));
+  }
+  EXPECT_EQ(restore_from({}), "ok: false");
+  EXPECT_TRUE(fs::is_empty(fresh_.data_dir));
+  const std::size_t dialogs_so_far = dialogs_.shown().size();
+  EXPECT_EQ(dialogs_so_far, 4u);
+
+  // A vault file already present: the restore answers before its dialog.
+  const std::string present = noise(5000);
+  write_file(fresh_vault_path(), present);
+  EXPECT_EQ(restore_from({user_dir() / "x"}), "rejected: " + rejection(kAlreadyExists));
+  EXPECT_EQ(file_bytes(fresh_vault_path()), present);
+  dialogs_.open_answers.clear();
+
+  // A locked vault: the backup answers before its dialog.
+  lock(source_);
+  EXPECT_EQ(backup_to(user_dir() / "y.mirvakkasa"), "rejected: " + rejection(kLocked));
+  dialogs_.save_answers.clear();
+  EXPECT_EQ(dialogs_.shown().size(), dialogs_so_far) << "no dialog was shown";
+  EXPECT_TRUE(fs::is_empty(user_dir()));
+}
+
+TEST_F(BackupCommandsTest, StateChangedWhileTheDialogIsOpenIsSeenAfterIt) {
+  // The vault is locked while the save dialog is open.
+  dialogs_.while_shown = [this] { lock(source_); };
+  EXPECT_EQ(backup_to(user_dir() / "yedek.mirvakkasa"), "rejected: " + rejection(kLocked));
+  EXPECT_TRUE(fs::is_empty(user_dir()));
+
+  // A vault is created while the open dialog is open: it is left as it is.
+  const std::string created = noise(8192);
+  dialogs_.while_shown = [&] { write_file(fresh_vault_path(), created); };
+  write_file(user_dir() / "yedek.mirvakkasa", noise(4096));
+  EXPECT_EQ(restore_from({user_dir() / "yedek.mirvakkasa"}),
+            "rejected: " + rejection(kAlreadyExists));
+  EXPECT_EQ(folder_names(fresh_.data_dir), std::vector<std::string>{"vault.db"});
+  EXPECT_EQ(file_bytes(fresh_vault_path()), created);
+}
+
+TEST_F(BackupCommandsTest, RestoreThatCannotForgetTheOldKeyRecordSaysSoAndKeepsTheCopy) {
+  const fs::path backup = user_dir() / "yedek.mirvakkasa";
+  ASSERT_EQ(backup_to(backup), "ok: " + Json(backup.string()).dump());
+  // A key record that cannot be removed: a folder with something in it.
+  fs::create_directories(fresh_.data_dir / kKeyRecordFileName / "iç");
+
+  const std::string answer = restore_from({backup});
+  EXPECT_EQ(answer.rfind("rejected: \"Dosya hatası: ", 0), 0u) << answer;
+  EXPECT_EQ(file_bytes(fresh_vault_path()), file_bytes(backup));
+}
+
+// Sets the process's time zone for one test; no other thread reads it meanwhile.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* zone) {
+    if (const char* old = std::getenv("TZ")) old_ = old;
+    ::setenv("TZ", zone, 1);
+    ::tzset();
+  }
+  ~ScopedTimeZone() {
+    if (old_) {
+      ::setenv("TZ", old_->c_str(), 1);
+    } else {
+      ::unsetenv("TZ");
+    }
+    ::tzset();
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+TEST_F(BackupCommandsTest, SuggestsTheLocalDate) {
+  struct Case {
+    const char* zone;
+    std::int64_t unix_seconds;
+    const char* name;
+  };
+  const Case cases[] = {
+      // 2025-03-06T22:30:00Z: already 7 March three hours east of Greenwich.
+      {"UTC-3", 1741300200, "Mirvak-Kasa-2025-03-07.mirvakkasa"},
+      {"UTC0", 1741300200, "Mirvak-Kasa-2025-03-06.mirvakkasa"},
+      // 2025-03-07T02:00:00Z: still 6 March five hours west.
+      {"UTC+5", 1741312800, "Mirvak-Kasa-2025-03-06.mirvakkasa"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.zone);
+    ScopedTimeZone zone(c.zone);
+    clock_.set(UtcTime(std::chrono::seconds(c.unix_seconds)));
+    EXPECT_EQ(backup_to(std::nullopt), "ok: null");
+    EXPECT_EQ(dialogs_.shown().back().suggested_name, c.name);
+  }
+}
+
+TEST(BackupCommandTable, BothCommandsRunAsTasksInTheApplicationsTable) {
+  const CommandTable table = build_command_table();
+  for (const char* name : {"vault_backup", "vault_restore"}) {
+    SCOPED_TRACE(name);
+    const Command* command = table.find(name);
+    ASSERT_NE(command, nullptr);
+    EXPECT_EQ(command->runs, Runs::Task);
+  }
+}
+
+}  // namespace
+}  // namespace mirvak
