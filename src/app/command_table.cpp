@@ -4,6 +4,7 @@
 #include "commands/conversation_commands.h"
 #include "commands/document_commands.h"
 #include "commands/file_commands.h"
+#include "commands/masking_commands.h"
 #include "commands/vault_commands.h"
 
 namespace mirvak {
@@ -11,10 +12,11 @@ namespace mirvak {
 CommandTable build_command_table() {
   CommandTable table;
   register_vault_commands(table);
+  register_backup_commands(table);
   register_conversation_commands(table);
+  register_masking_commands(table);
   register_file_commands(table);
   register_document_commands(table);
-  register_backup_commands(table);
   return table;
 }
 
