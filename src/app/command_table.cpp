@@ -1,5 +1,6 @@
 #include "app/command_table.h"
 
+#include "commands/cloud_commands.h"
 #include "commands/conversation_commands.h"
 #include "commands/document_commands.h"
 #include "commands/file_commands.h"
@@ -11,6 +12,7 @@ CommandTable build_command_table() {
   register_conversation_commands(table);
   register_file_commands(table);
   register_document_commands(table);
+  register_cloud_commands(table);
   return table;
 }
 
