@@ -4,12 +4,14 @@
 #include "commands/conversation_commands.h"
 #include "commands/document_commands.h"
 #include "commands/file_commands.h"
+#include "commands/masking_commands.h"
 
 namespace mirvak {
 
 CommandTable build_command_table() {
   CommandTable table;
   register_conversation_commands(table);
+  register_masking_commands(table);
   register_file_commands(table);
   register_document_commands(table);
   register_cloud_commands(table);

@@ -100,6 +100,8 @@ Result<void> Statement::run() {
   }
 }
 
+void Statement::reset() { sqlite3_reset(statement_); }
+
 Result<bool> Statement::column_present(int column, int expected_type, bool null_allowed) const {
   if (column < 0 || column >= sqlite3_column_count(statement_)) {
     return map_db_error("column index " + std::to_string(column) + " out of range");

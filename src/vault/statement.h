@@ -43,6 +43,9 @@ class Statement {
   Result<void> step_to_row();
   // Runs the statement to its end; rows it answers are ignored.
   Result<void> run();
+  // Makes the statement ready to run again, keeping its bindings. A failure of the last step
+  // was already answered by that step, so there is nothing to report here.
+  void reset();
 
   // Readers of the current row (REQUIRES: the last step answered a row). A value of another
   // storage class than asked for fails with Database naming the column; the optional readers

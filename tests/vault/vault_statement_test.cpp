@@ -167,6 +167,21 @@ TEST_F(StatementTest, ABatchStopsAtItsFirstFailureKeepingWhatRanBefore) {
             std::vector<std::string>{"1"});
 }
 
+TEST_F(StatementTest, AResetStatementRunsAgainWithNewBindings) {
+  auto insert = connection().prepare("INSERT INTO t (a, b) VALUES (?1, ?2)");
+  ASSERT_TRUE(insert.has_value());
+  ASSERT_TRUE(insert->bind_text(1, "first").has_value());
+  ASSERT_TRUE(insert->bind_int64(2, 1).has_value());
+  ASSERT_TRUE(insert->run().has_value());
+  // SQLite takes no bindings on a statement that ran to its end until it is reset.
+  EXPECT_FALSE(insert->bind_text(1, "refused").has_value());
+  insert->reset();
+  ASSERT_TRUE(insert->bind_text(1, "second").has_value());
+  ASSERT_TRUE(insert->run().has_value()) << "the second binding stays from the first run";
+  EXPECT_EQ(vault_test::column_texts(*vault_, "SELECT a || ':' || b FROM t ORDER BY rowid"),
+            (std::vector<std::string>{"first:1", "second:1"}));
+}
+
 TEST_F(StatementTest, ATransactionTakesEffectOnlyWhenCommitted) {
   {
     auto transaction = Transaction::begin(connection());
