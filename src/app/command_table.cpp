@@ -1,6 +1,7 @@
 #include "app/command_table.h"
 
 #include "commands/backup_commands.h"
+#include "commands/cloud_commands.h"
 #include "commands/conversation_commands.h"
 #include "commands/document_commands.h"
 #include "commands/file_commands.h"
@@ -17,6 +18,7 @@ CommandTable build_command_table() {
   register_masking_commands(table);
   register_file_commands(table);
   register_document_commands(table);
+  register_cloud_commands(table);
   return table;
 }
 

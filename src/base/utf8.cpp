@@ -18,6 +18,14 @@ std::int32_t next_code_point(std::string_view text, std::size_t& offset) {
   return code_point;
 }
 
+std::string_view first_code_points(std::string_view text, std::size_t count) {
+  std::size_t offset = 0;
+  for (std::size_t taken = 0; taken < count && offset < text.size(); ++taken) {
+    next_code_point(text, offset);
+  }
+  return text.substr(0, offset);
+}
+
 std::int32_t previous_code_point(std::string_view text, std::size_t& offset) {
   const auto byte = static_cast<std::uint8_t>(text[offset - 1]);
   if (byte < 0x80) {

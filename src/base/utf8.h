@@ -22,6 +22,10 @@ std::int32_t previous_code_point(std::string_view text, std::size_t& offset);
 // Appends the UTF-8 form of a scalar value.
 void append_utf8(std::string& out, char32_t code_point);
 
+// The first `count` characters of `text`, cut at a character boundary; an ill-formed sequence
+// counts as one character. The whole text when it is shorter.
+std::string_view first_code_points(std::string_view text, std::size_t count);
+
 // Whether every byte sequence of `text` is well-formed UTF-8 (no overlong forms, surrogates or
 // values above U+10FFFF).
 bool is_valid_utf8(std::string_view text);

@@ -10,15 +10,6 @@
 namespace mirvak {
 namespace {
 
-// The first `count` code points of `text`; an ill-formed sequence counts as one.
-std::string_view first_code_points(std::string_view text, std::size_t count) {
-  std::size_t offset = 0;
-  for (std::size_t taken = 0; taken < count && offset < text.size(); ++taken) {
-    next_code_point(text, offset);
-  }
-  return text.substr(0, offset);
-}
-
 // Runs a one-row-changing statement with ?1 = `id`, ?2 = `value` and answers the changed rows.
 Result<std::int64_t> update_by_id(Vault& vault, std::string_view sql, std::string_view id,
                                   std::string_view value) {
