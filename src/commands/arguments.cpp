@@ -41,7 +41,8 @@ std::string describe_json_type(const Json& value) {
 }
 
 Result<std::int64_t> decode_integer(const Json& value, std::int64_t min, std::int64_t max) {
-  const std::string expected = "an integer from " + std::to_string(min) + " to " + std::to_string(max);
+  const std::string expected =
+      "an integer from " + std::to_string(min) + " to " + std::to_string(max);
   if (value.is_number_unsigned()) {
     const auto number = value.get<std::uint64_t>();
     if (number > static_cast<std::uint64_t>(max)) return out_of_range(value, expected);
@@ -62,7 +63,13 @@ Result<std::uint64_t> decode_unsigned(const Json& value, std::uint64_t max) {
     if (number > max) return out_of_range(value, expected);
     return number;
   }
-  if (value.is_number_integer()) return out_of_range(value, expected);  // negative
+  // Values built in code (not parsed) hold non-negative numbers as signed integers.
+  if (value.is_number_integer()) {
+    const auto number = value.get<std::int64_t>();
+    if (number < 0 || static_cast<std::uint64_t>(number) > max)
+      return out_of_range(value, expected);
+    return static_cast<std::uint64_t>(number);
+  }
   return wrong_type(value, expected);
 }
 

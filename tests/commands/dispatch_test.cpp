@@ -68,8 +68,8 @@ TEST_F(DispatchTest, DecodesEachArgumentKind) {
 
   struct Case {
     const char* command;
-    const char* arguments;      // JSON text of the arguments object
-    const char* answer;         // expected JSON answer, or null when the call must be rejected
+    const char* arguments;  // JSON text of the arguments object
+    const char* answer;     // expected JSON answer, or null when the call must be rejected
   };
   const Case cases[] = {
       {"echo_text", R"({"v":""})", R"({"value":""})"},
@@ -126,6 +126,16 @@ TEST_F(DispatchTest, DecodesEachArgumentKind) {
   }
 }
 
+TEST_F(DispatchTest, IntegersBuiltInCodeDecodeLikeParsedOnes) {
+  // A non-negative number built in code is a signed JSON integer, a parsed one unsigned.
+  add_echo(table_, "echo_u32", U32Arg{"v"});
+  add_echo(table_, "echo_optional_u16", OptionalU16Arg{"v"});
+  EXPECT_EQ(call("echo_u32", Json{{"v", 5}}).json, R"({"value":5})");
+  EXPECT_FALSE(call("echo_u32", Json{{"v", -5}}).resolved);
+  EXPECT_FALSE(call("echo_u32", Json{{"v", std::int64_t{4294967296}}}).resolved);
+  EXPECT_EQ(call("echo_optional_u16", Json{{"v", 65535}}).json, R"({"value":65535})");
+}
+
 TEST_F(DispatchTest, FirstBadArgumentInDeclaredOrderIsNamedAndBodyDoesNotRun) {
   int runs = 0;
   table_.add(
@@ -156,7 +166,7 @@ TEST_F(DispatchTest, OnlyExactNamesAreCommands) {
     EXPECT_EQ(responder->count(), 0);
   }
   EXPECT_TRUE(call("vault_lock", Json::array()).resolved) << "a command without arguments "
-                                                            "accepts any arguments value";
+                                                             "accepts any arguments value";
 }
 
 TEST_F(DispatchTest, ErrorsAreRejectedWithTheirMessageAsAJsonString) {
