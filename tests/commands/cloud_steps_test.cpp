@@ -406,6 +406,7 @@ TEST_F(CloudSteps, AReplyContextIsRefusedUnlessTheLastMessageIsAnUnansweredSentU
 TEST_F(CloudSteps, AReplyContextMasksEveryReadyFileWithOneGrowingTable) {
   dictionary("Nehir Tunalı", EntityKind::Kisi);
   dictionary("Ayşe Yılmaz", EntityKind::Kisi);
+  dictionary("Can Demir", EntityKind::Kisi);
   const std::string id = conversation("Dava");
   store_entries(id, {entry("[KİŞİ_1]", "Ayşe Yılmaz", EntityKind::Kisi)});
   message(id, "user", "Ayşe Yılmaz kimdir?", "[KİŞİ_1] kimdir?");
@@ -419,7 +420,8 @@ TEST_F(CloudSteps, AReplyContextMasksEveryReadyFileWithOneGrowingTable) {
              "Sayın Nehir Tunalı, 12345678950 kimlik numaralı müvekkilimiz");
   file(id, "bozuk.pdf", std::string("okunamadı"));
   file(id, "işleniyor.pdf", std::nullopt);
-  ready_file(id, "tutanak.txt", "NEHİR TUNALI ile Ayşe Yılmaz görüştü; T.C. 12345678950.");
+  ready_file(id, "tutanak.txt",
+             "Can Demir, NEHİR TUNALI ile Ayşe Yılmaz görüştü; T.C. 12345678950.");
 
   const ReplyContext context = must(with_open_vault_reply_context(state_, id));
   const std::vector<ChatHistoryItem> history = {{"user", "[KİŞİ_1] kimdir?"},
@@ -427,14 +429,15 @@ TEST_F(CloudSteps, AReplyContextMasksEveryReadyFileWithOneGrowingTable) {
   EXPECT_EQ(context.history, history);
   EXPECT_EQ(context.message, "Dosyaları özetle");
   // The number masked as in the worked example of the masking rules ("[TCKN_1]"); a name met in
-  // both files keeps the placeholder the first file gave it; file names stay as stored.
+  // both files keeps the placeholder the first file gave it, and a new name of the second file
+  // gets the number after it; file names stay as stored.
   const std::vector<ChatFileText> files = {
       {"Nehir Tunalı vekaletname.txt", "Sayın [KİŞİ_2], [TCKN_1] kimlik numaralı müvekkilimiz"},
-      {"tutanak.txt", "[KİŞİ_2] ile [KİŞİ_1] görüştü; T.C. [TCKN_1]."},
+      {"tutanak.txt", "[KİŞİ_3], [KİŞİ_2] ile [KİŞİ_1] görüştü; T.C. [TCKN_1]."},
   };
   EXPECT_EQ(context.files, files);
   const MaskRows rows = {"[KİŞİ_1]=Ayşe Yılmaz (kisi)", "[KİŞİ_2]=Nehir Tunalı (kisi)",
-                         "[TCKN_1]=12345678950 (tckn)"};
+                         "[TCKN_1]=12345678950 (tckn)", "[KİŞİ_3]=Can Demir (kisi)"};
   EXPECT_EQ(mask_rows(id), rows);
 
   // A second request masks the same way from the stored table and adds nothing.
@@ -446,7 +449,8 @@ TEST_F(CloudSteps, AReplyContextMasksEveryReadyFileWithOneGrowingTable) {
             R"([{"role":"user","content":"[KİŞİ_1] kimdir?"},)"
             R"({"role":"assistant","content":"[KİŞİ_1] davalıdır."}])");
   EXPECT_EQ(Json(context.files[1]).dump(),
-            R"({"filename":"tutanak.txt","text":"[KİŞİ_2] ile [KİŞİ_1] görüştü; T.C. [TCKN_1]."})");
+            R"({"filename":"tutanak.txt",)"
+            R"("text":"[KİŞİ_3], [KİŞİ_2] ile [KİŞİ_1] görüştü; T.C. [TCKN_1]."})");
 }
 
 TEST_F(CloudSteps, WithMaskingSwitchedOffFileTextsGoUnmaskedAndNothingIsStored) {
