@@ -17,6 +17,7 @@
 #include "support/recording_responder.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
+#include "support/vault_test_support.h"
 #include "vault/stores/conversations_store.h"
 #include "vault/stores/dictionary_store.h"
 #include "vault/stores/documents_store.h"
@@ -26,22 +27,12 @@
 
 namespace mirvak {
 
-inline void PrintTo(const AppError& error, std::ostream* out) {
-  *out << "AppError{kind " << static_cast<int>(error.kind()) << ", \"" << error.text() << "\"}";
-}
-
 namespace {
 
 using namespace std::chrono_literals;
 using testing::RecordingResponder;
 
 constexpr const char* kMissingId = "00000000-0000-4000-8000-000000000000";
-
-Secret test_key() {
-  Secret key(kVaultKeyBytes);
-  for (std::size_t i = 0; i < key.size(); ++i) key.expose()[i] = static_cast<std::uint8_t>(i + 7);
-  return key;
-}
 
 // The value of a result that must hold one; a failure ends the test with the error.
 template <class T>
@@ -77,8 +68,9 @@ class CloudSteps : public ::testing::Test {
 
   void open_vault() {
     auto path = state_.data_dir / "vault.db";
-    auto vault = std::filesystem::exists(path) ? Vault::open_existing(path, test_key())
-                                               : Vault::create(path, test_key());
+    auto vault = std::filesystem::exists(path)
+                     ? Vault::open_existing(path, vault_test::vault_key(1))
+                     : Vault::create(path, vault_test::vault_key(1));
     if (!vault) throw std::runtime_error(app_error_message(vault.error()));
     auto guard = state_.current_vault.lock();
     (**guard).emplace(std::move(*vault));

@@ -12,6 +12,7 @@
 #include "support/recording_responder.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
+#include "support/vault_test_support.h"
 #include "vault/vault.h"
 
 namespace mirvak {
@@ -24,13 +25,6 @@ using testing::RecordingResponder;
 constexpr const char* kStart = "2023-11-14T22:13:20+00:00";
 constexpr const char* kLocked = "\"Kasa kilitli. Önce kasayı açın.\"";
 constexpr const char* kMissingId = "00000000-0000-4000-8000-000000000000";
-
-// A 32-byte key fixed for these tests.
-Secret test_key() {
-  Secret key(kVaultKeyBytes);
-  for (std::size_t i = 0; i < key.size(); ++i) key.expose()[i] = static_cast<std::uint8_t>(i + 1);
-  return key;
-}
 
 class ConversationCommands : public ::testing::Test {
  protected:
@@ -58,8 +52,8 @@ class ConversationCommands : public ::testing::Test {
   std::filesystem::path vault_path() const { return state_.data_dir / "vault.db"; }
 
   void unlock(bool create) {
-    auto vault = create ? Vault::create(vault_path(), test_key())
-                        : Vault::open_existing(vault_path(), test_key());
+    auto vault = create ? Vault::create(vault_path(), vault_test::vault_key(1))
+                        : Vault::open_existing(vault_path(), vault_test::vault_key(1));
     ASSERT_TRUE(vault.has_value());
     auto guard = state_.current_vault.lock();
     ASSERT_TRUE(guard.has_value());

@@ -20,6 +20,7 @@
 #include "support/recording_responder.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
+#include "support/vault_test_support.h"
 #include "vault/stores/files_store.h"
 
 namespace mirvak {
@@ -58,13 +59,6 @@ class RecordingDialogs final : public Dialogs {
   testing::ScriptedDialogs& script_;
 };
 
-Secret test_key() {
-  Secret key(kVaultKeyBytes);
-  for (std::size_t i = 0; i < key.size(); ++i)
-    key.expose()[i] = static_cast<std::uint8_t>(i * 5 + 3);
-  return key;
-}
-
 void write_bytes(const std::filesystem::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -92,7 +86,7 @@ class FileCommandsTest : public ::testing::Test {
   ~FileCommandsTest() override { wait_for_extractions_idle(); }
 
   void SetUp() override {
-    auto created = Vault::create(vault_path(), test_key());
+    auto created = Vault::create(vault_path(), vault_test::vault_key(1));
     ASSERT_TRUE(created.has_value()) << app_error_message(created.error());
     ASSERT_TRUE(created->connection()
                     .execute("INSERT INTO conversations (id, title, created_at, updated_at) "
@@ -127,7 +121,7 @@ class FileCommandsTest : public ::testing::Test {
 
   // Opens the vault again the way an unlock does: settle the files, then install, in one hold.
   void unlock_vault() {
-    auto opened = Vault::open_existing(vault_path(), test_key());
+    auto opened = Vault::open_existing(vault_path(), vault_test::vault_key(1));
     ASSERT_TRUE(opened.has_value()) << app_error_message(opened.error());
     auto guard = state_.current_vault.lock();
     ASSERT_TRUE(guard.has_value());

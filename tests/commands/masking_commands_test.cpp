@@ -16,6 +16,7 @@
 #include "support/recording_responder.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
+#include "support/vault_test_support.h"
 #include "vault/stores/mask_entries_store.h"
 #include "vault/vault.h"
 
@@ -63,13 +64,6 @@ Json person(const char* token, const char* real) {
   return Json{{"token", token}, {"real", real}, {"kind", "kisi"}, {"kindLabel", "KİŞİ ADI"}};
 }
 
-// A 32-byte key fixed for these tests.
-Secret test_key() {
-  Secret key(kVaultKeyBytes);
-  for (std::size_t i = 0; i < key.size(); ++i) key.expose()[i] = static_cast<std::uint8_t>(3 * i);
-  return key;
-}
-
 class MaskingCommands : public ::testing::Test {
  protected:
   MaskingCommands() : state_(temp_.path()), dispatcher_(table_, shell_.handle(), runtime_) {
@@ -103,8 +97,8 @@ class MaskingCommands : public ::testing::Test {
 
   void unlock() {
     auto vault = std::filesystem::exists(vault_path())
-                     ? Vault::open_existing(vault_path(), test_key())
-                     : Vault::create(vault_path(), test_key());
+                     ? Vault::open_existing(vault_path(), vault_test::vault_key(1))
+                     : Vault::create(vault_path(), vault_test::vault_key(1));
     ASSERT_TRUE(vault.has_value());
     auto guard = state_.current_vault.lock();
     ASSERT_TRUE(guard.has_value());

@@ -11,7 +11,7 @@
 
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
-#include "vault_test_support.h"
+#include "support/vault_test_support.h"
 
 namespace mirvak {
 namespace {

@@ -14,7 +14,7 @@
 #include "vault/stores/mask_entries_store.h"
 #include "vault/stores/masking_context_store.h"
 #include "vault/stores/settings_store.h"
-#include "vault_test_support.h"
+#include "support/vault_test_support.h"
 
 namespace mirvak {
 namespace {

@@ -8,7 +8,7 @@
 #include "support/test_clock.h"
 #include "vault/stores/conversations_store.h"
 #include "vault/stores/messages_store.h"
-#include "vault_test_support.h"
+#include "support/vault_test_support.h"
 
 namespace mirvak {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "support/temp_dir.h"
 #include "vault/stores/settings_store.h"
-#include "vault_test_support.h"
+#include "support/vault_test_support.h"
 
 namespace mirvak {
 namespace {

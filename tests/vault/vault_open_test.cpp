@@ -7,7 +7,7 @@
 #include "support/temp_dir.h"
 #include "vault/schema.h"
 #include "vault/vault.h"
-#include "vault_test_support.h"
+#include "support/vault_test_support.h"
 
 namespace mirvak {
 namespace {

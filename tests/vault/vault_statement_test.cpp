@@ -10,7 +10,7 @@
 #include "vault/keyed_statement.h"
 #include "vault/transaction.h"
 #include "vault/vault.h"
-#include "vault_test_support.h"
+#include "support/vault_test_support.h"
 
 namespace mirvak {
 namespace {
