@@ -14,6 +14,7 @@
 #include "base/result.h"
 #include "commands/app_handle.h"
 #include "commands/app_state.h"
+#include "platform/secret.h"
 
 namespace mirvak {
 
@@ -33,6 +34,16 @@ struct Command {
   Runs runs;
   CommandFn run;
 };
+
+// Wipes decoded text arguments once a call is done with them: passwords and phrases arrive as
+// texts, and a moved short string keeps its bytes in the moved-from object.
+template <class T>
+void wipe_argument(T&) {}
+inline void wipe_argument(std::string& text) { wipe(text); }
+template <class T>
+void wipe_argument(std::optional<T>& slot) {
+  if (slot) wipe_argument(*slot);
+}
 
 // The answer of a body as JSON: null for Result<void>, else the value through to_json.
 template <class R>
@@ -59,9 +70,10 @@ class CommandTable {
     std::string label = name;
     commands_.insert_or_assign(
         std::move(name),
-        Command{runs, [label = std::move(label), body = std::move(body),
-                       decoders = std::make_tuple(std::move(args)...)](
-                          CommandContext& context, const Json& arguments) -> Result<Json> {
+        Command{runs,
+                [label = std::move(label), body = std::move(body),
+                 decoders = std::make_tuple(std::move(args)...)](
+                    CommandContext& context, const Json& arguments) -> Result<Json> {
                   return run_with_arguments(label, body, decoders, context, arguments,
                                             std::index_sequence_for<Args...>{});
                 }});
@@ -86,12 +98,18 @@ class CommandTable {
         return false;
       }
       slot.emplace(std::move(*decoded));
+      wipe_argument(*decoded);
       return true;
     };
     (void)decode_one;  // unused for commands without arguments
     (void)(decode_one(std::get<I>(decoders), std::get<I>(values)) && ...);
-    if (failure) return *failure;
-    return command_answer(body(context, std::move(*std::get<I>(values))...));
+    if (failure) {
+      (wipe_argument(std::get<I>(values)), ...);
+      return *failure;
+    }
+    auto answer = command_answer(body(context, std::move(*std::get<I>(values))...));
+    (wipe_argument(std::get<I>(values)), ...);
+    return answer;
   }
 
   static const Json* find_argument(const Json& arguments, std::string_view key);
