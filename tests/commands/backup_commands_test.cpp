@@ -24,6 +24,7 @@
 #include "support/recording_responder.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
+#include "support/vault_test_support.h"
 #include "vault/key/key_record.h"
 #include "vault/key/keychain_key.h"
 #include "vault/key/recovery_key.h"
@@ -261,15 +262,9 @@ class BackupCommandsTest : public ::testing::Test {
   fs::path user_dir() const { return temp_.path() / "belgelerim"; }
 
   static void install(AppState& state, Vault vault) {
-    auto guard = state.current_vault.lock();
-    ASSERT_TRUE(guard.has_value());
-    **guard = std::move(vault);
+    vault_test::install_vault(state, std::move(vault));
   }
-  static void lock(AppState& state) {
-    auto guard = state.current_vault.lock();
-    ASSERT_TRUE(guard.has_value());
-    (**guard).reset();
-  }
+  static void lock(AppState& state) { vault_test::close_vault(state); }
   static bool is_open(AppState& state) {
     auto guard = state.current_vault.lock();
     return guard.has_value() && (**guard).has_value();

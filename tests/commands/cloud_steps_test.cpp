@@ -66,20 +66,8 @@ class CloudSteps : public ::testing::Test {
     open_vault();
   }
 
-  void open_vault() {
-    auto path = state_.data_dir / "vault.db";
-    auto vault = std::filesystem::exists(path)
-                     ? Vault::open_existing(path, vault_test::vault_key(1))
-                     : Vault::create(path, vault_test::vault_key(1));
-    if (!vault) throw std::runtime_error(app_error_message(vault.error()));
-    auto guard = state_.current_vault.lock();
-    (**guard).emplace(std::move(*vault));
-  }
-
-  void lock_vault() {
-    auto guard = state_.current_vault.lock();
-    (**guard).reset();
-  }
+  void open_vault() { vault_test::open_test_vault(state_); }
+  void lock_vault() { vault_test::close_vault(state_); }
 
   // Runs `work` on the open vault under the vault lock, as a command would.
   template <class Work>

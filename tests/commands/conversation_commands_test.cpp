@@ -51,20 +51,8 @@ class ConversationCommands : public ::testing::Test {
 
   std::filesystem::path vault_path() const { return state_.data_dir / "vault.db"; }
 
-  void unlock(bool create) {
-    auto vault = create ? Vault::create(vault_path(), vault_test::vault_key(1))
-                        : Vault::open_existing(vault_path(), vault_test::vault_key(1));
-    ASSERT_TRUE(vault.has_value());
-    auto guard = state_.current_vault.lock();
-    ASSERT_TRUE(guard.has_value());
-    (**guard).emplace(std::move(*vault));
-  }
-
-  void lock() {
-    auto guard = state_.current_vault.lock();
-    ASSERT_TRUE(guard.has_value());
-    (**guard).reset();
-  }
+  void unlock() { vault_test::open_test_vault(state_); }
+  void lock() { vault_test::close_vault(state_); }
 
   testing::TempDir temp_;
   testing::FakeShell shell_;
@@ -116,12 +104,12 @@ TEST_F(ConversationCommands, EveryCommandAnswersVaultLockedWhileNoVaultIsOpen) {
   expect_all_locked("no vault file");
   EXPECT_FALSE(std::filesystem::exists(vault_path())) << "a locked command creates nothing";
 
-  unlock(/*create=*/true);
+  unlock();
   const std::string kept = resolved("conversation_create", R"({"title":"Kalacak"})");
   lock();
   expect_all_locked("vault file present but locked");
 
-  unlock(/*create=*/false);
+  unlock();
   const Json list = resolved("conversation_list", "{}");
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0]["id"], kept);
@@ -130,7 +118,7 @@ TEST_F(ConversationCommands, EveryCommandAnswersVaultLockedWhileNoVaultIsOpen) {
 }
 
 TEST_F(ConversationCommands, APoisonedVaultLockRefusesEveryCommand) {
-  unlock(/*create=*/true);
+  unlock();
   state_.current_vault.poison_for_test();
   for (const auto& name : table_.names()) {
     SCOPED_TRACE(name);
@@ -142,7 +130,7 @@ TEST_F(ConversationCommands, APoisonedVaultLockRefusesEveryCommand) {
 }
 
 TEST_F(ConversationCommands, ConversationLifeCycleAnswersTheRecordsThePageReads) {
-  unlock(/*create=*/true);
+  unlock();
   const Json created = resolved("conversation_create", R"({"title":""})");
   ASSERT_TRUE(created.is_string());
   const std::string id = created.get<std::string>();
@@ -191,7 +179,7 @@ TEST_F(ConversationCommands, ConversationLifeCycleAnswersTheRecordsThePageReads)
 }
 
 TEST_F(ConversationCommands, RefusalsReachThePageAsTheirMessagesAndChangeNothing) {
-  unlock(/*create=*/true);
+  unlock();
   const std::string id = resolved("conversation_create", R"({"title":"Dava"})").get<std::string>();
   const std::string missing = kMissingId;
   struct Case {

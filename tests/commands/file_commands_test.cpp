@@ -106,18 +106,8 @@ class FileCommandsTest : public ::testing::Test {
     return path;
   }
 
-  void install(Vault vault) {
-    auto guard = state_.current_vault.lock();
-    ASSERT_TRUE(guard.has_value());
-    **guard = std::move(vault);
-  }
-
-  // Drops the open vault, as locking does.
-  void lock_vault() {
-    auto guard = state_.current_vault.lock();
-    ASSERT_TRUE(guard.has_value());
-    (**guard).reset();
-  }
+  void install(Vault vault) { vault_test::install_vault(state_, std::move(vault)); }
+  void lock_vault() { vault_test::close_vault(state_); }
 
   // Opens the vault again the way an unlock does: settle the files, then install, in one hold.
   void unlock_vault() {

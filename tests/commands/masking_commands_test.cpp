@@ -95,21 +95,8 @@ class MaskingCommands : public ::testing::Test {
     return answer.json;
   }
 
-  void unlock() {
-    auto vault = std::filesystem::exists(vault_path())
-                     ? Vault::open_existing(vault_path(), vault_test::vault_key(1))
-                     : Vault::create(vault_path(), vault_test::vault_key(1));
-    ASSERT_TRUE(vault.has_value());
-    auto guard = state_.current_vault.lock();
-    ASSERT_TRUE(guard.has_value());
-    (**guard).emplace(std::move(*vault));
-  }
-
-  void lock() {
-    auto guard = state_.current_vault.lock();
-    ASSERT_TRUE(guard.has_value());
-    (**guard).reset();
-  }
+  void unlock() { vault_test::open_test_vault(state_); }
+  void lock() { vault_test::close_vault(state_); }
 
   // Runs `body` on the open vault, as a test's own access beside the commands.
   void with_vault(const std::function<void(Vault&)>& body) {

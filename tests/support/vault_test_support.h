@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/app_error.h"
+#include "commands/app_state.h"
 #include "platform/secret.h"
 #include "vault/vault.h"
 
@@ -34,6 +35,30 @@ inline Secret vault_key(std::uint8_t seed) {
     key.expose()[i] = static_cast<std::uint8_t>(seed * 31 + i * 7 + 1);
   }
   return key;
+}
+
+// Installs `vault` as the open vault of `state`, as an unlock does.
+inline void install_vault(AppState& state, Vault vault) {
+  auto guard = state.current_vault.lock();
+  ASSERT_TRUE(guard.has_value());
+  **guard = std::move(vault);
+}
+
+// Opens the vault of `state`'s data folder with vault_key(1), creating it when missing, and
+// installs it.
+inline void open_test_vault(AppState& state) {
+  const auto path = state.data_dir / "vault.db";
+  auto vault = std::filesystem::exists(path) ? Vault::open_existing(path, vault_key(1))
+                                             : Vault::create(path, vault_key(1));
+  ASSERT_TRUE(vault.has_value()) << app_error_message(vault.error());
+  install_vault(state, std::move(*vault));
+}
+
+// Drops the open vault of `state`, as locking does.
+inline void close_vault(AppState& state) {
+  auto guard = state.current_vault.lock();
+  ASSERT_TRUE(guard.has_value());
+  (**guard).reset();
 }
 
 inline std::string file_bytes(const std::filesystem::path& path) {
