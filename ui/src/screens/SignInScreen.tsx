@@ -1,4 +1,4 @@
-import { AppMark } from "../widgets";
+import { AppMark } from "../widgets/AppMark";
 import { CenteredStage } from "../shell/CenteredStage";
 import { ScreenCard } from "../shell/ScreenCard";
 import { ArrowOutIcon } from "../shell/icons";

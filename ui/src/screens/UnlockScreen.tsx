@@ -1,6 +1,6 @@
 import { useState } from "react";
 import type { KeyMode } from "../bridge/types";
-import { AppMark } from "../widgets";
+import { AppMark } from "../widgets/AppMark";
 import { CenteredStage } from "../shell/CenteredStage";
 import { ScreenCard } from "../shell/ScreenCard";
 import { ErrorNote, LinkButton, PrimaryButton, Reassurance, useSingleSubmit } from "./parts";

@@ -1,5 +1,6 @@
 import { useState, type ReactNode } from "react";
-import { Badge, Switch } from "../widgets";
+import { Badge } from "../widgets/Badge";
+import { Switch } from "../widgets/Switch";
 import { CenteredStage } from "../shell/CenteredStage";
 import { ScreenCard } from "../shell/ScreenCard";
 import { KeyIcon, OpenFolderIcon, WarningIcon } from "../shell/icons";

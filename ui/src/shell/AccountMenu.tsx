@@ -1,6 +1,7 @@
 import type { ComponentType, ReactNode } from "react";
 import type { QuotaItem } from "../bridge/types";
-import { Badge, UsageBar } from "../widgets";
+import { Badge } from "../widgets/Badge";
+import { UsageBar } from "../widgets/UsageBar";
 import {
   BarChartIcon,
   ChevronRightIcon,

@@ -1,5 +1,5 @@
 import type { ComponentType } from "react";
-import { AppMark } from "../widgets";
+import { AppMark } from "../widgets/AppMark";
 import {
   CalendarIcon,
   CogIcon,
