@@ -1,4 +1,4 @@
-import { Button } from "../widgets/Button";
+import { Button } from "../widgets";
 import { CenteredStage } from "../shell/CenteredStage";
 import { ScreenCard } from "../shell/ScreenCard";
 import { ErrorNote, useCopy } from "./parts";

@@ -1,4 +1,4 @@
-import { AppMark } from "../widgets/AppMark";
+import { AppMark } from "../widgets";
 import { CenteredStage } from "../shell/CenteredStage";
 import { ScreenCard } from "../shell/ScreenCard";
 import { ArrowOutIcon } from "../shell/icons";
@@ -16,7 +16,7 @@ export function SignInScreen({ error, onStart, onSkip }: SignInScreenProps) {
     <CenteredStage>
       <ScreenCard title="Mirvak AI Verovuzo" width={560}>
         <div className="screen-body screen-centred">
-          <AppMark tile={56} />
+          <AppMark variant="tile" />
           <h1 className="screen-heading screen-heading-gap">Kasanıza giriş yapın</h1>
           <p className="screen-text">
             Giriş, varsayılan tarayıcınızda yapılır. Parolanız bu uygulamaya hiç girilmez — Mirvak

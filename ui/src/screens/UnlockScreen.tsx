@@ -1,6 +1,6 @@
 import { useState } from "react";
 import type { KeyMode } from "../bridge/types";
-import { AppMark } from "../widgets/AppMark";
+import { AppMark } from "../widgets";
 import { CenteredStage } from "../shell/CenteredStage";
 import { ScreenCard } from "../shell/ScreenCard";
 import { ErrorNote, LinkButton, PrimaryButton, Reassurance, useSingleSubmit } from "./parts";
@@ -113,7 +113,7 @@ function UnlockCard({ heading, children }: { heading: string; children: React.Re
     <CenteredStage>
       <ScreenCard title="Mirvak AI Verovuzo" width={560}>
         <div className="screen-body screen-centred">
-          <AppMark tile={56} />
+          <AppMark variant="tile" />
           <h1 className="screen-heading screen-heading-gap">{heading}</h1>
           {children}
         </div>

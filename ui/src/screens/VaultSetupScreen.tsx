@@ -1,6 +1,5 @@
 import { useState, type ReactNode } from "react";
-import { Badge } from "../widgets/Badge";
-import { Switch } from "../widgets/Switch";
+import { Badge, Switch } from "../widgets";
 import { CenteredStage } from "../shell/CenteredStage";
 import { ScreenCard } from "../shell/ScreenCard";
 import { KeyIcon, OpenFolderIcon, WarningIcon } from "../shell/icons";

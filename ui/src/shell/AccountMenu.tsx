@@ -1,7 +1,7 @@
 import type { ComponentType, ReactNode } from "react";
 import type { QuotaItem } from "../bridge/types";
-import { Badge } from "../widgets/Badge";
-import { UsageBar } from "../widgets/UsageBar";
+import type { AccountView } from "../hooks/accountView";
+import { Badge, UsageBar } from "../widgets";
 import {
   BarChartIcon,
   ChevronRightIcon,
@@ -13,18 +13,8 @@ import {
 } from "./icons";
 import type { SettingsSection } from "./SettingsLayer";
 
-/** What the menu shows of the account (the profile's view, or the offline one). */
-export interface AccountMenuView {
-  name: string;
-  email: string;
-  initials: string;
-  plan: string | null;
-  period: string | null;
-  renewalShort?: string | null;
-}
-
 export interface AccountMenuProps {
-  account: AccountMenuView | null;
+  account: AccountView | null;
   quotas: QuotaItem[];
   /** The settings section shown, if any (the menu highlights nothing else by it). */
   settingsSection: SettingsSection | null;
@@ -87,8 +77,7 @@ export function AccountMenu({
       <div className="account-menu-plan">
         <div className="account-menu-plan-row">
           <Badge tone="local">
-            {account.plan ?? "Paket yok"}
-            {account.period ? ` · ${account.period}` : ""}
+            {`${account.plan ?? "Paket yok"}${account.period ? ` · ${account.period}` : ""}`}
           </Badge>
           {account.renewalShort && (
             <span className="account-menu-renewal">{account.renewalShort}</span>

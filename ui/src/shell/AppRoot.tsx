@@ -4,7 +4,7 @@ import { appVersion } from "../bridge/shell";
 import { useAccount } from "../hooks/useAccount";
 import { useUpdater } from "../hooks/useUpdater";
 import { useVault } from "../hooks/useVault";
-import { toAccountView, OFFLINE_ACCOUNT } from "../hooks/accountView";
+import { accountView as toAccountView, OFFLINE_ACCOUNT } from "../hooks/accountView";
 import { BrowserWaitScreen } from "../screens/BrowserWaitScreen";
 import { SignInScreen } from "../screens/SignInScreen";
 import { UnlockScreen } from "../screens/UnlockScreen";

@@ -1,7 +1,8 @@
 import { useState, type ReactNode } from "react";
 import type { QuotaItem } from "../bridge/types";
 import { SettingsOverlay, type SettingsOverlayProps } from "../views/SettingsOverlay";
-import { AccountMenu, type AccountMenuView } from "./AccountMenu";
+import type { AccountView } from "../hooks/accountView";
+import { AccountMenu } from "./AccountMenu";
 import { NavigationRail, type ViewKey } from "./NavigationRail";
 import { SettingsLayer, settingsSections, type SettingsSection } from "./SettingsLayer";
 import { TitleBar, VaultPill } from "./TitleBar";
@@ -17,7 +18,7 @@ export interface MainShellProps {
   update: UpdateBannerProps | null;
   /** The first hook error present, shown across the window. */
   errorText: string | null;
-  account: AccountMenuView | null;
+  account: AccountView | null;
   quotas: QuotaItem[];
   onLock(): void;
   onSignIn(): void;

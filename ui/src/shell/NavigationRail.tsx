@@ -1,5 +1,5 @@
 import type { ComponentType } from "react";
-import { AppMark } from "../widgets/AppMark";
+import { AppMark } from "../widgets";
 import {
   CalendarIcon,
   CogIcon,
@@ -49,7 +49,7 @@ export function NavigationRail({
 }: NavigationRailProps) {
   return (
     <nav className="rail">
-      <AppMark tile={30} />
+      <AppMark variant="rail" />
       <span className="rail-mark-gap" />
       {entries.map(({ key, label, icon: Icon }) => (
         <button

@@ -1,6 +1,6 @@
 import type { KeyMode, QuotaItem } from "../bridge/types";
 import { ScreenCardTitle } from "../shell/ScreenCard";
-import type { AccountMenuView } from "../shell/AccountMenu";
+import type { AccountView } from "../hooks/accountView";
 import type { SettingsSection } from "../shell/SettingsLayer";
 
 /** What the shell hands the settings panel. */
@@ -28,7 +28,7 @@ export interface SettingsOverlayProps {
   onReveal(): void;
   onDestroy(confirmation: string): Promise<string | null>;
   /** Account. */
-  account: AccountMenuView | null;
+  account: AccountView | null;
   quotas: QuotaItem[];
   openWeb(path: string): void;
   signOut(): Promise<void>;
