@@ -13,6 +13,7 @@
 #include <map>
 
 #include "base/json_text.h"
+#include "commands/dispatch.h"
 #include "shell/bridge_script.h"
 #include "shell/gtk/automation.h"
 #include "shell/gtk/main_loop.h"
