@@ -1,10 +1,18 @@
 import { useEffect, useState } from "react";
 import * as core from "../bridge/commands";
 import { appVersion } from "../bridge/shell";
-import { useAccount } from "../hooks/useAccount";
-import { useUpdater } from "../hooks/useUpdater";
-import { useVault } from "../hooks/useVault";
-import { accountView as toAccountView, OFFLINE_ACCOUNT } from "../hooks/accountView";
+import {
+  accountView,
+  OFFLINE_ACCOUNT,
+  useAccount,
+  useChat,
+  useDocuments,
+  useFiles,
+  useIdleLock,
+  useMaskingSettings,
+  useUpdater,
+  useVault,
+} from "../hooks";
 import { BrowserWaitScreen } from "../screens/BrowserWaitScreen";
 import { SignInScreen } from "../screens/SignInScreen";
 import { UnlockScreen } from "../screens/UnlockScreen";
@@ -17,7 +25,6 @@ import { DocumentsView } from "../views/DocumentsView";
 import { FolderView } from "../views/FolderView";
 import { CenteredStage } from "./CenteredStage";
 import { MainShell } from "./MainShell";
-import { useIdleLock } from "./useIdleLock";
 
 /** The top of the page: the hooks, the start-up reads, and which screen fills the window. */
 export function AppRoot() {
@@ -26,9 +33,17 @@ export function AppRoot() {
   const version = useVersion();
   const idle = useIdleLock(vault);
   const account = useAccount();
-  const [skipped, setSkipped] = useState(false);
   const chatAvailable = useChatAvailable(account.stage === "signed-in");
-  void chatAvailable;
+  const ready = vault.stage === "ready";
+  const chat = useChat({
+    enabled: ready,
+    canReply: account.stage === "signed-in" && chatAvailable,
+  });
+  const files = useFiles({ enabled: ready });
+  // A stored reply may carry documents: the list is read again when the message count moves.
+  const documents = useDocuments({ enabled: ready, reloadKey: chat.messages.length });
+  const masking = useMaskingSettings({ enabled: ready });
+  const [skipped, setSkipped] = useState(false);
 
   if (account.stage === "waiting") {
     return (
@@ -87,11 +102,11 @@ export function AppRoot() {
     );
   }
 
-  const accountView =
+  const shownAccount =
     account.stage !== "signed-in"
       ? null
       : account.profile
-        ? toAccountView(account.profile)
+        ? accountView(account.profile)
         : OFFLINE_ACCOUNT;
   const signedIn = account.stage === "signed-in";
   const signIn = () => void account.signIn();
@@ -115,13 +130,16 @@ export function AppRoot() {
             }
           : null
       }
-      errorText={account.error}
-      account={accountView}
+      errorText={
+        chat.error ?? masking.error ?? account.error ?? files.error ?? documents.error ?? null
+      }
+      account={shownAccount}
       quotas={account.profile?.quotas ?? []}
       onLock={() => void vault.lock()}
       onSignIn={signIn}
       onSignOut={() => void account.signOut()}
       settings={{
+        masking,
         version,
         checkNow: updater.checkNow,
         vault: {
@@ -146,7 +164,7 @@ export function AppRoot() {
           await vault.refresh(false);
           return null;
         },
-        account: accountView,
+        account: shownAccount,
         quotas: account.profile?.quotas ?? [],
         openWeb: (path) => void core.openWeb(path).catch(() => undefined),
         signOut: account.signOut,

@@ -1,6 +1,7 @@
 import type { KeyMode, QuotaItem } from "../bridge/types";
 import { ScreenCardTitle } from "../shell/ScreenCard";
 import type { AccountView } from "../hooks/accountView";
+import type { MaskingSettingsHook } from "../hooks/useMaskingSettings";
 import type { SettingsSection } from "../shell/SettingsLayer";
 
 /** What the shell hands the settings panel. */
@@ -8,6 +9,8 @@ export interface SettingsOverlayProps {
   section: SettingsSection;
   sections: SettingsSection[];
   onSelectSection(section: SettingsSection): void;
+  /** Privacy: the masking settings and the party-name dictionary. */
+  masking: MaskingSettingsHook;
   /** General: the application's version and the manual update check. */
   version: string | null;
   checkNow(): Promise<"available" | "latest" | "error">;

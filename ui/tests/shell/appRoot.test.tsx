@@ -125,6 +125,21 @@ describe("the screen that fills the window", () => {
   });
 });
 
+describe("the error banner", () => {
+  it("shows the first hook error present: the chat's before the account's", async () => {
+    const bridge = installBridge();
+    answerOpenVaultReads(bridge);
+    bridge
+      .answer("vault_status", OPEN)
+      .refuse("account_status", "Sunucuya ulaşılamadı: bağlantı reddedildi")
+      .refuse("conversation_list", "Veritabanı hatası: disk I/O error");
+    const view = render(<AppRoot />);
+    await settle();
+    const banner = () => view.container.querySelector(".error-banner")?.textContent;
+    expect(banner()).toBe("Veritabanı hatası: disk I/O error");
+  });
+});
+
 describe("the account menu", () => {
   let bridge: StandInBridge;
   beforeEach(() => {

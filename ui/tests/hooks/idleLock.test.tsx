@@ -1,7 +1,7 @@
 import { act, renderHook } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { VaultHook, VaultStage } from "../../src/hooks/useVault";
-import { useIdleLock } from "../../src/shell/useIdleLock";
+import { useIdleLock } from "../../src/hooks/useIdleLock";
 import { installBridge, type StandInBridge } from "../support/standInBridge";
 
 const MINUTE = 60_000;
