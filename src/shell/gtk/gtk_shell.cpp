@@ -12,6 +12,7 @@
 #include <iterator>
 #include <map>
 
+#include "commands/dispatch.h"
 #include "shell/bridge_script.h"
 #include "shell/gtk/automation.h"
 #include "shell/gtk/main_loop.h"
