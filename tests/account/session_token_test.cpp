@@ -76,8 +76,7 @@ TEST(SessionToken, AccountLogoutRemovesTheTokenAndAnswersTheStoreFailure) {
   EXPECT_EQ(logout->runs, Runs::EventLoop);
 
   TestTokenStore tokens;
-  AppState state("/nonexistent-data-folder");
-  state.credentials = &tokens.store;
+  AppState state("/nonexistent-data-folder", system_clock(), tokens.store);
   testing::FakeShell shell;
   AppHandle handle = shell.handle();
   CommandContext context{handle, state};
