@@ -1,11 +1,17 @@
 # The generated configuration: config/app.json, the page's files and the shell's bridge script
-# become one C++ source with generated_context() (the asset table and the security policy with
-# the hashes of the inline scripts, computed here at build time).
+# become one C++ source with generated_context() (the Brotli-compressed asset table and the
+# hash lists of the pages' policies, computed here at build time).
 #
-# The page comes from ui/dist once the web interface is built there, else from ui/static.
-file(GLOB MIRVAK_UI_DIST_PAGE CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/ui/dist/index.html)
+# The page comes from the front-end build output (frontendDist, relative to config/) once it
+# holds an index.html, else from the stand-in in ui/static.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/config/app.json)
+file(READ ${CMAKE_SOURCE_DIR}/config/app.json MIRVAK_APP_JSON)
+string(JSON MIRVAK_FRONTEND_DIST GET "${MIRVAK_APP_JSON}" build frontendDist)
+get_filename_component(MIRVAK_FRONTEND_DIST ${MIRVAK_FRONTEND_DIST} ABSOLUTE
+                       BASE_DIR ${CMAKE_SOURCE_DIR}/config)
+file(GLOB MIRVAK_UI_DIST_PAGE CONFIGURE_DEPENDS ${MIRVAK_FRONTEND_DIST}/index.html)
 if(MIRVAK_UI_DIST_PAGE)
-  set(MIRVAK_UI_DIR ${CMAKE_SOURCE_DIR}/ui/dist)
+  set(MIRVAK_UI_DIR ${MIRVAK_FRONTEND_DIST})
 else()
   set(MIRVAK_UI_DIR ${CMAKE_SOURCE_DIR}/ui/static)
 endif()
@@ -13,7 +19,8 @@ message(STATUS "Embedded page: ${MIRVAK_UI_DIR}")
 
 add_executable(generate_context ${CMAKE_SOURCE_DIR}/config/generator/generate_context.cpp)
 target_compile_options(generate_context PRIVATE ${MIRVAK_WARNINGS})
-target_link_libraries(generate_context PRIVATE nlohmann_json::nlohmann_json PkgConfig::LIBCRYPTO)
+target_link_libraries(generate_context PRIVATE nlohmann_json::nlohmann_json PkgConfig::LIBCRYPTO
+                      PkgConfig::BROTLIENC)
 
 file(GLOB_RECURSE MIRVAK_UI_FILES CONFIGURE_DEPENDS ${MIRVAK_UI_DIR}/*)
 set(MIRVAK_GENERATED_CONTEXT ${CMAKE_BINARY_DIR}/generated/generated_context.cpp)
