@@ -105,7 +105,7 @@ int run(int argc, char** argv) {
                 [&dispatcher, &state, &config](Shell& running) -> Result<void> {
                   auto created = app_setup(SetupInputs{
                       running.resource_dir(), [&] { return register_updater(running, config); },
-                      platform_data_folders()});
+                      platform_services()});
                   if (!created) return created.error();
                   state = std::move(*created);
                   dispatcher.set_state(state.get());

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "shell/events.h"
+#include "platform/events.h"
 #include "shell/shell.h"
 #include "shell/updater/updater.h"
 
