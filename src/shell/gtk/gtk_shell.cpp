@@ -11,7 +11,9 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <string>
 
+#include "base/json_depth.h"
 #include "shell/bridge_script.h"
 #include "shell/gtk/automation.h"
 #include "shell/gtk/main_loop.h"
@@ -30,6 +32,8 @@ constexpr char kScheme[] = "mirvak";
 constexpr char kOrigin[] = "mirvak://localhost";
 constexpr char kChannel[] = "mirvak";
 constexpr int kSetupFailedStatus = 101;
+// The page's calls nest a few levels; far deeper ones are refused before they are parsed.
+constexpr std::size_t kMaxCallNesting = 64;
 
 std::string message_of_rejection(const std::string& json_value) {
   // The dispatcher rejects with a JSON string; the page receives the text inside it.
@@ -338,6 +342,13 @@ class GtkShell final : public Shell {
       return;
     }
     char* text = jsc_value_to_string(value);
+    // A deeply nested call would make every later walk over its arguments a deep recursion.
+    if (!json_nesting_within(text, kMaxCallNesting)) {
+      g_free(text);
+      reject_with_text(*responder, "komut argümanları en fazla " + std::to_string(kMaxCallNesting) +
+                                       " düzey iç içe olabilir");
+      return;
+    }
     Json message = Json::parse(text, nullptr, false);
     g_free(text);
     if (!message.is_object() || !message.contains("command") || !message["command"].is_string()) {
