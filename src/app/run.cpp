@@ -82,8 +82,7 @@ int run(int argc, char** argv) {
   const int status = shell.run(
       [&dispatcher](CommandCall call) { return dispatcher.dispatch(std::move(call)); },
       [&dispatcher, &state](Shell& running) -> Result<void> {
-        auto created =
-            app_setup(SetupInputs{running.resource_dir(), nullptr, platform_data_folders()});
+        auto created = app_setup(SetupInputs{running.resource_dir(), nullptr, platform_services()});
         if (!created) return created.error();
         state = std::move(*created);
         dispatcher.set_state(state.get());

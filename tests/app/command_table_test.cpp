@@ -7,7 +7,7 @@
 #include <string>
 
 #include "commands/dispatch.h"
-#include "documents/extraction_job.h"
+#include "commands/extraction_job.h"
 #include "support/fake_shell.h"
 #include "support/faulty_credential_store.h"
 #include "support/recording_responder.h"
@@ -127,7 +127,7 @@ class CommandWalk : public ::testing::Test {
  protected:
   CommandWalk()
       : table_(build_command_table()),
-        state_(temp_.path() / "data"),
+        state_(temp_.path() / "data", system_clock(), platform_credential_store()),
         credentials_(platform_credential_store()),
         dispatcher_(table_, shell_.handle(), runtime_) {
     std::filesystem::create_directories(state_.data_dir);

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "base/json_depth.h"
+#include "commands/dispatch.h"
 #include "shell/bridge_script.h"
 #include "shell/gtk/automation.h"
 #include "shell/gtk/main_loop.h"

@@ -114,7 +114,7 @@ int main() {
   const CommandTable table = test_commands();
   TaskRuntime runtime;
   Dispatcher dispatcher(table, AppHandle{shell.dialogs(), shell.opener(), shell.events()}, runtime);
-  AppState state("/nonexistent");
+  AppState state("/nonexistent", system_clock(), platform_credential_store());
   dispatcher.set_state(&state);
   return shell.run([&](CommandCall call) { return dispatcher.dispatch(std::move(call)); }, nullptr);
 }

@@ -7,7 +7,7 @@
 
 #include "base/result.h"
 #include "commands/app_state.h"
-#include "shell/events.h"
+#include "platform/events.h"
 #include "vault/vault.h"
 
 namespace mirvak {

@@ -1,4 +1,4 @@
-#include "documents/extraction_job.h"
+#include "commands/extraction_job.h"
 
 #include <condition_variable>
 #include <exception>
@@ -39,7 +39,7 @@ ExtractionOutcome extract_outcome(const ExtractionJob& job) {
   try {
     auto extracted = extract_text(job.bytes, job.name);
     if (!extracted) return app_error_message(extracted.error());
-    return std::move(*extracted);
+    return ExtractedFileText{std::move(extracted->text), extracted->used_ocr};
   } catch (const std::exception& failure) {
     return std::string(failure.what());
   } catch (...) {

@@ -1,4 +1,4 @@
-#include "base/uuid.h"
+#include "platform/uuid.h"
 
 #include <array>
 
