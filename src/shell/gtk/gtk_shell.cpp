@@ -14,6 +14,7 @@
 #include <string>
 
 #include "base/json_depth.h"
+#include "base/json_text.h"
 #include "commands/dispatch.h"
 #include "shell/bridge_script.h"
 #include "shell/gtk/automation.h"
@@ -350,7 +351,8 @@ class GtkShell final : public Shell {
                                        " düzey iç içe olabilir");
       return;
     }
-    Json message = Json::parse(text, nullptr, false);
+    // Half an emoji in a typed text becomes U+FFFD instead of failing the whole call.
+    Json message = Json::parse(with_lone_surrogates_replaced(text), nullptr, false);
     g_free(text);
     if (!message.is_object() || !message.contains("command") || !message["command"].is_string()) {
       reject_with_text(*responder, "invalid command message");
