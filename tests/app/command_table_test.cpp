@@ -92,7 +92,6 @@ const std::set<std::string> kCloudCommands = {
     "account_login_wait",
     "account_login_cancel",
     "account_open_login_page",
-    "account_logout",
     "open_web",
     "chat_status",
     "chat_reply",
@@ -299,6 +298,9 @@ TEST_F(CommandWalk, EveryVaultSideCommandServesARealVaultEndToEnd) {
   EXPECT_EQ(resolved("vault_status").at("unlocked"), false);
   EXPECT_EQ(resolved("vault_unlock_with_recovery_phrase", {{"phrase", phrase}}), Json());
   EXPECT_EQ(resolved("conversation_list").size(), 1u);
+
+  // The account: logging out without a stored token answers null.
+  EXPECT_EQ(resolved("account_logout"), Json());
 
   // Names are exact.
   for (const char* name : {"Vault_status", "vault_status ", "vaultstatus", "chat_reply"}) {
