@@ -180,8 +180,8 @@ TEST(VaultScreens, ARestoredBackupOpensWithItsRecoveryPhraseOnly) {
   EXPECT_FALSE(app->shows_text("Parolamı unuttum — kurtarma ifadesi"));
   EXPECT_FALSE(app->shows_text("Parolayla aç"));
   EXPECT_EQ(status_of(*app)["mode"], nullptr);
-  ASSERT_TRUE(app->type("textarea", "  " + phrase + "  "));
   EXPECT_TRUE(app->screenshot("unlock-after-restore"));
+  ASSERT_TRUE(app->type("textarea", "  " + phrase + "  "));
   ASSERT_TRUE(app->click("Kasayı aç"));
   ASSERT_TRUE(app->wait_for_text("KASA AÇIK"));
   const Json conversations = app->invoke("conversation_list");
