@@ -138,6 +138,54 @@ std::vector<std::string> chosen_filenames(GtkFileChooser* chooser) {
   return names;
 }
 
+// The column of `model` that holds each row's file, or -1.
+int file_column(GtkTreeModel* model) {
+  for (int column = 0; column < gtk_tree_model_get_n_columns(model); ++column) {
+    if (gtk_tree_model_get_column_type(model, column) == G_TYPE_FILE) return column;
+  }
+  return -1;
+}
+
+// The chooser's list of files: the tree view whose rows hold files. Its parts are internal
+// children, so the walk includes those.
+GtkTreeView* file_list_of(GtkWidget* widget) {
+  if (GTK_IS_TREE_VIEW(widget)) {
+    GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(widget));
+    if (model != nullptr && file_column(model) >= 0) return GTK_TREE_VIEW(widget);
+  }
+  if (!GTK_IS_CONTAINER(widget)) return nullptr;
+  GtkTreeView* found = nullptr;
+  gtk_container_forall(
+      GTK_CONTAINER(widget),
+      [](GtkWidget* child, gpointer data) {
+        auto* result = static_cast<GtkTreeView**>(data);
+        if (*result == nullptr) *result = file_list_of(child);
+      },
+      &found);
+  return found;
+}
+
+// Adds the rows of `wanted` files to the list's selection.
+void select_rows(GtkTreeView* list, const std::vector<std::string>& wanted) {
+  GtkTreeModel* model = gtk_tree_view_get_model(list);
+  GtkTreeSelection* selection = gtk_tree_view_get_selection(list);
+  const int column = file_column(model);
+  GtkTreeIter row;
+  for (bool more = gtk_tree_model_get_iter_first(model, &row); more;
+       more = gtk_tree_model_iter_next(model, &row)) {
+    GFile* file = nullptr;
+    gtk_tree_model_get(model, &row, column, &file, -1);
+    if (file == nullptr) continue;
+    char* path = g_file_get_path(file);
+    if (path != nullptr && std::find(wanted.begin(), wanted.end(), path) != wanted.end() &&
+        !gtk_tree_selection_iter_is_selected(selection, &row)) {
+      gtk_tree_selection_select_iter(selection, &row);
+    }
+    g_free(path);
+    g_object_unref(file);
+  }
+}
+
 // Answers the dialog as a person would: picks the files (or types the name), waits until the
 // dialog shows them chosen, and presses the button. The dialog opens, and loads its folder, on
 // later turns of the loop, so this looks again every few milliseconds for a while.
@@ -155,16 +203,29 @@ gboolean answer_dialog(gpointer data) {
       const std::filesystem::path path = wanted.front();
       gtk_file_chooser_set_current_folder(chooser, path.parent_path().c_str());
       gtk_file_chooser_set_current_name(chooser, path.filename().c_str());
-    } else if (!saving) {
+    } else if (!saving && wanted.size() > 1) {
+      // Each file chosen through the chooser's own calls replaces the selection: open their
+      // folder, then select their rows in the file list as a person would with Ctrl.
+      if (!pending->chosen) {
+        pending->chosen = true;
+        const auto folder = std::filesystem::path(wanted.front()).parent_path();
+        gtk_file_chooser_set_current_folder(chooser, folder.c_str());
+      } else if (GtkTreeView* list = file_list_of(GTK_WIDGET(dialog))) {
+        select_rows(list, wanted);
+      }
+    } else if (!saving && wanted.size() == 1) {
       // A selection made while the folder still loads can be lost: choose again what is missing.
       const auto chosen = chosen_filenames(chooser);
-      for (const auto& path : wanted) {
-        if (std::find(chosen.begin(), chosen.end(), path) == chosen.end()) {
-          gtk_file_chooser_select_filename(chooser, path.c_str());
-        }
+      if (std::find(chosen.begin(), chosen.end(), wanted.front()) == chosen.end()) {
+        gtk_file_chooser_select_filename(chooser, wanted.front().c_str());
       }
     }
-    if (wanted.empty() || chosen_filenames(chooser) == wanted) {
+    // The dialog lists its selection in its own order.
+    auto chosen_now = chosen_filenames(chooser);
+    auto wanted_sorted = wanted;
+    std::sort(chosen_now.begin(), chosen_now.end());
+    std::sort(wanted_sorted.begin(), wanted_sorted.end());
+    if (wanted.empty() || chosen_now == wanted_sorted) {
       const std::string title = gtk_window_get_title(GTK_WINDOW(dialog));
       gtk_dialog_response(GTK_DIALOG(dialog),
                           wanted.empty() ? GTK_RESPONSE_CANCEL : GTK_RESPONSE_ACCEPT);

@@ -1,0 +1,236 @@
+// The folder and document views on the real application: imports read in the background,
+// the chat about unattached files, and a document edited, saved and exported.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "documents/fixtures.h"
+#include "platform/clock.h"
+#include "platform/secret.h"
+#include "support/app_world.h"
+#include "support/running_app.h"
+#include "support/temp_dir.h"
+#include "vault/key/recovery_key.h"
+#include "vault/stores/documents_store.h"
+#include "vault/vault.h"
+
+namespace mirvak {
+namespace {
+
+using testing::AppWorld;
+using testing::RunningApp;
+
+void expect_no_policy_breach(RunningApp& app) {
+  const auto breaches = app.policy_violations();
+  EXPECT_TRUE(breaches.empty()) << ::testing::PrintToString(breaches);
+}
+
+Json value_of(RunningApp& app, const std::string& command, const Json& arguments = Json::object()) {
+  const Json answer = app.invoke(command, arguments);
+  EXPECT_TRUE(answer.contains("value")) << command << ": " << answer.dump();
+  return answer.value("value", Json());
+}
+
+// The text of the first element matching `selector`, or null.
+Json text_of(RunningApp& app, const std::string& selector) {
+  return app
+      .evaluate("const el = document.querySelector(" + Json(selector).dump() +
+                "); return el ? el.textContent : null;")
+      .value("value", Json());
+}
+
+// A key-chain vault made through the core; its recovery phrase.
+std::string create_vault(AppWorld& world) {
+  auto app = world.start();
+  const Json created = value_of(*app, "vault_create", Json{{"password", nullptr}});
+  std::string phrase;
+  for (const auto& word : created["recoveryPhrase"]) {
+    phrase += (phrase.empty() ? "" : " ") + word.get<std::string>();
+  }
+  EXPECT_EQ(app->finish(), 0);
+  return phrase;
+}
+
+void write_text(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+TEST(FolderView, ImportsSeveralFilesInOneDialogAndShowsHowEachWasRead) {
+  AppWorld world;
+  create_vault(world);
+  testing::TempDir sources;
+  // The dialog hands the files over in name order. The scan comes first: its OCR keeps the
+  // text file waiting in line, so "İşleniyor…" shows.
+  const auto scan = sources.path() / "ek-1 tebligat.png";
+  ASSERT_TRUE(testing::draw_text_image(
+      scan, {"Kadıköy 3. Asliye Hukuk Mahkemesi", "Tebligat mazbatası ektedir"}));
+  const auto note = sources.path() / "ek-2 not.txt";
+  write_text(note, "Müvekkil görüşmesi: kira artışı itirazı hazırlanacak.\n");
+  const auto broken = sources.path() / "ek-3 bozuk.pdf";
+  write_text(broken, "%PDF-1.7\nbu bir PDF değil\n");
+
+  auto app = world.start();
+  ASSERT_TRUE(app->wait_for_text("KASA AÇIK"));
+  ASSERT_TRUE(app->click("Klasör"));
+  ASSERT_TRUE(app->wait_for_text("Kasada henüz belge yok"));
+  EXPECT_TRUE(app->screenshot("folder-empty"));
+  // Every reading state the rows pass through, as the page drew them.
+  ASSERT_FALSE(app->evaluate(R"(
+      window.seenStates = new Set();
+      const note = () => document.querySelectorAll('.folder-row').forEach((row) =>
+          window.seenStates.add(row.cells[0].textContent + ' ' + row.cells[2].textContent));
+      new MutationObserver(note).observe(document.body, {subtree: true, childList: true,
+                                                         characterData: true});
+      return true;)")
+                   .contains("error"));
+
+  ASSERT_TRUE(app->click("Dosya ekle"));
+  const Json chosen = app->process().answer_dialog(
+      Json{{"accept", {scan.string(), note.string(), broken.string()}}});
+  ASSERT_FALSE(chosen.contains("error")) << chosen.dump();
+  ASSERT_TRUE(app->wait_for_text("İşleniyor…"));
+  EXPECT_TRUE(app->screenshot("folder-importing"));
+
+  // The "files-changed" events bring the final states without any further action.
+  ASSERT_TRUE(app->wait_for_text("Yerel OCR")) << app->stderr_text();
+  ASSERT_TRUE(app->wait_for_text("Metin katmanı"));
+  ASSERT_TRUE(app->wait_for_text("Okunamadı"));
+  ASSERT_TRUE(app->wait_for_text_gone("İşleniyor…"));
+  const Json seen = app->evaluate("return [...window.seenStates];").value("value", Json());
+  const auto saw = [&](const std::string& state) {
+    return std::find(seen.begin(), seen.end(), Json(state)) != seen.end();
+  };
+  EXPECT_TRUE(saw("ek-2 not.txt İşleniyor…")) << seen.dump();
+  EXPECT_TRUE(saw("ek-2 not.txt Metin katmanı")) << seen.dump();
+  EXPECT_TRUE(saw("ek-1 tebligat.png Yerel OCR")) << seen.dump();
+  EXPECT_EQ(text_of(*app, ".file-status-failed + .link-button"), "Yeniden dene");
+  // The core's reason for the failure is the tooltip of "Okunamadı".
+  const Json reason = app->evaluate("return document.querySelector('.file-status-failed').title;")
+                          .value("value", Json());
+  EXPECT_FALSE(reason.get<std::string>().empty());
+  EXPECT_TRUE(app->screenshot("folder-read"));
+  expect_no_policy_breach(*app);
+
+  // A retry puts the file back in line; it fails again the same way.
+  ASSERT_TRUE(app->click("Yeniden dene"));
+  ASSERT_TRUE(app->wait_for_text("Okunamadı"));
+
+  // A deletion asks first, then the row goes.
+  ASSERT_TRUE(app->click("ek-3 bozuk.pdf dosyasını sil"));
+  ASSERT_TRUE(app->wait_for_text("Belge silinsin mi?"));
+  EXPECT_TRUE(app->screenshot("folder-delete-dialog"));
+  ASSERT_TRUE(app->click("Kalıcı olarak sil"));
+  ASSERT_TRUE(app->wait_for_text_gone("ek-3 bozuk.pdf"));
+  EXPECT_EQ(value_of(*app, "files_list", Json{{"conversationId", nullptr}}).size(), 2u);
+
+  // The two read files start a conversation of their own and the chat comes forward.
+  ASSERT_TRUE(app->click("Bu dosyalarla sohbet et"));
+  ASSERT_TRUE(app->wait_for("[aria-label='Sohbet'][aria-current='page']"));
+  const Json conversations = value_of(*app, "conversation_list");
+  ASSERT_EQ(conversations.size(), 1u) << conversations.dump();
+  EXPECT_EQ(conversations[0]["title"], "2 belge üzerine sohbet");
+  const Json files = value_of(*app, "files_list", Json{{"conversationId", nullptr}});
+  for (const auto& file : files) EXPECT_EQ(file["conversationId"], conversations[0]["id"]);
+  // With every file attached, the action is no longer offered.
+  ASSERT_TRUE(app->click("Klasör"));
+  ASSERT_TRUE(app->wait_for_text("ek-1 tebligat.png"));
+  EXPECT_EQ(app->button_state("Bu dosyalarla sohbet et"), "absent");
+  expect_no_policy_breach(*app);
+  EXPECT_EQ(app->finish(), 0);
+}
+
+TEST(DocumentsView, ADocumentIsEditedSavedAndExportedAsWordAndUdf) {
+  AppWorld world;
+  const std::string phrase = create_vault(world);
+  // A document as a reply would have stored it, written with the vault's own key.
+  {
+    auto app = world.start();
+    ASSERT_TRUE(app->wait_for_text("KASA AÇIK"));
+    const Json id = value_of(*app, "conversation_create", Json{{"title", "Kira tespit davası"}});
+    ASSERT_EQ(app->finish(), 0);
+    auto key = key_from_recovery_phrase(Secret::copy_of(phrase));
+    ASSERT_TRUE(key.has_value());
+    auto vault = Vault::open_existing(world.data_dir() / "vault.db", *key);
+    ASSERT_TRUE(vault.has_value()) << app_error_message(vault.error());
+    const std::string conversation = id.get<std::string>();
+    const auto made = create_document(
+        *vault, system_clock(),
+        NewDocument{conversation, std::nullopt, "Kira tespit dilekçesi",
+                    "İSTANBUL ANADOLU NÖBETÇİ SULH HUKUK MAHKEMESİ'NE\n\nDAVACI: Ayşe Yılmaz\n"
+                    "DAVALI: Mehmet Kaya\n\nKONU: Kira bedelinin tespiti.",
+                    std::nullopt});
+    ASSERT_TRUE(made.has_value()) << app_error_message(made.error());
+  }
+
+  testing::TempDir exports;
+  auto app = world.start();
+  ASSERT_TRUE(app->wait_for_text("KASA AÇIK"));
+  ASSERT_TRUE(app->click("Belge"));
+  ASSERT_TRUE(app->wait_for_text("Soldan bir belge seçin."));
+  ASSERT_TRUE(app->wait_for_text("Kira tespit davası ·"));
+  ASSERT_TRUE(app->click_element(".doc-entry-main"));
+  ASSERT_TRUE(app->wait_for_text("DAVACI: Ayşe Yılmaz"));
+  EXPECT_TRUE(app->wait_for_text("Gerçek adlarla görüntüleniyor — bu hâli cihazdan çıkmaz"));
+  EXPECT_TRUE(app->screenshot("document-open"));
+
+  // An empty title is refused by the core: the pane stays in editing with the edits kept.
+  ASSERT_TRUE(app->click("Düzenle"));
+  EXPECT_EQ(app->button_state("Word"), "absent");
+  ASSERT_TRUE(app->type("textarea[aria-label='Belge metni']",
+                        "İSTANBUL ANADOLU NÖBETÇİ SULH HUKUK MAHKEMESİ'NE\n\nDAVACI: Ayşe Yılmaz\n"
+                        "DAVALI: Mehmet Kaya\n\nKONU: Kira bedelinin tespiti.\nTANIK: Can Demir"));
+  ASSERT_TRUE(app->type("input[aria-label='Belge adı']", "   "));
+  ASSERT_TRUE(app->click("Kaydet"));
+  ASSERT_TRUE(app->wait_for("[role=alert]"));
+  EXPECT_EQ(text_of(*app, "[role=alert]"), "belge adı boş olamaz");
+  EXPECT_EQ(app->evaluate("return document.querySelector('textarea').value.endsWith('Can Demir');")
+                .value("value", Json()),
+            true);
+  EXPECT_TRUE(app->screenshot("document-save-refused"));
+
+  ASSERT_TRUE(app->type("input[aria-label='Belge adı']", "Kira tespit dilekçesi (son)"));
+  ASSERT_TRUE(app->click("Kaydet"));
+  ASSERT_TRUE(app->wait_for_text("TANIK: Can Demir"));
+  ASSERT_TRUE(app->wait_for("button[aria-label='Kira tespit dilekçesi (son) belgesini sil']"));
+  EXPECT_EQ(app->button_state("Kaydet"), "absent");
+  const Json listed = value_of(*app, "documents_list", Json{{"conversationId", nullptr}});
+  ASSERT_EQ(listed.size(), 1u);
+  const Json stored = value_of(*app, "document_get", Json{{"id", listed[0]["id"]}});
+  EXPECT_EQ(stored["title"], "Kira tespit dilekçesi (son)");
+  EXPECT_TRUE(stored["content"].get<std::string>().ends_with("TANIK: Can Demir"));
+
+  // Each export goes through the save dialog; the page shows where the file went.
+  const auto word = exports.path() / "Kira tespit dilekçesi.docx";
+  ASSERT_TRUE(app->click("Word"));
+  ASSERT_FALSE(app->process().answer_dialog(Json{{"accept", {word.string()}}}).contains("error"));
+  ASSERT_TRUE(app->wait_for_text("Kaydedildi: " + word.string()));
+  EXPECT_TRUE(app->screenshot("document-exported"));
+  const auto udf = exports.path() / "Kira tespit dilekçesi.udf";
+  ASSERT_TRUE(app->click("UDF"));
+  ASSERT_FALSE(app->process().answer_dialog(Json{{"accept", {udf.string()}}}).contains("error"));
+  ASSERT_TRUE(app->wait_for_text("Kaydedildi: " + udf.string()));
+  for (const auto& written : {word, udf}) {
+    // Both formats are ZIP packages.
+    const auto bytes = testing::read_file(written);
+    ASSERT_GT(bytes.size(), 4u) << written;
+    EXPECT_EQ(bytes[0], 'P');
+    EXPECT_EQ(bytes[1], 'K');
+  }
+  // A cancelled dialog leaves the last notice as it was.
+  ASSERT_TRUE(app->click("Word"));
+  ASSERT_FALSE(app->process().answer_dialog(Json{{"cancel", true}}).contains("error"));
+  EXPECT_TRUE(app->wait_for_text("Kaydedildi: " + udf.string()));
+
+  ASSERT_TRUE(app->click("Kira tespit dilekçesi (son) belgesini sil"));
+  ASSERT_TRUE(app->click("Kalıcı olarak sil"));
+  ASSERT_TRUE(app->wait_for_text("Henüz belge yok."));
+  EXPECT_TRUE(app->shows_text("Soldan bir belge seçin."));
+  expect_no_policy_breach(*app);
+  EXPECT_EQ(app->finish(), 0);
+}
+
+}  // namespace
+}  // namespace mirvak

@@ -1,0 +1,207 @@
+// The settings overlay on the real application and core: masking and the party names, the
+// master password, auto-lock, backup, the vault file and the vault's destruction.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/app_world.h"
+#include "support/running_app.h"
+#include "support/temp_dir.h"
+
+namespace mirvak {
+namespace {
+
+using testing::AppWorld;
+using testing::RunningApp;
+
+void expect_no_policy_breach(RunningApp& app) {
+  const auto breaches = app.policy_violations();
+  EXPECT_TRUE(breaches.empty()) << ::testing::PrintToString(breaches);
+}
+
+Json value_of(RunningApp& app, const std::string& command, const Json& arguments = Json::object()) {
+  const Json answer = app.invoke(command, arguments);
+  EXPECT_TRUE(answer.contains("value")) << command << ": " << answer.dump();
+  return answer.value("value", Json());
+}
+
+Json text_of(RunningApp& app, const std::string& selector) {
+  return app
+      .evaluate("const el = document.querySelector(" + Json(selector).dump() +
+                "); return el ? el.textContent : null;")
+      .value("value", Json());
+}
+
+// Picks `value` in the choice list named `label`, as a person would.
+::testing::AssertionResult choose(RunningApp& app, const std::string& label,
+                                  const std::string& value) {
+  const Json done = app.evaluate(
+      "const s = document.querySelector('select[aria-label=' + JSON.stringify(" +
+      Json(label).dump() +
+      ") + ']'); if (!s) return false;"
+      "Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value').set.call(s, " +
+      Json(value).dump() +
+      "); s.dispatchEvent(new Event('change', {bubbles: true})); return true;");
+  if (done.value("value", false)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "no choice list " << label << ": " << done.dump();
+}
+
+std::unique_ptr<RunningApp> open_vault(AppWorld& world) {
+  {
+    auto app = world.start();
+    const Json created = app->invoke("vault_create", Json{{"password", nullptr}});
+    EXPECT_TRUE(created.contains("value")) << created.dump();
+    EXPECT_EQ(app->finish(), 0);
+  }
+  auto app = world.start();
+  EXPECT_TRUE(app->wait_for_text("KASA AÇIK"));
+  return app;
+}
+
+TEST(SettingsOverlay, MaskingRulesAndPartyNamesAreStoredByTheCore) {
+  AppWorld world;
+  auto app = open_vault(world);
+  ASSERT_TRUE(app->click("Ayarlar"));
+  ASSERT_TRUE(app->wait_for_text("Güncellemeleri denetle"));
+  // Signed out: the account's two sections are not offered.
+  EXPECT_EQ(app->button_state("Hesap"), "absent");
+  EXPECT_EQ(app->button_state("Kullanım"), "absent");
+  EXPECT_TRUE(app->screenshot("settings-general"));
+
+  ASSERT_TRUE(app->click("Gizlilik ve Maskeleme"));
+  ASSERT_TRUE(app->wait_for_text("T.C. kimlik no"));
+  ASSERT_TRUE(app->click("Giden metinde maskeleme"));
+  ASSERT_TRUE(app->wait_for("[role=switch][aria-label='Kişi adı'][disabled]"));
+  EXPECT_EQ(value_of(*app, "masking_settings_get")["enabled"], false);
+  EXPECT_TRUE(app->screenshot("settings-masking-off"));
+  ASSERT_TRUE(app->click("Giden metinde maskeleme"));
+  ASSERT_TRUE(app->click("Adres"));
+  ASSERT_TRUE(app->wait_for("[role=switch][aria-label='Adres'][aria-checked=true]"));
+  const Json settings = value_of(*app, "masking_settings_get");
+  EXPECT_EQ(settings["enabled"], true);
+  EXPECT_EQ(settings["rules"]["adres"], true);
+
+  ASSERT_TRUE(app->click("+ Ad ekle"));
+  ASSERT_TRUE(app->type("input[aria-label='Sözlüğe eklenecek ad']", "  Ayşe Yılmaz  "));
+  ASSERT_TRUE(app->press("Enter", "input[aria-label='Sözlüğe eklenecek ad']"));
+  ASSERT_TRUE(app->click("+ Ad ekle"));
+  ASSERT_TRUE(choose(*app, "Tür", "kurum"));
+  ASSERT_TRUE(app->type("input[aria-label='Sözlüğe eklenecek ad']", "Acme Gıda A.Ş."));
+  ASSERT_TRUE(app->click("Ekle"));
+  ASSERT_TRUE(app->wait_for("[aria-label='Acme Gıda A.Ş. adını sözlükten çıkar']"));
+  EXPECT_TRUE(app->screenshot("settings-privacy"));
+  const Json names = value_of(*app, "dictionary_list");
+  ASSERT_EQ(names.size(), 2u) << names.dump();
+  EXPECT_EQ(names[0], (Json{{"value", "Ayşe Yılmaz"}, {"kind", "kisi"}}));
+  EXPECT_EQ(names[1], (Json{{"value", "Acme Gıda A.Ş."}, {"kind", "kurum"}}));
+  ASSERT_TRUE(app->click("Ayşe Yılmaz adını sözlükten çıkar"));
+  ASSERT_TRUE(app->wait_for_text_gone("Ayşe Yılmaz"));
+  EXPECT_EQ(value_of(*app, "dictionary_list").size(), 1u);
+
+  // Only the backdrop closes the settings.
+  ASSERT_TRUE(app->press("Escape"));
+  EXPECT_TRUE(app->shows_text("Buraya eklediğiniz adlar"));
+  ASSERT_TRUE(app->click("Ayarları kapat"));
+  ASSERT_TRUE(app->wait_for_text_gone("Buraya eklediğiniz adlar"));
+  expect_no_policy_breach(*app);
+  EXPECT_EQ(app->finish(), 0);
+}
+
+TEST(SettingsOverlay, PasswordAutoLockAndBackupOfTheVault) {
+  AppWorld world;
+  auto app = open_vault(world);
+  testing::TempDir backups;
+  ASSERT_TRUE(app->click("Ayarlar"));
+  ASSERT_TRUE(app->click("Kasa"));
+  ASSERT_TRUE(app->wait_for_text("Anahtar işletim sisteminin anahtar deposunda"));
+  EXPECT_TRUE(app->shows_text("Kasa dosyası: " + (world.data_dir() / "vault.db").string()));
+
+  ASSERT_TRUE(app->click("Parola koy"));
+  ASSERT_TRUE(app->type("input[aria-label='Yeni ana parola']", "güçlü parola 1"));
+  ASSERT_TRUE(app->type("input[aria-label='Yeni parolayı tekrar yazın']", "güçlü parola 1"));
+  ASSERT_TRUE(app->click("Parolayı koy"));
+  ASSERT_TRUE(app->wait_for_text("Ek ana parola açık"));
+  EXPECT_EQ(value_of(*app, "vault_status")["mode"], "password");
+  EXPECT_TRUE(app->screenshot("settings-vault-password"));
+
+  // A wrong current password: the core's message, and the form keeps what was typed.
+  ASSERT_TRUE(app->click("Değiştir"));
+  ASSERT_TRUE(app->type("input[aria-label='Mevcut ana parola']", "yanlış parola"));
+  ASSERT_TRUE(app->type("input[aria-label='Yeni ana parola']", "daha güçlü parola 2"));
+  ASSERT_TRUE(app->type("input[aria-label='Yeni parolayı tekrar yazın']", "daha güçlü parola 2"));
+  ASSERT_TRUE(app->click("Parolayı değiştir"));
+  ASSERT_TRUE(app->wait_for_text("Kasa açılamadı — anahtar veya parola hatalı."));
+  EXPECT_EQ(app->evaluate("return document.querySelector(\"input[aria-label='Mevcut ana "
+                          "parola']\").value;")
+                .value("value", Json()),
+            "yanlış parola");
+  EXPECT_TRUE(app->screenshot("settings-vault-wrong-password"));
+  ASSERT_TRUE(app->type("input[aria-label='Mevcut ana parola']", "güçlü parola 1"));
+  ASSERT_TRUE(app->click("Parolayı değiştir"));
+  ASSERT_TRUE(app->wait_for_text_gone("Parolayı değiştir"));
+  EXPECT_FALSE(app->shows_text("Kasa açılamadı — anahtar veya parola hatalı."));
+
+  ASSERT_TRUE(app->click("Kaldır"));
+  ASSERT_TRUE(app->type("input[aria-label='Mevcut ana parola']", "daha güçlü parola 2"));
+  ASSERT_TRUE(app->click("Parolayı kaldır"));
+  ASSERT_TRUE(app->wait_for_text("Anahtar işletim sisteminin anahtar deposunda"));
+  EXPECT_EQ(value_of(*app, "vault_status")["mode"], "keychain");
+
+  ASSERT_TRUE(choose(*app, "Otomatik kilit süresi", "15"));
+  for (int tries = 0; tries < 200; ++tries) {
+    if (value_of(*app, "vault_prefs_get")["autoLockMinutes"] == 15) break;
+  }
+  EXPECT_EQ(value_of(*app, "vault_prefs_get")["autoLockMinutes"], 15);
+
+  const auto backup = backups.path() / "Mirvak-Kasa-yedek.mirvakkasa";
+  ASSERT_TRUE(app->click("Yedek al"));
+  ASSERT_FALSE(app->process().answer_dialog(Json{{"accept", {backup.string()}}}).contains("error"));
+  ASSERT_TRUE(app->wait_for_text("Yedek kaydedildi: " + backup.string()));
+  EXPECT_TRUE(std::filesystem::file_size(backup) > 0);
+  EXPECT_TRUE(app->screenshot("settings-vault-backup"));
+  expect_no_policy_breach(*app);
+  EXPECT_EQ(app->finish(), 0);
+}
+
+TEST(SettingsOverlay, AFailedDestructionShowsTheCoresMessageAndTheTypedWordsDestroyTheVault) {
+  AppWorld world;
+  auto app = open_vault(world);
+  ASSERT_TRUE(app->click("Ayarlar"));
+  ASSERT_TRUE(app->click("Gelişmiş"));
+  ASSERT_TRUE(app->wait_for_text("Bu cihazdaki kasayı sil"));
+  ASSERT_TRUE(app->click("Klasörde göster"));
+  const auto opened = world.wait_for_opened(1);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_NE(opened[0].find(world.data_dir().string()), std::string::npos) << opened[0];
+
+  // Lower case, or a dotless I, keeps the button shut.
+  for (const char* wrong : {"kasayı sil", "KASAYI SIL"}) {
+    ASSERT_TRUE(app->type("input[aria-label='Silme onayı']", wrong));
+    EXPECT_EQ(app->button_state("Kasayı sil"), "disabled") << wrong;
+  }
+  // The key record cannot be removed (a folder with a file in it stands in its place): the core
+  // refuses, and the danger card says why.
+  const auto record = world.data_dir() / "vault.key.json";
+  std::filesystem::remove(record);
+  std::filesystem::create_directory(record);
+  std::ofstream(record / "kalan") << "x";
+  ASSERT_TRUE(app->type("input[aria-label='Silme onayı']", "  KASAYI SİL "));
+  ASSERT_TRUE(app->click("Kasayı sil"));
+  ASSERT_TRUE(app->wait_for(".danger-card [role=alert]"));
+  const Json message = text_of(*app, ".danger-card [role=alert]");
+  EXPECT_TRUE(message.get<std::string>().starts_with("Dosya hatası: ")) << message.dump();
+  EXPECT_TRUE(app->screenshot("settings-destroy-refused"));
+
+  std::filesystem::remove_all(record);
+  ASSERT_TRUE(app->click("Kasayı sil"));
+  ASSERT_TRUE(app->wait_for_text("Kasanızı oluşturun"));
+  EXPECT_FALSE(std::filesystem::exists(world.data_dir() / "vault.db"));
+  EXPECT_EQ(value_of(*app, "vault_status")["exists"], false);
+  expect_no_policy_breach(*app);
+  EXPECT_EQ(app->finish(), 0);
+}
+
+}  // namespace
+}  // namespace mirvak
