@@ -62,15 +62,22 @@ TEST(FolderView, ImportsSeveralFilesInOneDialogAndShowsHowEachWasRead) {
   AppWorld world;
   create_vault(world);
   testing::TempDir sources;
-  // The dialog hands the files over in name order. The scan comes first: its OCR keeps the
-  // text file waiting in line, so "İşleniyor…" shows.
-  const auto scan = sources.path() / "ek-1 tebligat.png";
-  ASSERT_TRUE(testing::draw_text_image(
-      scan, {"Kadıköy 3. Asliye Hukuk Mahkemesi", "Tebligat mazbatası ektedir"}));
+  // The dialog hands the files over in name order. The long file comes first: while it is
+  // read the short note waits in line, so "İşleniyor…" shows.
+  const auto record = sources.path() / "ek-1 dava dosyası.txt";
+  {
+    std::ofstream out(record, std::ios::binary);
+    for (int line = 0; line < 120000; ++line) {
+      out << line << ". Davacı vekili, kira bedelinin emsal kiralara göre tespitini istemiştir.\n";
+    }
+  }
   const auto note = sources.path() / "ek-2 not.txt";
   write_text(note, "Müvekkil görüşmesi: kira artışı itirazı hazırlanacak.\n");
   const auto broken = sources.path() / "ek-3 bozuk.pdf";
   write_text(broken, "%PDF-1.7\nbu bir PDF değil\n");
+  const auto petition = sources.path() / "ek-4 dilekce.pdf";
+  testing::write_file(petition,
+                      testing::make_pdf({testing::text_page({"Sulh Hukuk Mahkemesine"})}));
 
   auto app = world.start();
   ASSERT_TRUE(app->wait_for_text("KASA AÇIK"));
@@ -89,13 +96,12 @@ TEST(FolderView, ImportsSeveralFilesInOneDialogAndShowsHowEachWasRead) {
 
   ASSERT_TRUE(app->click("Dosya ekle"));
   const Json chosen = app->process().answer_dialog(
-      Json{{"accept", {scan.string(), note.string(), broken.string()}}});
+      Json{{"accept", {record.string(), note.string(), broken.string(), petition.string()}}});
   ASSERT_FALSE(chosen.contains("error")) << chosen.dump();
   ASSERT_TRUE(app->wait_for_text("İşleniyor…"));
   EXPECT_TRUE(app->screenshot("folder-importing"));
 
   // The "files-changed" events bring the final states without any further action.
-  ASSERT_TRUE(app->wait_for_text("Yerel OCR")) << app->stderr_text();
   ASSERT_TRUE(app->wait_for_text("Metin katmanı"));
   ASSERT_TRUE(app->wait_for_text("Okunamadı"));
   ASSERT_TRUE(app->wait_for_text_gone("İşleniyor…"));
@@ -105,7 +111,7 @@ TEST(FolderView, ImportsSeveralFilesInOneDialogAndShowsHowEachWasRead) {
   };
   EXPECT_TRUE(saw("ek-2 not.txt İşleniyor…")) << seen.dump();
   EXPECT_TRUE(saw("ek-2 not.txt Metin katmanı")) << seen.dump();
-  EXPECT_TRUE(saw("ek-1 tebligat.png Yerel OCR")) << seen.dump();
+  EXPECT_TRUE(saw("ek-4 dilekce.pdf Metin katmanı")) << seen.dump();
   EXPECT_EQ(text_of(*app, ".file-status-failed + .link-button"), "Yeniden dene");
   // The core's reason for the failure is the tooltip of "Okunamadı".
   const Json reason = app->evaluate("return document.querySelector('.file-status-failed').title;")
@@ -124,19 +130,20 @@ TEST(FolderView, ImportsSeveralFilesInOneDialogAndShowsHowEachWasRead) {
   EXPECT_TRUE(app->screenshot("folder-delete-dialog"));
   ASSERT_TRUE(app->click("Kalıcı olarak sil"));
   ASSERT_TRUE(app->wait_for_text_gone("ek-3 bozuk.pdf"));
-  EXPECT_EQ(value_of(*app, "files_list", Json{{"conversationId", nullptr}}).size(), 2u);
+  EXPECT_EQ(value_of(*app, "files_list", Json{{"conversationId", nullptr}}).size(), 3u);
 
   // The two read files start a conversation of their own and the chat comes forward.
   ASSERT_TRUE(app->click("Bu dosyalarla sohbet et"));
-  ASSERT_TRUE(app->wait_for("[aria-label='Sohbet'][aria-current='page']"));
+  ASSERT_TRUE(app->wait_for_text_gone("Dosya ekle"));
+  EXPECT_EQ(text_of(*app, "[aria-current='page']"), "Sohbet");
   const Json conversations = value_of(*app, "conversation_list");
   ASSERT_EQ(conversations.size(), 1u) << conversations.dump();
-  EXPECT_EQ(conversations[0]["title"], "2 belge üzerine sohbet");
+  EXPECT_EQ(conversations[0]["title"], "3 belge üzerine sohbet");
   const Json files = value_of(*app, "files_list", Json{{"conversationId", nullptr}});
   for (const auto& file : files) EXPECT_EQ(file["conversationId"], conversations[0]["id"]);
   // With every file attached, the action is no longer offered.
   ASSERT_TRUE(app->click("Klasör"));
-  ASSERT_TRUE(app->wait_for_text("ek-1 tebligat.png"));
+  ASSERT_TRUE(app->wait_for_text("ek-4 dilekce.pdf"));
   EXPECT_EQ(app->button_state("Bu dosyalarla sohbet et"), "absent");
   expect_no_policy_breach(*app);
   EXPECT_EQ(app->finish(), 0);

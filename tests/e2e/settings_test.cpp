@@ -196,6 +196,8 @@ TEST(SettingsOverlay, AFailedDestructionShowsTheCoresMessageAndTheTypedWordsDest
 
   std::filesystem::remove_all(record);
   ASSERT_TRUE(app->click("Kasayı sil"));
+  // No vault any more: the first-run screens come back, the sign-in first (never skipped here).
+  ASSERT_TRUE(app->click("Şimdilik giriş yapmadan devam et"));
   ASSERT_TRUE(app->wait_for_text("Kasanızı oluşturun"));
   EXPECT_FALSE(std::filesystem::exists(world.data_dir() / "vault.db"));
   EXPECT_EQ(value_of(*app, "vault_status")["exists"], false);
