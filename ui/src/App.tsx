@@ -1,6 +1,7 @@
 import { useEffect, useState } from "react";
 import { appVersion } from "./bridge/shell";
 import { useVault, type VaultStage } from "./hooks/useVault";
+import { AppMark } from "./widgets/AppMark";
 
 const STAGE_TEXT: Record<VaultStage, string> = {
   loading: "Kasa durumu okunuyor…",
@@ -35,6 +36,7 @@ export function App() {
     vault.stage === "loading" ? "waiting" : vault.stage === "error" ? "failed" : "done";
   return (
     <main className="stand-in">
+      <AppMark variant="tile" />
       <h1>Mirvak AI Verovuzo</h1>
       <p className="stand-in-tagline">Yerel-öncelikli hukuk asistanı</p>
       <dl>
