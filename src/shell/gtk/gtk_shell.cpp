@@ -11,7 +11,9 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <string>
 
+#include "base/json_depth.h"
 #include "base/json_text.h"
 #include "commands/dispatch.h"
 #include "shell/bridge_script.h"
@@ -32,6 +34,8 @@ constexpr char kScheme[] = "mirvak";
 constexpr char kOrigin[] = "mirvak://localhost";
 constexpr char kChannel[] = "mirvak";
 constexpr int kSetupFailedStatus = 101;
+// The page's calls nest a few levels; far deeper ones are refused before they are parsed.
+constexpr std::size_t kMaxCallNesting = 64;
 
 std::string message_of_rejection(const std::string& json_value) {
   // The dispatcher rejects with a JSON string; the page receives the text inside it.
@@ -351,6 +355,13 @@ class GtkShell final : public Shell {
       return;
     }
     char* text = jsc_value_to_string(value);
+    // A deeply nested call would make every later walk over its arguments a deep recursion.
+    if (!json_nesting_within(text, kMaxCallNesting)) {
+      g_free(text);
+      reject_with_text(*responder, "komut argümanları en fazla " + std::to_string(kMaxCallNesting) +
+                                       " düzey iç içe olabilir");
+      return;
+    }
     // Half an emoji in a typed text becomes U+FFFD instead of failing the whole call.
     Json message = Json::parse(with_lone_surrogates_replaced(text), nullptr, false);
     g_free(text);
