@@ -82,26 +82,60 @@ class SpanCollector {
   std::vector<DetectedSpan> spans_;
 };
 
-// The dictionary's names, in entry order and for each entry in order of start, as if each name
-// were searched by itself with FoldedText::find_all, but in one pass over the folded text.
-void add_dictionary_spans(std::string_view text, const CompiledDictionary& dictionary,
-                          SpanCollector& spans) {
-  if (dictionary.empty()) return;
-  const FoldedText folded = FoldedText::build(text);
-  auto occurrences = dictionary.search().find_all(folded.folded());
-  std::sort(occurrences.begin(), occurrences.end(), [](const auto& a, const auto& b) {
-    return a.needle != b.needle ? a.needle < b.needle : a.start < b.start;
-  });
-  for (const auto& occurrence : occurrences) {
+// The dictionary's names that start in text[begin, end), as if each name were searched by itself
+// with FoldedText::find_all, but in one pass over the folded text. They come by end rather than
+// by entry: resolve_overlaps orders them all the same, since of two dictionary spans only those
+// of one range tie on its keys, and those come in entry order here too (one needle's copies
+// end at one node of the automaton, in entry order).
+void add_dictionary_spans(std::string_view text, std::size_t begin, std::size_t end,
+                          const CompiledDictionary& dictionary, SpanCollector& spans) {
+  if (dictionary.empty() || begin >= end) return;
+  // Past `end`, enough folded text for the longest name that starts before it: a white-space
+  // run folds to one byte, any other character to at least one.
+  std::size_t reach = end;
+  for (std::size_t folded = 1; folded < dictionary.search().longest_needle() && reach < text.size();
+       ++folded) {
+    if (!is_white_space_code_point(next_code_point(text, reach))) continue;
+    while (reach < text.size()) {
+      std::size_t next = reach;
+      if (!is_white_space_code_point(next_code_point(text, next))) break;
+      reach = next;
+    }
+  }
+  const FoldedText folded = FoldedText::build(text, begin, reach);
+  for (const auto& occurrence : dictionary.search().find_all(folded.folded())) {
     std::size_t start = 0;
-    std::size_t end = 0;
-    if (!folded.source_range(occurrence.start, occurrence.end, start, end)) continue;
+    std::size_t stop = 0;
+    if (!folded.source_range(occurrence.start, occurrence.end, start, stop)) continue;
+    if (start >= end) continue;  // the next piece's
     if (!folded.is_word_boundary(start, FoldedText::Side::Before) ||
-        !folded.is_word_boundary(end, FoldedText::Side::After)) {
+        !folded.is_word_boundary(stop, FoldedText::Side::After)) {
       continue;
     }
-    spans.add(start, end, kDictionaryScore, dictionary.kind(occurrence.needle));
+    spans.add(start, stop, kDictionaryScore, dictionary.kind(occurrence.needle));
   }
+}
+
+// Bounds for searching the dictionary piece by piece: `bounds` with each inner bound moved out
+// of the white-space run it falls in, so that each piece folds as it does within the whole.
+std::vector<std::size_t> dictionary_bounds(std::string_view text,
+                                           const std::vector<std::size_t>& bounds) {
+  std::vector<std::size_t> moved = {0};
+  for (std::size_t i = 1; i + 1 < bounds.size(); ++i) {
+    std::size_t bound = std::max(bounds[i], moved.back());
+    while (bound > 0 && bound < text.size()) {
+      std::size_t before = bound;
+      std::size_t after = bound;
+      if (!is_white_space_code_point(previous_code_point(text, before)) ||
+          !is_white_space_code_point(next_code_point(text, after))) {
+        break;
+      }
+      bound = after;
+    }
+    if (bound < text.size() && bound > moved.back()) moved.push_back(bound);
+  }
+  moved.push_back(text.size());
+  return moved;
 }
 
 // The runs of non-stop words of at least two words inside one person match.
@@ -219,27 +253,31 @@ constexpr std::size_t kPieceBytes = 128 * 1024;
 std::vector<DetectedSpan> collect_in_parallel(const RegexSubject& subject,
                                               const CompiledDictionary& dictionary,
                                               const std::vector<PatternPass>& passes,
-                                              EntityKindSet enabled, std::size_t threads) {
+                                              EntityKindSet enabled, std::size_t piece_bytes,
+                                              std::size_t threads) {
   const std::string_view text = subject.text();
-  const std::vector<std::size_t> bounds = split_into_pieces(text, kPieceBytes);
+  const std::vector<std::size_t> bounds = split_into_pieces(text, piece_bytes);
   const std::size_t piece_count = bounds.size() - 1;
   std::vector<std::vector<std::vector<RegexMatch>>> found(passes.size());
   for (std::size_t p = 0; p < passes.size(); ++p) {
     found[p].resize(passes[p].pattern != nullptr ? piece_count : 1);
   }
-  SpanCollector dictionary_spans(enabled);
-  // Task 0 is the dictionary, then the e-mail search: the longest tasks first.
+  const std::vector<std::size_t> name_bounds =
+      dictionary.empty() ? std::vector<std::size_t>{} : dictionary_bounds(text, bounds);
+  std::vector<SpanCollector> dictionary_spans(name_bounds.empty() ? 0 : name_bounds.size() - 1,
+                                              SpanCollector(enabled));
+  // The e-mail search of the whole text first, being the longest task; then the pieces.
   struct Task {
-    std::size_t pass;
+    std::size_t pass;  // kDictionaryTask for the dictionary
     std::size_t piece;
   };
-  std::vector<Task> tasks;
   constexpr std::size_t kDictionaryTask = static_cast<std::size_t>(-1);
-  tasks.push_back({kDictionaryTask, 0});
+  std::vector<Task> tasks;
   for (std::size_t p = 0; p < passes.size(); ++p) {
     if (passes[p].pattern == nullptr) tasks.push_back({p, 0});
   }
   for (std::size_t piece_index = 0; piece_index < piece_count; ++piece_index) {
+    if (piece_index < dictionary_spans.size()) tasks.push_back({kDictionaryTask, piece_index});
     for (std::size_t p = 0; p < passes.size(); ++p) {
       if (passes[p].pattern != nullptr) tasks.push_back({p, piece_index});
     }
@@ -247,7 +285,8 @@ std::vector<DetectedSpan> collect_in_parallel(const RegexSubject& subject,
   run_tasks_in_parallel(tasks.size(), threads, [&](std::size_t index) {
     const Task task = tasks[index];
     if (task.pass == kDictionaryTask) {
-      add_dictionary_spans(text, dictionary, dictionary_spans);
+      add_dictionary_spans(text, name_bounds[task.piece], name_bounds[task.piece + 1], dictionary,
+                           dictionary_spans[task.piece]);
     } else if (passes[task.pass].pattern == nullptr) {
       found[task.pass][0] = find_pass_matches(passes[task.pass], subject);
     } else {
@@ -268,7 +307,11 @@ std::vector<DetectedSpan> collect_in_parallel(const RegexSubject& subject,
     for (const RegexMatch& match : matches) pass.add(text, match, pass_spans[p]);
   });
 
-  std::vector<DetectedSpan> spans = std::move(dictionary_spans.spans());
+  std::vector<DetectedSpan> spans;
+  for (SpanCollector& collected : dictionary_spans) {
+    spans.insert(spans.end(), collected.spans().begin(), collected.spans().end());
+    collected.spans() = {};
+  }
   for (SpanCollector& collected : pass_spans) {
     spans.insert(spans.end(), collected.spans().begin(), collected.spans().end());
     collected.spans() = {};
@@ -339,26 +382,35 @@ std::vector<DetectedSpan> resolve_overlaps(std::vector<DetectedSpan> spans) {
   return result;
 }
 
-std::vector<DetectedSpan> detect_entities(std::string_view original,
+std::vector<DetectedSpan> detect_entities(std::string_view text,
                                           const std::vector<DictionaryEntry>& dictionary,
                                           EntityKindSet enabled_kinds) {
-  if (original.empty() || enabled_kinds.empty()) return {};
-  const RegexSubject subject(original);
-  const std::string_view text = subject.text();
-  const auto compiled = CompiledDictionary::of(dictionary, enabled_kinds);
-  const std::vector<PatternPass> passes = pattern_passes(enabled_kinds);
-
   const std::size_t threads = text.size() >= kParallelTextBytes ? usable_processor_count() : 1;
   if (threads > 1) {
-    return resolve_overlaps(
-        collect_in_parallel(subject, *compiled, passes, enabled_kinds, threads));
+    return detect_entities_in_pieces(text, dictionary, enabled_kinds, kPieceBytes, threads);
   }
+  if (text.empty() || enabled_kinds.empty()) return {};
+  const RegexSubject subject(text);
+  const auto compiled = CompiledDictionary::of(dictionary, enabled_kinds);
   SpanCollector spans(enabled_kinds);
-  add_dictionary_spans(text, *compiled, spans);
-  for (const PatternPass& pass : passes) {
-    for (const RegexMatch& match : find_pass_matches(pass, subject)) pass.add(text, match, spans);
+  add_dictionary_spans(subject.text(), 0, text.size(), *compiled, spans);
+  for (const PatternPass& pass : pattern_passes(enabled_kinds)) {
+    for (const RegexMatch& match : find_pass_matches(pass, subject)) {
+      pass.add(subject.text(), match, spans);
+    }
   }
   return resolve_overlaps(std::move(spans.spans()));
+}
+
+std::vector<DetectedSpan> detect_entities_in_pieces(std::string_view text,
+                                                    const std::vector<DictionaryEntry>& dictionary,
+                                                    EntityKindSet enabled_kinds,
+                                                    std::size_t piece_bytes, std::size_t threads) {
+  if (text.empty() || enabled_kinds.empty()) return {};
+  const RegexSubject subject(text);
+  const auto compiled = CompiledDictionary::of(dictionary, enabled_kinds);
+  return resolve_overlaps(collect_in_parallel(subject, *compiled, pattern_passes(enabled_kinds),
+                                              enabled_kinds, piece_bytes, threads));
 }
 
 }  // namespace mirvak

@@ -96,6 +96,14 @@ std::vector<DetectedSpan> detect_entities(std::string_view text,
                                           const std::vector<DictionaryEntry>& dictionary,
                                           EntityKindSet enabled_kinds);
 
+// detect_entities with the text cut into pieces of about `piece_bytes` (REQUIRES: > 0), each
+// searched on one of up to `threads` threads: the same answer whatever the two numbers.
+// detect_entities itself does this for a long text on every processor the process may use.
+std::vector<DetectedSpan> detect_entities_in_pieces(std::string_view text,
+                                                    const std::vector<DictionaryEntry>& dictionary,
+                                                    EntityKindSet enabled_kinds,
+                                                    std::size_t piece_bytes, std::size_t threads);
+
 // Keeps, from highest score down (then longest, then leftmost, then first added), every span that
 // overlaps none kept before; answers them sorted by start. O(n log n).
 std::vector<DetectedSpan> resolve_overlaps(std::vector<DetectedSpan> spans);

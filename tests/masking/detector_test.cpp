@@ -452,6 +452,62 @@ TEST(Detector, ALongTextGivesTheSpansOfEachOfItsParagraphs) {
   EXPECT_EQ(detect_entities(text, dictionary, kAllKinds), expected);
 }
 
+TEST(Detector, PiecesOnThreadsGiveTheSpansOfOneSearch) {
+  // Short pieces put bounds inside names, inside white-space runs a name or a match spans, and
+  // inside multi-byte characters.
+  static const std::vector<std::string> parts = {"Ali",
+                                                 "Veli",
+                                                 "ALİ",
+                                                 "VELİ",
+                                                 "Nehir",
+                                                 "Tunalı",
+                                                 "Sayın ",
+                                                 "Prof. ",
+                                                 "Dr. ",
+                                                 "A.Ş.",
+                                                 " Ltd.",
+                                                 " Şti.",
+                                                 "Mah.",
+                                                 "No: 5",
+                                                 " ",
+                                                 "   ",
+                                                 "\n",
+                                                 "\u00A0",
+                                                 ".",
+                                                 "/",
+                                                 "a@b.co",
+                                                 "x",
+                                                 "ş",
+                                                 "2019",
+                                                 "/45",
+                                                 "0532",
+                                                 " 111 ",
+                                                 "22 33",
+                                                 "TR47 0000 0000 0000 0000 0000 00",
+                                                 "12345678950",
+                                                 "1234567890",
+                                                 "İZMİR"};
+  const std::vector<DictionaryEntry> dictionary = {{"ali veli", EntityKind::Kurum},
+                                                   {"Veli", EntityKind::Kisi},
+                                                   {"nehir  tunalı", EntityKind::Kisi},
+                                                   {"İzmir", EntityKind::Adres},
+                                                   {"a.ş.", EntityKind::Kurum}};
+  std::mt19937 random(27);
+  std::uniform_int_distribution<std::size_t> pick(0, parts.size() - 1);
+  for (int round = 0; round < 60; ++round) {
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += parts[pick(random)];
+    const auto expected = detect_entities(text, dictionary, kAllKinds);
+    for (std::size_t piece_bytes : {1, 2, 5, 11, 64}) {
+      for (std::size_t threads : {1, 3}) {
+        ASSERT_EQ(detect_entities_in_pieces(text, dictionary, kAllKinds, piece_bytes, threads),
+                  expected)
+            << text << " in pieces of " << piece_bytes << " on " << threads << " threads";
+      }
+    }
+  }
+}
+
 TEST(Detector, AChangedDictionaryIsSearchedAnew) {
   // The compiled dictionary is kept between calls; any change of the names, their kinds, their
   // order or the enabled kinds must be searched as given.
