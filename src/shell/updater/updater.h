@@ -58,6 +58,7 @@ class Updater {
   // Downloads the package while reporting progress, checks its signature against the update
   // key, and hands it over. This build's hand-over keeps the verified package in the package
   // folder and answers its path; a refused or broken download leaves nothing there.
+  // REQUIRES: no other download into the same package folder runs meanwhile.
   Result<std::filesystem::path> download_and_install(const AvailableUpdate& update,
                                                      const DownloadProgress& progress) const;
 
