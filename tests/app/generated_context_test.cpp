@@ -132,6 +132,8 @@ TEST(GeneratedContext, EveryAssetDecompressesToItsRecordedSize) {
   ASSERT_GT(config().assets.size(), 0u);
   for (const Asset& asset : config().assets.assets()) {
     SCOPED_TRACE(std::string(asset.path));
+    // The build's order is the one the lookup bisects by: every file is found by its path.
+    EXPECT_EQ(config().assets.find_exact(asset.path), &asset);
     auto body = decompress_asset(asset);
     ASSERT_TRUE(body.has_value()) << body.error().text();
     EXPECT_EQ(body->size(), asset.size);
