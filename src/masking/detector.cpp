@@ -1,6 +1,7 @@
 #include "masking/detector.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <unordered_set>
 
@@ -35,13 +36,17 @@ struct StopWordTable {
   TextSet exact;
   // The words of more than four characters, which also stop every word they begin.
   TextSet prefixes;
-  std::size_t longest_prefix_bytes = 0;
+  // The byte lengths of those words: only prefixes of these lengths need looking up.
+  std::vector<std::size_t> prefix_lengths;
 
   StopWordTable() {
     for (std::string_view word : STOP_WORDS) {
       std::string key = fold_key(word);
       if (character_count(key) > 4) {
-        longest_prefix_bytes = std::max(longest_prefix_bytes, key.size());
+        if (std::find(prefix_lengths.begin(), prefix_lengths.end(), key.size()) ==
+            prefix_lengths.end()) {
+          prefix_lengths.push_back(key.size());
+        }
         prefixes.insert(key);
       }
       exact.insert(std::move(key));
@@ -88,6 +93,28 @@ std::size_t next_street_word(std::string_view text, std::size_t from) {
     }
   }
   return std::string_view::npos;
+}
+
+// The first place at or after `from` where a legal form of COMPANY_PATTERN may begin ("A.",
+// "Ltd", "Limited", "Anonim"), or npos.
+std::size_t next_legal_form(std::string_view text, std::size_t from) {
+  for (std::size_t i = from; i + 2 <= text.size(); ++i) {
+    const char c = text[i];
+    if (c != 'A' && c != 'L') continue;
+    const std::string_view rest = text.substr(i);
+    if (rest.starts_with("A.") || rest.starts_with("Ltd") || rest.starts_with("Limited") ||
+        rest.starts_with("Anonim")) {
+      return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// [A-ZÇĞİÖŞÜ] of COMPANY_PATTERN.
+bool is_company_capital(std::int32_t code_point) {
+  return (code_point >= 'A' && code_point <= 'Z') || code_point == 0x00C7 || code_point == 0x011E ||
+         code_point == 0x0130 || code_point == 0x00D6 || code_point == 0x015E ||
+         code_point == 0x00DC;
 }
 
 class SpanCollector {
@@ -237,7 +264,7 @@ std::vector<PatternPass> pattern_passes(EntityKindSet enabled) {
            spans.add(m.start, m.end, kEsasScore, EntityKind::Esas);
          }
        }},
-      {EntityKind::Kurum, &d.company, nullptr,
+      {EntityKind::Kurum, nullptr, find_companies,
        [](std::string_view, const RegexMatch& m, SpanCollector& spans) {
          spans.add(m.start, m.end, kCompanyScore, EntityKind::Kurum);
        }},
@@ -349,10 +376,11 @@ bool is_stop_word(std::string_view word) {
   const StopWordTable& table = detector().stop_words;
   const std::string key = fold_key(word);
   if (table.exact.contains(key)) return true;
-  // Every prefix that ends on a character boundary and is short enough to be a stop word.
-  const std::size_t limit = std::min(key.size(), table.longest_prefix_bytes);
-  for (std::size_t length = 1; length <= limit; ++length) {
-    if (length < key.size() && (static_cast<unsigned char>(key[length]) & 0xC0) == 0x80) continue;
+  // Every prefix as long as a stop word of more than four characters that ends on a character
+  // boundary.
+  for (const std::size_t length : table.prefix_lengths) {
+    if (length >= key.size()) continue;  // the whole key was looked up above
+    if ((static_cast<unsigned char>(key[length]) & 0xC0) == 0x80) continue;
     if (table.prefixes.contains(std::string_view(key).substr(0, length))) return true;
   }
   return false;
@@ -412,6 +440,56 @@ std::vector<RegexMatch> find_addresses(const RegexSubject& subject, RegexScratch
     if (auto match = address.find_at(text, start, /*anchored=*/true, scratch)) {
       matches.push_back(*match);
       resume = match->end;
+    }
+  }
+  return matches;
+}
+
+std::vector<RegexMatch> find_companies(const RegexSubject& subject, RegexScratch& scratch) {
+  // A match is one to five capitalised words, each a capital and a maximal run of upper- and
+  // lower-case letters followed by white space, and then a legal form that begins with "A.",
+  // "Ltd", "Limited" or "Anonim". So every start of a match is the start of one of the five
+  // words before some legal form, and trying the pattern at those starts alone, in order, gives
+  // the engine's leftmost matches. The walk back from a legal form stops at the words an earlier
+  // one reached: a chain of words that leads past an earlier legal form leads to it too.
+  std::vector<RegexMatch> matches;
+  const std::string_view text = subject.text();
+  const RegexPattern& company = detector().company;
+  std::size_t resume = 0;   // where the search of the whole text goes on
+  std::size_t reached = 0;  // one past the last start tried
+  for (std::size_t form = next_legal_form(text, 0); form != std::string_view::npos;
+       form = next_legal_form(text, form + 1)) {
+    std::array<std::size_t, 5> starts{};
+    std::size_t count = 0;
+    std::size_t word_end = form;
+    while (count < starts.size()) {
+      std::size_t space_start = word_end;
+      while (space_start > reached) {
+        std::size_t before = space_start;
+        if (!is_white_space_code_point(previous_code_point(text, before))) break;
+        space_start = before;
+      }
+      if (space_start == word_end) break;
+      std::size_t word_start = space_start;
+      while (word_start > reached) {
+        std::size_t before = word_start;
+        if (!is_cased_letter_code_point(previous_code_point(text, before))) break;
+        word_start = before;
+      }
+      if (word_start == space_start) break;
+      std::size_t after_capital = word_start;
+      if (!is_company_capital(next_code_point(text, after_capital))) break;
+      starts[count++] = word_start;
+      word_end = word_start;
+    }
+    if (count == 0) continue;
+    reached = starts[0] + 1;
+    for (std::size_t i = count; i-- > 0;) {
+      if (starts[i] < resume) continue;
+      if (auto match = company.find_at(text, starts[i], /*anchored=*/true, scratch)) {
+        matches.push_back(*match);
+        resume = match->end;
+      }
     }
   }
   return matches;

@@ -121,4 +121,8 @@ std::vector<RegexMatch> find_email_addresses(const RegexSubject& subject, RegexS
 // try of the pattern per street word instead of one at every word.
 std::vector<RegexMatch> find_addresses(const RegexSubject& subject, RegexScratch& scratch);
 
+// The matches of COMPANY_PATTERN in the subject, the same as the pattern's find_all, with tries
+// of the pattern only at the words before a legal form.
+std::vector<RegexMatch> find_companies(const RegexSubject& subject, RegexScratch& scratch);
+
 }  // namespace mirvak

@@ -62,6 +62,14 @@ bool is_letter_code_point(std::int32_t code_point) {
   return (U_GET_GC_MASK(code_point) & U_GC_L_MASK) != 0;
 }
 
+bool is_cased_letter_code_point(std::int32_t code_point) {
+  if (code_point < 0) return false;
+  if (code_point < 0x80) {
+    return (code_point >= 'a' && code_point <= 'z') || (code_point >= 'A' && code_point <= 'Z');
+  }
+  return (U_GET_GC_MASK(code_point) & (U_GC_LL_MASK | U_GC_LU_MASK)) != 0;
+}
+
 std::int32_t turkish_lower_code_point(std::int32_t code_point) {
   if (code_point < 0) return kReplacementCharacter;
   if (code_point == 'I') return 0x0131;  // dotless ı
