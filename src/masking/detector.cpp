@@ -36,13 +36,17 @@ struct StopWordTable {
   TextSet exact;
   // The words of more than four characters, which also stop every word they begin.
   TextSet prefixes;
-  std::size_t longest_prefix_bytes = 0;
+  // The byte lengths of those words: only prefixes of these lengths need looking up.
+  std::vector<std::size_t> prefix_lengths;
 
   StopWordTable() {
     for (std::string_view word : STOP_WORDS) {
       std::string key = fold_key(word);
       if (character_count(key) > 4) {
-        longest_prefix_bytes = std::max(longest_prefix_bytes, key.size());
+        if (std::find(prefix_lengths.begin(), prefix_lengths.end(), key.size()) ==
+            prefix_lengths.end()) {
+          prefix_lengths.push_back(key.size());
+        }
         prefixes.insert(key);
       }
       exact.insert(std::move(key));
@@ -372,10 +376,11 @@ bool is_stop_word(std::string_view word) {
   const StopWordTable& table = detector().stop_words;
   const std::string key = fold_key(word);
   if (table.exact.contains(key)) return true;
-  // Every prefix that ends on a character boundary and is short enough to be a stop word.
-  const std::size_t limit = std::min(key.size(), table.longest_prefix_bytes);
-  for (std::size_t length = 1; length <= limit; ++length) {
-    if (length < key.size() && (static_cast<unsigned char>(key[length]) & 0xC0) == 0x80) continue;
+  // Every prefix as long as a stop word of more than four characters that ends on a character
+  // boundary.
+  for (const std::size_t length : table.prefix_lengths) {
+    if (length >= key.size()) continue;  // the whole key was looked up above
+    if ((static_cast<unsigned char>(key[length]) & 0xC0) == 0x80) continue;
     if (table.prefixes.contains(std::string_view(key).substr(0, length))) return true;
   }
   return false;
