@@ -191,5 +191,25 @@ TEST(VaultScreens, ARestoredBackupOpensWithItsRecoveryPhraseOnly) {
   EXPECT_EQ(app->finish(), 0);
 }
 
+TEST(VaultScreens, AKeychainVaultWhoseKeyIsNotInThisKeyringAsksForThePhraseWithoutAnError) {
+  AppWorld first;
+  create_vault(first, nullptr);
+  // The same vault files on a machine whose credential store never held the key.
+  AppWorld second;
+  std::filesystem::create_directories(second.data_dir());
+  std::filesystem::copy(first.data_dir(), second.data_dir(),
+                        std::filesystem::copy_options::recursive);
+
+  auto app = second.start();
+  ASSERT_TRUE(app->wait_for_text("Kasa anahtarı bu cihazda bulunamadı."));
+  EXPECT_FALSE(app->shows_text("Kasa kilitli"));
+  EXPECT_FALSE(app->shows_text("Kurtarma ifadesiyle aç"));
+  EXPECT_EQ(
+      app->evaluate("return document.querySelectorAll('[role=alert]').length").value("value", -1),
+      0);
+  EXPECT_EQ(status_of(*app)["mode"], "keychain");
+  EXPECT_EQ(app->finish(), 0);
+}
+
 }  // namespace
 }  // namespace mirvak

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/fake_cloud.h"
 #include "support/running_app.h"
 
 namespace mirvak::testing {
@@ -68,6 +69,8 @@ void AppWorld::set_cloud(std::string api_url, std::string web_url) {
   api_url_ = std::move(api_url);
   web_url_ = std::move(web_url);
 }
+
+void AppWorld::set_cloud(const FakeCloud& cloud) { set_cloud(cloud.base_url(), cloud.base_url()); }
 
 std::filesystem::path AppWorld::data_dir() const {
   return folder_.path() / "data" / "ai.mirvak.desktop";

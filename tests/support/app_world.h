@@ -10,6 +10,7 @@
 
 namespace mirvak::testing {
 
+class FakeCloud;
 class RunningApp;
 
 // Where the real application runs in a page test: a data folder of its own (XDG_DATA_HOME), a
@@ -19,7 +20,7 @@ class RunningApp;
 // the vault and the stored credentials, as on a real machine.
 //
 //   AppWorld world;                                // before the first start
-//   world.set_cloud(fake.api_url(), fake.web_url()); // optional: the fake cloud's addresses
+//   world.set_cloud(cloud);                          // optional: a FakeCloud's address
 //   auto app = world.start();                       // waits until the page has loaded
 //   ASSERT_TRUE(app->wait_for_text("Kasanızı oluşturun"));
 class AppWorld {
@@ -32,6 +33,8 @@ class AppWorld {
   // Base addresses for MIRVAK_API_URL and MIRVAK_WEB_URL of the next starts. Until set, both
   // point at a closed port on 127.0.0.1, so a test never reaches a real server.
   void set_cloud(std::string api_url, std::string web_url);
+  // Both at the fake cloud (it serves the API and the web pages alike).
+  void set_cloud(const FakeCloud& cloud);
 
   // Starts the application (built program, --automation) and waits for its first page load.
   // Throws std::runtime_error when it cannot be started or ends before the page loads.
