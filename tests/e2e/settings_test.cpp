@@ -94,8 +94,10 @@ TEST(SettingsOverlay, MaskingRulesAndPartyNamesAreStoredByTheCore) {
   EXPECT_TRUE(app->screenshot("settings-privacy"));
   const Json names = value_of(*app, "dictionary_list");
   ASSERT_EQ(names.size(), 2u) << names.dump();
-  EXPECT_EQ(names[0], (Json{{"value", "Ayşe Yılmaz"}, {"kind", "kisi"}}));
-  EXPECT_EQ(names[1], (Json{{"value", "Acme Gıda A.Ş."}, {"kind", "kurum"}}));
+  EXPECT_EQ(names[0]["value"], "Ayşe Yılmaz");
+  EXPECT_EQ(names[0]["kind"], "kisi");
+  EXPECT_EQ(names[1]["value"], "Acme Gıda A.Ş.");
+  EXPECT_EQ(names[1]["kind"], "kurum");
   ASSERT_TRUE(app->click("Ayşe Yılmaz adını sözlükten çıkar"));
   ASSERT_TRUE(app->wait_for_text_gone("Ayşe Yılmaz"));
   EXPECT_EQ(value_of(*app, "dictionary_list").size(), 1u);
