@@ -231,14 +231,17 @@ describe("CalendarView event editor", () => {
     expect(bridge.pendingNames()).toContain("calendar_events");
   });
 
-  it("closes on Escape and drops the form", async () => {
+  it("closes on Escape and drops the form; a cell opens with Enter", async () => {
     const { bridge, user } = await openWithEvents([]);
     await user.click(cell("22 Aralık 2026 Salı"));
     await user.type(field("Başlık"), "Keşif");
     await user.keyboard("{Escape}");
     expect(screen.queryByRole("dialog")).toBeNull();
-    await user.click(cell("22 Aralık 2026 Salı"));
+    // A cell opens from the keyboard too.
+    cell("23 Aralık 2026 Çarşamba").focus();
+    await user.keyboard("{Enter}");
     expect(field("Başlık").value).toBe("");
+    expect(field("Tarih").value).toBe("2026-12-23");
     expect(bridge.callsOf("calendar_save")).toEqual([]);
   });
 
