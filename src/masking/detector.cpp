@@ -36,13 +36,17 @@ struct StopWordTable {
   TextSet exact;
   // The words of more than four characters, which also stop every word they begin.
   TextSet prefixes;
-  std::size_t longest_prefix_bytes = 0;
+  // The byte lengths of those words: only prefixes of these lengths need looking up.
+  std::vector<std::size_t> prefix_lengths;
 
   StopWordTable() {
     for (std::string_view word : STOP_WORDS) {
       std::string key = fold_key(word);
       if (character_count(key) > 4) {
-        longest_prefix_bytes = std::max(longest_prefix_bytes, key.size());
+        if (std::find(prefix_lengths.begin(), prefix_lengths.end(), key.size()) ==
+            prefix_lengths.end()) {
+          prefix_lengths.push_back(key.size());
+        }
         prefixes.insert(key);
       }
       exact.insert(std::move(key));
@@ -343,15 +347,34 @@ std::vector<DetectedSpan> collect_in_parallel(const RegexSubject& subject,
     }
   });
 
-  std::vector<SpanCollector> pass_spans(passes.size(), SpanCollector(enabled));
+  std::vector<std::vector<RegexMatch>> matches(passes.size());
   run_tasks_in_parallel(passes.size(), threads, [&](std::size_t p) {
     const PatternPass& pass = passes[p];
-    std::vector<RegexMatch> matches =
-        pass.pattern == nullptr
-            ? std::move(found[p][0])
-            : join_pieces(*pass.pattern, text, bounds, found[p], RegexScratch::for_this_thread());
+    matches[p] = pass.pattern == nullptr ? std::move(found[p][0])
+                                         : join_pieces(*pass.pattern, text, bounds, found[p],
+                                                       RegexScratch::for_this_thread());
     found[p].clear();
-    for (const RegexMatch& match : matches) pass.add(text, match, pass_spans[p]);
+  });
+
+  // Matches into spans, in slices: the stop words of the person matches take a while.
+  constexpr std::size_t kSliceMatches = 4096;
+  struct Slice {
+    std::size_t pass;
+    std::size_t begin;
+    std::size_t end;
+  };
+  std::vector<Slice> slices;
+  for (std::size_t p = 0; p < passes.size(); ++p) {
+    for (std::size_t begin = 0; begin < matches[p].size(); begin += kSliceMatches) {
+      slices.push_back({p, begin, std::min(begin + kSliceMatches, matches[p].size())});
+    }
+  }
+  std::vector<SpanCollector> pass_spans(slices.size(), SpanCollector(enabled));
+  run_tasks_in_parallel(slices.size(), threads, [&](std::size_t index) {
+    const Slice& slice = slices[index];
+    for (std::size_t i = slice.begin; i < slice.end; ++i) {
+      passes[slice.pass].add(text, matches[slice.pass][i], pass_spans[index]);
+    }
   });
 
   std::vector<DetectedSpan> spans;
@@ -372,10 +395,11 @@ bool is_stop_word(std::string_view word) {
   const StopWordTable& table = detector().stop_words;
   const std::string key = fold_key(word);
   if (table.exact.contains(key)) return true;
-  // Every prefix that ends on a character boundary and is short enough to be a stop word.
-  const std::size_t limit = std::min(key.size(), table.longest_prefix_bytes);
-  for (std::size_t length = 1; length <= limit; ++length) {
-    if (length < key.size() && (static_cast<unsigned char>(key[length]) & 0xC0) == 0x80) continue;
+  // Every prefix as long as a stop word of more than four characters that ends on a character
+  // boundary.
+  for (const std::size_t length : table.prefix_lengths) {
+    if (length >= key.size()) continue;  // the whole key was looked up above
+    if ((static_cast<unsigned char>(key[length]) & 0xC0) == 0x80) continue;
     if (table.prefixes.contains(std::string_view(key).substr(0, length))) return true;
   }
   return false;

@@ -274,6 +274,18 @@ TEST_F(CommandWalk, EveryVaultSideCommandServesARealVaultEndToEnd) {
             Json({{"id", 2}, {"startDate", "2025-03-02T09:00:00Z"}}));
   cloud_.answer("DELETE", "/api/Calendar/events/2", CloudAnswer::empty(204));
   EXPECT_EQ(resolved("calendar_delete", {{"id", 2}}), Json());
+  // The chat: availability, then a streamed reply to a new question, shown and stored unmasked.
+  cloud_.answer("GET", "/api/DesktopChat/status", CloudAnswer::json(200, {{"available", true}}));
+  EXPECT_EQ(resolved("chat_status"), true);
+  resolved("masking_commit",
+           {{"request", {{"conversationId", conversation}, {"text", "Ayşe Demir ne dedi?"}}}});
+  cloud_.stream("POST", "/api/DesktopChat/send",
+                testing::CloudStream().text_delta(masked.substr(0, masked.find(']') + 1)).finish());
+  const Json reply = resolved("chat_reply", {{"conversationId", conversation}});
+  const Json messages = resolved("message_list", {{"conversationId", conversation}});
+  EXPECT_EQ(messages.back().at("id"), reply);
+  EXPECT_EQ(messages.back().at("content"), "Müvekkil Ayşe Demir");
+  EXPECT_EQ(resolved("chat_cancel"), Json());
   for (const auto& sent : cloud_.requests()) {
     EXPECT_EQ(sent.header("Authorization"), "Bearer t-walk") << sent.target;
   }

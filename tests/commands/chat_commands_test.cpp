@@ -277,6 +277,22 @@ TEST_F(ChatCommands, CancelEndsAReplyWaitingForItsAnswerOrItsNextPiece) {
   EXPECT_EQ(resolved("message_list", reply_to(id)).size(), 1u);
 }
 
+TEST_F(ChatCommands, AVaultLockedDuringTheReplyShowsEmptyTextAndStoresNothing) {
+  const std::string id = conversation_with_question("Soru");
+  auto gate = std::make_shared<CloudGate>();
+  cloud_.stream("POST", kSend,
+                CloudStream().text_delta("önce").wait(gate).text_delta(" sonra").finish());
+  auto reply = start("chat_reply", reply_to(id));
+  wait_for_events(1);
+  vault_test::close_vault(state_);
+  gate->open();
+  const auto answer = answer_of(*reply);
+  EXPECT_EQ(answer.json, "\"Kasa kilitli. Önce kasayı açın.\"");
+  EXPECT_EQ(streamed_texts(id), (std::vector<std::string>{"önce", ""}));
+  vault_test::open_test_vault(state_);
+  EXPECT_EQ(resolved("message_list", reply_to(id)).size(), 1u);
+}
+
 TEST_F(ChatCommands, AReplyThatEndsLeavesANewerReplyCancellable) {
   // Regression: the first reply to end emptied the slot holding the newer reply's signal.
   const std::string first = conversation_with_question("birinci");

@@ -447,8 +447,8 @@ TEST_F(CloudSteps, WithMaskingSwitchedOffFileTextsGoUnmaskedAndNothingIsStored) 
   ready_file(id, "Nehir Tunalı.txt", "Nehir Tunalı 12345678950");
 
   const ReplyContext context = must(with_open_vault_reply_context(state_, id));
-  EXPECT_EQ(context.files, (std::vector<ChatFileText>{
-                               {"Nehir Tunalı.txt", "Nehir Tunalı 12345678950"}}));
+  EXPECT_EQ(context.files,
+            (std::vector<ChatFileText>{{"Nehir Tunalı.txt", "Nehir Tunalı 12345678950"}}));
   EXPECT_EQ(mask_rows(id), MaskRows{});
 }
 

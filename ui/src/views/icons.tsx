@@ -49,3 +49,22 @@ export const MonitorIcon = icon(
     <path d="M8 20h8M12 16v4" />
   </>,
 );
+export const SearchIcon = icon(
+  <>
+    <circle cx="11" cy="11" r="7" />
+    <path d="m20 20-3.5-3.5" />
+  </>,
+);
+export const ShieldAlertIcon = icon(
+  <>
+    <path d="M12 3 4 6v6c0 5 3.4 8.3 8 9 4.6-.7 8-4 8-9V6Z" />
+    <path d="M12 8v4M12 16h.01" />
+  </>,
+);
+export const CopyIcon = icon(
+  <>
+    <rect x="9" y="9" width="12" height="12" rx="2" />
+    <path d="M5 15H4a1 1 0 0 1-1-1V4a1 1 0 0 1 1-1h10a1 1 0 0 1 1 1v1" />
+  </>,
+);
+export const ChevronLeftIcon = icon(<path d="m15 6-6 6 6 6" />);
