@@ -1,4 +1,4 @@
-import { render, screen, waitFor, within } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { CalendarEvent } from "../../src/bridge/types";
@@ -147,7 +147,13 @@ describe("CalendarView event editor", () => {
     await user.type(field("Başlık"), "   {Enter}");
     expect(bridge.callsOf("calendar_save")).toEqual([]);
 
-    await user.type(field("Başlık"), "Keşif{Enter}{Enter}");
+    await user.type(field("Başlık"), "Keşif");
+    // Two Enters before a redraw, and one more after it.
+    const form = field("Başlık").closest("form")!;
+    act(() => {
+      fireEvent.submit(form);
+      fireEvent.submit(form);
+    });
     await user.type(field("Yer"), "{Enter}");
     expect(bridge.callsOf("calendar_save")).toHaveLength(1);
     expect(saveButton().hasAttribute("disabled")).toBe(true);
