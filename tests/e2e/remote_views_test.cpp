@@ -57,8 +57,7 @@ void create_vault(AppWorld& world) {
 std::unique_ptr<RunningApp> start_signed_in(AppWorld& world, FakeCloud& cloud) {
   world.set_cloud(cloud);
   cloud.answer("GET", "/api/User",
-               CloudAnswer::json(200, {{"id", 7},
-                                       {"email", "av.deniz@example.com"},
+               CloudAnswer::json(200, {{"username", "av.deniz@example.com"},
                                        {"firstName", "Deniz"},
                                        {"lastName", "Aksoy"}}));
   create_vault(world);
