@@ -234,7 +234,8 @@ BENCHMARK(BM_ScannedPdf_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 
 int main(int argc, char** argv) {
   // The temporary folder holds no language data: the system's own is chosen.
-  mirvak::prepare_ocr_data(fs::temp_directory_path() / "mirvak-no-tessdata");
+  mirvak::prepare_ocr_data(fs::temp_directory_path() / "mirvak-no-tessdata",
+                           mirvak::platform_ocr_data_paths());
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -1,21 +1,15 @@
 # The generated configuration: config/app.json, the page's files and the shell's bridge script
-# become one C++ source with generated_context() (the asset table and the security policy with
-# the hashes of the inline scripts, computed here at build time).
+# become one C++ source with generated_context() (the Brotli-compressed asset table and the
+# hash lists of the pages' policies, computed here at build time).
 #
-# The page comes from ui/dist once the web interface is built there, else from ui/static.
-file(GLOB MIRVAK_UI_DIST_PAGE CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/ui/dist/index.html)
-if(MIRVAK_UI_DIST_PAGE)
-  set(MIRVAK_UI_DIR ${CMAKE_SOURCE_DIR}/ui/dist)
-else()
-  set(MIRVAK_UI_DIR ${CMAKE_SOURCE_DIR}/ui/static)
-endif()
-message(STATUS "Embedded page: ${MIRVAK_UI_DIR}")
+# The page is the build output of ui/ (config/page.cmake): MIRVAK_UI_DIR, MIRVAK_PAGE_STAMP.
+include(${CMAKE_SOURCE_DIR}/config/page.cmake)
 
 add_executable(generate_context ${CMAKE_SOURCE_DIR}/config/generator/generate_context.cpp)
 target_compile_options(generate_context PRIVATE ${MIRVAK_WARNINGS})
-target_link_libraries(generate_context PRIVATE nlohmann_json::nlohmann_json PkgConfig::LIBCRYPTO)
+target_link_libraries(generate_context PRIVATE nlohmann_json::nlohmann_json PkgConfig::LIBCRYPTO
+                      PkgConfig::BROTLIENC)
 
-file(GLOB_RECURSE MIRVAK_UI_FILES CONFIGURE_DEPENDS ${MIRVAK_UI_DIR}/*)
 set(MIRVAK_GENERATED_CONTEXT ${CMAKE_BINARY_DIR}/generated/generated_context.cpp)
 add_custom_command(
   OUTPUT ${MIRVAK_GENERATED_CONTEXT}
@@ -25,7 +19,7 @@ add_custom_command(
           ${CMAKE_SOURCE_DIR}/config/app.json ${MIRVAK_UI_DIR}
           ${CMAKE_SOURCE_DIR}/src/shell/bridge.js ${MIRVAK_GENERATED_CONTEXT}
   DEPENDS generate_context ${CMAKE_SOURCE_DIR}/config/app.json
-          ${CMAKE_SOURCE_DIR}/src/shell/bridge.js ${MIRVAK_UI_FILES}
+          ${CMAKE_SOURCE_DIR}/src/shell/bridge.js ${MIRVAK_PAGE_STAMP}
   COMMENT "Generating the application configuration"
   VERBATIM)
 target_sources(mirvak_shell PRIVATE ${MIRVAK_GENERATED_CONTEXT})

@@ -6,12 +6,13 @@ namespace mirvak {
 
 Result<std::unique_ptr<AppState>> app_setup(const SetupInputs& inputs) {
   if (inputs.resource_dir) {
-    prepare_ocr_data(*inputs.resource_dir / "tessdata");
+    prepare_ocr_data(*inputs.resource_dir / "tessdata", inputs.services.ocr_paths);
   }
   if (inputs.register_updater) {
     if (auto registered = inputs.register_updater(); !registered) return registered.error();
   }
-  return AppState::create(inputs.data_folders);
+  const AppServices& services = inputs.services;
+  return AppState::create(services.data_folders, services.clock, services.credentials);
 }
 
 }  // namespace mirvak

@@ -5,9 +5,9 @@
 #include <memory>
 #include <optional>
 
+#include "app/app_services.h"
 #include "base/result.h"
 #include "commands/app_state.h"
-#include "platform/data_folders.h"
 
 namespace mirvak {
 
@@ -18,7 +18,7 @@ struct SetupInputs {
   // Builds and registers the updater with the running shell; empty while the application has
   // no updater.
   std::function<Result<void>()> register_updater;
-  const DataFolders& data_folders;
+  AppServices services;
 };
 
 // The set-up step, in this order: points the OCR engine at the shipped language data, registers

@@ -1,5 +1,6 @@
 #include "app/command_table.h"
 
+#include "commands/account_commands.h"
 #include "commands/backup_commands.h"
 #include "commands/cloud_commands.h"
 #include "commands/conversation_commands.h"
@@ -19,6 +20,7 @@ CommandTable build_command_table() {
   register_file_commands(table);
   register_document_commands(table);
   register_cloud_commands(table);
+  register_account_commands(table);
   return table;
 }
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/clock.h"
+#include "base/utc_time.h"
 
 namespace mirvak {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "shell/dialogs.h"
-#include "shell/events.h"
-#include "shell/opener.h"
+#include "platform/dialogs.h"
+#include "platform/events.h"
+#include "platform/opener.h"
 
 namespace mirvak {
 

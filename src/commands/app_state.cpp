@@ -4,7 +4,8 @@
 
 namespace mirvak {
 
-Result<std::unique_ptr<AppState>> AppState::create(const DataFolders& folders) {
+Result<std::unique_ptr<AppState>> AppState::create(const DataFolders& folders, Clock& state_clock,
+                                                   CredentialStore& store) {
   auto folder = folders.app_data_dir(kAppIdentifier);
   if (!folder) return AppError::io("veri klasörü bulunamadı: " + folder.error().text());
   std::error_code error;
@@ -14,7 +15,7 @@ Result<std::unique_ptr<AppState>> AppState::create(const DataFolders& folders) {
   if (!std::filesystem::is_directory(*folder, error)) {
     return app_error_from_io(error ? error : std::make_error_code(std::errc::not_a_directory));
   }
-  return std::make_unique<AppState>(std::move(*folder));
+  return std::make_unique<AppState>(std::move(*folder), state_clock, store);
 }
 
 Result<void> put_cancel_signal(PoisonLock<std::shared_ptr<CancelSignal>>& slot,

@@ -27,17 +27,21 @@ struct AppState {
   // The sign-in in progress; taken by one sign-in operation at a time.
   PoisonLock<std::optional<PendingLogin>> pending_login;
   PoisonLock<std::shared_ptr<CancelSignal>> reply_cancel;
-  // The clock that stamps stored times; tests put a fixed one here before serving calls.
-  Clock* clock = &system_clock();
-  // The store that holds the vault key; tests put their own here before serving calls.
-  CredentialStore* credentials = &platform_credential_store();
+  // The clock that stamps stored times. Never null.
+  Clock* clock;
+  // The store that holds the vault key. Never null.
+  CredentialStore* credentials;
 
-  explicit AppState(std::filesystem::path folder) : data_dir(std::move(folder)) {}
+  // REQUIRES: `clock` and `credentials` outlive the state.
+  AppState(std::filesystem::path folder, Clock& state_clock, CredentialStore& store)
+      : data_dir(std::move(folder)), clock(&state_clock), credentials(&store) {}
 
   // Asks `folders` for the data folder of the application and creates it with its parents.
   // Io holding "veri klasörü bulunamadı: {}" when it cannot be named; Io with the system's text
   // when it cannot be created.
-  static Result<std::unique_ptr<AppState>> create(const DataFolders& folders);
+  // REQUIRES: `clock` and `credentials` outlive the state.
+  static Result<std::unique_ptr<AppState>> create(const DataFolders& folders, Clock& clock,
+                                                  CredentialStore& credentials);
 };
 
 // Puts `signal` into a cancellation slot, dropping the slot's reference to any earlier one.

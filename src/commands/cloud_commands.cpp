@@ -4,6 +4,7 @@
 
 #include "commands/arguments.h"
 #include "commands/cloud_steps.h"
+#include "commands/page_json.h"
 #include "commands/with_open_vault.h"
 
 namespace mirvak {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "commands/arguments.h"
+#include "commands/page_json.h"
 #include "commands/with_open_vault.h"
 #include "vault/stores/conversations_store.h"
 #include "vault/stores/messages_store.h"

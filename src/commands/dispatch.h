@@ -7,26 +7,9 @@
 #include "base/json.h"
 #include "commands/command_table.h"
 #include "commands/task_runtime.h"
+#include "platform/page_call.h"
 
 namespace mirvak {
-
-// The shell's one-shot reply channel of a call. The dispatcher answers each call once,
-// possibly from a worker thread; implementations must be safe to answer from any thread.
-class Responder {
- public:
-  virtual ~Responder() = default;
-  // Resolves the page's call with a JSON text.
-  virtual void resolve(std::string json_text) = 0;
-  // Rejects the page's call with a JSON value (always a string here).
-  virtual void reject(std::string json_value) = 0;
-};
-
-// One command call of the page.
-struct CommandCall {
-  std::string name;
-  Json arguments;
-  std::shared_ptr<Responder> responder;
-};
 
 // The text the shell rejects a call with when its name is no command.
 std::string unknown_command_message(std::string_view name);

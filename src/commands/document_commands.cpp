@@ -9,6 +9,7 @@
 #include "base/utf8.h"
 #include "base/white_space.h"
 #include "commands/arguments.h"
+#include "commands/page_json.h"
 #include "commands/with_open_vault.h"
 #include "documents/document_writers.h"
 #include "documents/utf8_text.h"

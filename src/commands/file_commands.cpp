@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "commands/arguments.h"
+#include "commands/extraction_job.h"
+#include "commands/page_json.h"
 #include "commands/with_open_vault.h"
-#include "documents/extraction_job.h"
 #include "documents/file_kind.h"
 #include "documents/utf8_text.h"
 #include "vault/stores/files_store.h"

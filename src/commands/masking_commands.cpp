@@ -7,6 +7,7 @@
 
 #include "commands/arguments.h"
 #include "commands/masking_arguments.h"
+#include "commands/page_json.h"
 #include "commands/with_open_vault.h"
 #include "masking/masking_context.h"
 #include "masking/masking_settings.h"

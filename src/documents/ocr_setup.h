@@ -15,8 +15,7 @@ inline constexpr const char* kOcrLanguage = "tur";
 // kOcrLanguage, else at the system's own language-data folder when that holds it, else at
 // `folder`; in each case through the path `paths` says the engine can read. Never fails: a
 // missing language shows later as an OCR failure of the file being read.
-void prepare_ocr_data(const std::filesystem::path& folder,
-                      const OcrDataPaths& paths = platform_ocr_data_paths());
+void prepare_ocr_data(const std::filesystem::path& folder, const OcrDataPaths& paths);
 
 // The settings of every call of the extraction engine: OCR on with Tesseract in kOcrLanguage,
 // everything else at the engine's defaults.

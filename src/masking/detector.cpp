@@ -6,10 +6,13 @@
 #include <unordered_set>
 
 #include "masking/checksums.h"
-#include "masking/dictionary_search.h"
+#include "masking/compiled_dictionary.h"
 #include "masking/folded_text.h"
+#include "masking/piecewise_search.h"
 #include "masking/turkish_fold.h"
 #include "masking/unicode_text.h"
+#include "platform/parallel_tasks.h"
+#include "platform/processor_count.h"
 
 namespace mirvak {
 namespace {
@@ -72,7 +75,7 @@ class SpanCollector {
   void add(std::size_t start, std::size_t end, std::uint8_t score, EntityKind kind) {
     if (end > start && enabled_.contains(kind)) spans_.push_back({start, end, score, kind});
   }
-  std::vector<DetectedSpan> take() { return std::move(spans_); }
+  std::vector<DetectedSpan>& spans() { return spans_; }
 
  private:
   EntityKindSet enabled_;
@@ -81,20 +84,11 @@ class SpanCollector {
 
 // The dictionary's names, in entry order and for each entry in order of start, as if each name
 // were searched by itself with FoldedText::find_all, but in one pass over the folded text.
-void add_dictionary_spans(std::string_view text, const std::vector<DictionaryEntry>& dictionary,
-                          EntityKindSet enabled, SpanCollector& spans) {
-  std::vector<std::string> needles;
-  std::vector<EntityKind> kinds;
-  needles.reserve(dictionary.size());
-  for (const DictionaryEntry& entry : dictionary) {
-    // A switched-off kind would be dropped after the search anyway.
-    if (!enabled.contains(entry.kind)) continue;
-    needles.push_back(fold_key(entry.value));
-    kinds.push_back(entry.kind);
-  }
-  if (needles.empty()) return;
+void add_dictionary_spans(std::string_view text, const CompiledDictionary& dictionary,
+                          SpanCollector& spans) {
+  if (dictionary.empty()) return;
   const FoldedText folded = FoldedText::build(text);
-  auto occurrences = DictionarySearch(needles).find_all(folded.folded());
+  auto occurrences = dictionary.search().find_all(folded.folded());
   std::sort(occurrences.begin(), occurrences.end(), [](const auto& a, const auto& b) {
     return a.needle != b.needle ? a.needle < b.needle : a.start < b.start;
   });
@@ -106,7 +100,7 @@ void add_dictionary_spans(std::string_view text, const std::vector<DictionaryEnt
         !folded.is_word_boundary(end, FoldedText::Side::After)) {
       continue;
     }
-    spans.add(start, end, kDictionaryScore, kinds[occurrence.needle]);
+    spans.add(start, end, kDictionaryScore, dictionary.kind(occurrence.needle));
   }
 }
 
@@ -144,6 +138,142 @@ void add_person_spans(std::string_view text, const RegexMatch& match, SpanCollec
 
 std::string_view piece(std::string_view text, const RegexMatch& match) {
   return text.substr(match.start, match.end - match.start);
+}
+
+// One pattern source of the detector: its matches and how a match becomes spans.
+struct PatternPass {
+  EntityKind kind;
+  const RegexPattern* pattern;  // none for the e-mail search, which has a search of its own
+  void (*add)(std::string_view text, const RegexMatch& match, SpanCollector& spans);
+};
+
+// The pattern sources in the order in which their spans are added.
+std::vector<PatternPass> pattern_passes(EntityKindSet enabled) {
+  const Detector& d = detector();
+  const std::vector<PatternPass> all = {
+      {EntityKind::Tckn, &d.tckn,
+       [](std::string_view text, const RegexMatch& m, SpanCollector& spans) {
+         if (is_valid_tckn(piece(text, m))) spans.add(m.start, m.end, kTcknScore, EntityKind::Tckn);
+       }},
+      {EntityKind::Vkn, &d.iban,
+       [](std::string_view text, const RegexMatch& m, SpanCollector& spans) {
+         if (is_valid_iban(piece(text, m))) spans.add(m.start, m.end, kIbanScore, EntityKind::Vkn);
+       }},
+      {EntityKind::Vkn, &d.vkn,
+       [](std::string_view text, const RegexMatch& m, SpanCollector& spans) {
+         if (is_valid_vkn(piece(text, m))) spans.add(m.start, m.end, kVknScore, EntityKind::Vkn);
+       }},
+      {EntityKind::Tel, nullptr,
+       [](std::string_view, const RegexMatch& m, SpanCollector& spans) {
+         spans.add(m.start, m.end, kEmailScore, EntityKind::Tel);
+       }},
+      {EntityKind::Tel, &d.phone,
+       [](std::string_view, const RegexMatch& m, SpanCollector& spans) {
+         spans.add(m.start, m.end, kPhoneScore, EntityKind::Tel);
+       }},
+      {EntityKind::Esas, &d.esas,
+       [](std::string_view text, const RegexMatch& m, SpanCollector& spans) {
+         // Two years with a slash between them are a range of years, not a case number.
+         if (!detector().year_range.find_at(piece(text, m), 0, /*anchored=*/true,
+                                            RegexScratch::for_this_thread())) {
+           spans.add(m.start, m.end, kEsasScore, EntityKind::Esas);
+         }
+       }},
+      {EntityKind::Kurum, &d.company,
+       [](std::string_view, const RegexMatch& m, SpanCollector& spans) {
+         spans.add(m.start, m.end, kCompanyScore, EntityKind::Kurum);
+       }},
+      {EntityKind::Adres, &d.address,
+       [](std::string_view, const RegexMatch& m, SpanCollector& spans) {
+         spans.add(m.start, m.end, kAddressScore, EntityKind::Adres);
+       }},
+      {EntityKind::Kisi, &d.titled_person,
+       [](std::string_view, const RegexMatch& m, SpanCollector& spans) {
+         if (m.group1) {
+           spans.add(m.group1->first, m.group1->second, kTitledPersonScore, EntityKind::Kisi);
+         }
+       }},
+      {EntityKind::Kisi, &d.person, add_person_spans},
+  };
+  std::vector<PatternPass> passes;
+  for (const PatternPass& pass : all) {
+    if (enabled.contains(pass.kind)) passes.push_back(pass);
+  }
+  return passes;
+}
+
+std::vector<RegexMatch> find_pass_matches(const PatternPass& pass, const RegexSubject& subject) {
+  RegexScratch& scratch = RegexScratch::for_this_thread();
+  if (pass.pattern == nullptr) return find_email_addresses(subject, scratch);
+  return pass.pattern->find_all(subject, scratch);
+}
+
+// Below this length a text is searched on the calling thread alone: starting threads would cost
+// more than they save.
+constexpr std::size_t kParallelTextBytes = 256 * 1024;
+constexpr std::size_t kPieceBytes = 128 * 1024;
+
+// The candidates of every source in the order of the sources, searched on up to `threads`
+// threads: each pattern over each piece of the text, the e-mail search and the dictionary
+// each as a whole, then each source's pieces joined and turned into spans.
+std::vector<DetectedSpan> collect_in_parallel(const RegexSubject& subject,
+                                              const CompiledDictionary& dictionary,
+                                              const std::vector<PatternPass>& passes,
+                                              EntityKindSet enabled, std::size_t threads) {
+  const std::string_view text = subject.text();
+  const std::vector<std::size_t> bounds = split_into_pieces(text, kPieceBytes);
+  const std::size_t piece_count = bounds.size() - 1;
+  std::vector<std::vector<std::vector<RegexMatch>>> found(passes.size());
+  for (std::size_t p = 0; p < passes.size(); ++p) {
+    found[p].resize(passes[p].pattern != nullptr ? piece_count : 1);
+  }
+  SpanCollector dictionary_spans(enabled);
+  // Task 0 is the dictionary, then the e-mail search: the longest tasks first.
+  struct Task {
+    std::size_t pass;
+    std::size_t piece;
+  };
+  std::vector<Task> tasks;
+  constexpr std::size_t kDictionaryTask = static_cast<std::size_t>(-1);
+  tasks.push_back({kDictionaryTask, 0});
+  for (std::size_t p = 0; p < passes.size(); ++p) {
+    if (passes[p].pattern == nullptr) tasks.push_back({p, 0});
+  }
+  for (std::size_t piece_index = 0; piece_index < piece_count; ++piece_index) {
+    for (std::size_t p = 0; p < passes.size(); ++p) {
+      if (passes[p].pattern != nullptr) tasks.push_back({p, piece_index});
+    }
+  }
+  run_tasks_in_parallel(tasks.size(), threads, [&](std::size_t index) {
+    const Task task = tasks[index];
+    if (task.pass == kDictionaryTask) {
+      add_dictionary_spans(text, dictionary, dictionary_spans);
+    } else if (passes[task.pass].pattern == nullptr) {
+      found[task.pass][0] = find_pass_matches(passes[task.pass], subject);
+    } else {
+      found[task.pass][task.piece] =
+          find_in_piece(*passes[task.pass].pattern, text, bounds[task.piece],
+                        bounds[task.piece + 1], RegexScratch::for_this_thread());
+    }
+  });
+
+  std::vector<SpanCollector> pass_spans(passes.size(), SpanCollector(enabled));
+  run_tasks_in_parallel(passes.size(), threads, [&](std::size_t p) {
+    const PatternPass& pass = passes[p];
+    std::vector<RegexMatch> matches =
+        pass.pattern == nullptr
+            ? std::move(found[p][0])
+            : join_pieces(*pass.pattern, text, bounds, found[p], RegexScratch::for_this_thread());
+    found[p].clear();
+    for (const RegexMatch& match : matches) pass.add(text, match, pass_spans[p]);
+  });
+
+  std::vector<DetectedSpan> spans = std::move(dictionary_spans.spans());
+  for (SpanCollector& collected : pass_spans) {
+    spans.insert(spans.end(), collected.spans().begin(), collected.spans().end());
+    collected.spans() = {};
+  }
+  return spans;
 }
 
 }  // namespace
@@ -213,70 +343,22 @@ std::vector<DetectedSpan> detect_entities(std::string_view original,
                                           const std::vector<DictionaryEntry>& dictionary,
                                           EntityKindSet enabled_kinds) {
   if (original.empty() || enabled_kinds.empty()) return {};
-  const Detector& patterns = detector();
   const RegexSubject subject(original);
   const std::string_view text = subject.text();
-  RegexScratch scratch;
+  const auto compiled = CompiledDictionary::of(dictionary, enabled_kinds);
+  const std::vector<PatternPass> passes = pattern_passes(enabled_kinds);
+
+  const std::size_t threads = text.size() >= kParallelTextBytes ? usable_processor_count() : 1;
+  if (threads > 1) {
+    return resolve_overlaps(
+        collect_in_parallel(subject, *compiled, passes, enabled_kinds, threads));
+  }
   SpanCollector spans(enabled_kinds);
-
-  if (!dictionary.empty()) add_dictionary_spans(text, dictionary, enabled_kinds, spans);
-
-  if (enabled_kinds.contains(EntityKind::Tckn)) {
-    for (const auto& match : patterns.tckn.find_all(subject, scratch)) {
-      if (is_valid_tckn(piece(text, match))) {
-        spans.add(match.start, match.end, kTcknScore, EntityKind::Tckn);
-      }
-    }
+  add_dictionary_spans(text, *compiled, spans);
+  for (const PatternPass& pass : passes) {
+    for (const RegexMatch& match : find_pass_matches(pass, subject)) pass.add(text, match, spans);
   }
-  if (enabled_kinds.contains(EntityKind::Vkn)) {
-    for (const auto& match : patterns.iban.find_all(subject, scratch)) {
-      if (is_valid_iban(piece(text, match))) {
-        spans.add(match.start, match.end, kIbanScore, EntityKind::Vkn);
-      }
-    }
-    for (const auto& match : patterns.vkn.find_all(subject, scratch)) {
-      if (is_valid_vkn(piece(text, match))) {
-        spans.add(match.start, match.end, kVknScore, EntityKind::Vkn);
-      }
-    }
-  }
-  if (enabled_kinds.contains(EntityKind::Tel)) {
-    for (const auto& match : find_email_addresses(subject, scratch)) {
-      spans.add(match.start, match.end, kEmailScore, EntityKind::Tel);
-    }
-    for (const auto& match : patterns.phone.find_all(subject, scratch)) {
-      spans.add(match.start, match.end, kPhoneScore, EntityKind::Tel);
-    }
-  }
-  if (enabled_kinds.contains(EntityKind::Esas)) {
-    for (const auto& match : patterns.esas.find_all(subject, scratch)) {
-      // Two years with a slash between them are a range of years, not a case number.
-      if (!patterns.year_range.find_at(piece(text, match), 0, /*anchored=*/true, scratch)) {
-        spans.add(match.start, match.end, kEsasScore, EntityKind::Esas);
-      }
-    }
-  }
-  if (enabled_kinds.contains(EntityKind::Kurum)) {
-    for (const auto& match : patterns.company.find_all(subject, scratch)) {
-      spans.add(match.start, match.end, kCompanyScore, EntityKind::Kurum);
-    }
-  }
-  if (enabled_kinds.contains(EntityKind::Adres)) {
-    for (const auto& match : patterns.address.find_all(subject, scratch)) {
-      spans.add(match.start, match.end, kAddressScore, EntityKind::Adres);
-    }
-  }
-  if (enabled_kinds.contains(EntityKind::Kisi)) {
-    for (const auto& match : patterns.titled_person.find_all(subject, scratch)) {
-      if (match.group1) {
-        spans.add(match.group1->first, match.group1->second, kTitledPersonScore, EntityKind::Kisi);
-      }
-    }
-    for (const auto& match : patterns.person.find_all(subject, scratch)) {
-      add_person_spans(text, match, spans);
-    }
-  }
-  return resolve_overlaps(spans.take());
+  return resolve_overlaps(std::move(spans.spans()));
 }
 
 }  // namespace mirvak

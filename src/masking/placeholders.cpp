@@ -47,14 +47,6 @@ AppError wrong_type(std::string_view where, const Json& found, std::string_view 
 
 }  // namespace
 
-void to_json(Json& json, const MaskEntry& entry) {
-  json = Json::object();
-  json["token"] = entry.token;
-  json["real"] = entry.real;
-  json["kind"] = entry.kind;
-  json["kindLabel"] = entry.kind_label;
-}
-
 MaskEntry make_mask_entry(std::string token, std::string real, EntityKind kind) {
   return MaskEntry{std::move(token), std::move(real), std::string(kind_label(kind)), kind};
 }
@@ -139,7 +131,7 @@ MaskOutcome mask_text(const MaskingContext& context, std::string_view text, Mask
 
 std::string unmask_text(std::string_view text, const MaskSession& session) {
   const RegexSubject subject(text);
-  RegexScratch scratch;
+  RegexScratch& scratch = RegexScratch::for_this_thread();
   std::string out;
   out.reserve(text.size());
   std::size_t copied = 0;
@@ -167,13 +159,6 @@ Result<MaskRequest> mask_request_from_json(const Json& json) {
   if (!text->is_string()) return wrong_type("`text`", *text, "a string");
   request.text = text->get<std::string>();
   return request;
-}
-
-void to_json(Json& json, const MaskResult& result) {
-  json = Json::object();
-  json["masked"] = result.masked;
-  json["replaced"] = result.replaced;
-  json["entries"] = result.entries;
 }
 
 }  // namespace mirvak

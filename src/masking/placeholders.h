@@ -28,9 +28,6 @@ struct MaskEntry {
   bool operator==(const MaskEntry&) const = default;
 };
 
-// {"token", "real", "kind", "kindLabel"}.
-void to_json(Json& json, const MaskEntry& entry);
-
 // The entry for a value first masked as `kind`, with its display label.
 MaskEntry make_mask_entry(std::string token, std::string real, EntityKind kind);
 
@@ -119,8 +116,5 @@ struct MaskResult {
   std::uint64_t replaced = 0;
   std::vector<MaskEntry> entries;  // the conversation's whole table after masking
 };
-
-// {"masked", "replaced", "entries"}.
-void to_json(Json& json, const MaskResult& result);
 
 }  // namespace mirvak

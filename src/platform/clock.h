@@ -1,10 +1,8 @@
 #pragma once
 
-#include <chrono>
+#include "base/utc_time.h"
 
 namespace mirvak {
-
-using UtcTime = std::chrono::sys_time<std::chrono::nanoseconds>;
 
 // The UTC clock. Code asks an injected Clock so that tests can fix time. Safe from any thread.
 class Clock {

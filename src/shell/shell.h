@@ -10,11 +10,11 @@
 
 #include "base/json.h"
 #include "base/result.h"
-#include "commands/dispatch.h"
+#include "platform/dialogs.h"
+#include "platform/events.h"
+#include "platform/opener.h"
+#include "platform/page_call.h"
 #include "shell/app_config.h"
-#include "shell/dialogs.h"
-#include "shell/events.h"
-#include "shell/opener.h"
 
 namespace mirvak {
 

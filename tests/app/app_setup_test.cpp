@@ -20,6 +20,12 @@ class FixedDataFolders final : public DataFolders {
   Result<std::filesystem::path> folder_;
 };
 
+// The platform's services with the data folder of the test.
+AppServices services_with(const DataFolders& folders) {
+  const AppServices platform = platform_services();
+  return AppServices{folders, platform.clock, platform.credentials, platform.ocr_paths};
+}
+
 TEST(AppSetup, CreatesTheDataFolderAndTheStateOrReportsWhyNot) {
   testing::TempDir temp;
   std::ofstream(temp.path() / "a-file") << "x";
@@ -41,7 +47,7 @@ TEST(AppSetup, CreatesTheDataFolderAndTheStateOrReportsWhyNot) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     FixedDataFolders folders(c.folder);
-    auto state = app_setup(SetupInputs{std::nullopt, nullptr, folders});
+    auto state = app_setup(SetupInputs{std::nullopt, nullptr, services_with(folders)});
     ASSERT_EQ(state.has_value(), !c.message.has_value());
     if (state) {
       EXPECT_EQ((*state)->data_dir, *c.folder);
@@ -57,7 +63,7 @@ TEST(AppSetup, CreatesTheDataFolderAndTheStateOrReportsWhyNot) {
 
   // A file where the folder belongs is an Io failure, and the file stays as it was.
   FixedDataFolders blocked(temp.path() / "a-file");
-  auto state = app_setup(SetupInputs{std::nullopt, nullptr, blocked});
+  auto state = app_setup(SetupInputs{std::nullopt, nullptr, services_with(blocked)});
   ASSERT_FALSE(state.has_value());
   EXPECT_EQ(state.error().kind(), AppError::Kind::Io);
   EXPECT_TRUE(std::filesystem::is_regular_file(temp.path() / "a-file"));
@@ -70,10 +76,11 @@ TEST(AppSetup, PointsTheOcrEngineAtTheShippedLanguageDataOnlyWhenTheResourceFold
   FixedDataFolders folders(temp.path() / "data");
 
   unsetenv("TESSDATA_PREFIX");
-  ASSERT_TRUE(app_setup(SetupInputs{std::nullopt, nullptr, folders}).has_value());
+  ASSERT_TRUE(app_setup(SetupInputs{std::nullopt, nullptr, services_with(folders)}).has_value());
   EXPECT_EQ(std::getenv("TESSDATA_PREFIX"), nullptr) << "no resource folder: step skipped";
 
-  ASSERT_TRUE(app_setup(SetupInputs{temp.path() / "resources", nullptr, folders}).has_value());
+  ASSERT_TRUE(app_setup(SetupInputs{temp.path() / "resources", nullptr, services_with(folders)})
+                  .has_value());
   const char* prefix = std::getenv("TESSDATA_PREFIX");
   ASSERT_NE(prefix, nullptr);
   EXPECT_EQ(std::filesystem::path(prefix), temp.path() / "resources" / "tessdata");
@@ -89,7 +96,7 @@ TEST(AppSetup, AFailingUpdaterRegistrationStopsTheSetUpBeforeTheDataFolder) {
                                        ++registered;
                                        return AppError::other("updater refused");
                                      },
-                                     folders});
+                                     services_with(folders)});
   ASSERT_FALSE(state.has_value());
   EXPECT_EQ(app_error_message(state.error()), "updater refused");
   EXPECT_EQ(registered, 1);

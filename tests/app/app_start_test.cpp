@@ -48,14 +48,16 @@ class AppStartTest : public ::testing::Test {
   testing::TempDir temp_;
 };
 
-// Waits in the page until both calls of the stand-in page have settled.
+// Waits in the page until it is drawn and both of its start-up reads have settled.
 constexpr char kSettledPage[] = R"(
-    const settled = () => ['version', 'vault'].every(
-        (id) => document.getElementById(id).dataset.state !== 'waiting');
+    const settled = () => ['version', 'vault'].every((id) => {
+      const element = document.getElementById(id);
+      return element !== null && element.dataset.state !== 'waiting';
+    });
     await new Promise((resolve) => {
       if (settled()) return resolve();
       new MutationObserver(() => settled() && resolve())
-          .observe(document.body, {subtree: true, attributes: true});
+          .observe(document.body, {subtree: true, attributes: true, childList: true});
     });
     return {title: document.title, heading: document.querySelector('h1').textContent,
             version: document.getElementById('version').textContent,
@@ -77,7 +79,7 @@ TEST_F(AppStartTest, ShowsTheProductAndTheAnswersOfItsCallsAndTakesAScreenshot) 
   EXPECT_EQ(page["version"], "0.1.4");
   // The page's answer from the core, or its refusal, is on the page either way.
   EXPECT_TRUE(page["vaultState"] == "done" || page["vaultState"] == "failed") << page.dump();
-  // The inline script ran: the build put its hash into the page's policy.
+  // The page's module script ran under the page's policy.
   EXPECT_EQ(page["firstScript"], 1);
 
   // For a person to look at: build/screenshots/main-window.png.

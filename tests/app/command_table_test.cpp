@@ -7,7 +7,7 @@
 #include <string>
 
 #include "commands/dispatch.h"
-#include "documents/extraction_job.h"
+#include "commands/extraction_job.h"
 #include "support/fake_shell.h"
 #include "support/faulty_credential_store.h"
 #include "support/recording_responder.h"
@@ -92,7 +92,6 @@ const std::set<std::string> kCloudCommands = {
     "account_login_wait",
     "account_login_cancel",
     "account_open_login_page",
-    "account_logout",
     "open_web",
     "chat_status",
     "chat_reply",
@@ -127,7 +126,7 @@ class CommandWalk : public ::testing::Test {
  protected:
   CommandWalk()
       : table_(build_command_table()),
-        state_(temp_.path() / "data"),
+        state_(temp_.path() / "data", system_clock(), platform_credential_store()),
         credentials_(platform_credential_store()),
         dispatcher_(table_, shell_.handle(), runtime_) {
     std::filesystem::create_directories(state_.data_dir);
@@ -299,6 +298,9 @@ TEST_F(CommandWalk, EveryVaultSideCommandServesARealVaultEndToEnd) {
   EXPECT_EQ(resolved("vault_status").at("unlocked"), false);
   EXPECT_EQ(resolved("vault_unlock_with_recovery_phrase", {{"phrase", phrase}}), Json());
   EXPECT_EQ(resolved("conversation_list").size(), 1u);
+
+  // The account: logging out without a stored token answers null.
+  EXPECT_EQ(resolved("account_logout"), Json());
 
   // Names are exact.
   for (const char* name : {"Vault_status", "vault_status ", "vaultstatus", "chat_reply"}) {

@@ -1,11 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <regex>
-#include <set>
-
 #include "base/hex.h"
 #include "base/time_text.h"
-#include "base/uuid.h"
 #include "base/white_space.h"
 #include "platform/secret.h"
 
@@ -38,18 +34,6 @@ TEST(HexDecode, AcceptsPairsOfHexDigitsAndRejectsTheRest) {
   EXPECT_EQ(hex_encode(all), "00017f80abff");
 }
 
-TEST(Uuid, IsRandomLowerCaseVersion4) {
-  const std::regex form("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
-  std::set<std::string> seen;
-  for (int i = 0; i < 200; ++i) {
-    auto id = new_uuid_v4();
-    ASSERT_TRUE(id.has_value());
-    EXPECT_TRUE(std::regex_match(*id, form)) << *id;
-    seen.insert(*id);
-  }
-  EXPECT_EQ(seen.size(), 200u);
-}
-
 TEST(TimeText, WritesUtcWithOffsetAndFewestFractionDigits) {
   using namespace std::chrono;
   const UtcTime base = sys_days{year{2024} / 3 / 9} + hours{7} + minutes{5} + seconds{4};
@@ -76,14 +60,18 @@ TEST(TimeText, WritesUtcWithOffsetAndFewestFractionDigits) {
 
 TEST(WhiteSpace, UsesTheUnicodePropertyForSplitAndTrim) {
   // U+00A0 no-break space, U+0085 next line, U+3000 ideographic space, U+200B is not White_Space.
-  const std::string text = "\xC2\xA0 bir\tİki\xC2\x85üç\xE3\x80\x80" "dört\xE2\x80\x8B\n";
+  const std::string text =
+      "\xC2\xA0 bir\tİki\xC2\x85üç\xE3\x80\x80"
+      "dört\xE2\x80\x8B\n";
   const auto words = split_white_space(text);
   ASSERT_EQ(words.size(), 4u);
   EXPECT_EQ(words[0], "bir");
   EXPECT_EQ(words[1], "İki");
   EXPECT_EQ(words[2], "üç");
   EXPECT_EQ(words[3], "dört\xE2\x80\x8B");
-  EXPECT_EQ(trim_white_space(text), "bir\tİki\xC2\x85üç\xE3\x80\x80" "dört\xE2\x80\x8B");
+  EXPECT_EQ(trim_white_space(text),
+            "bir\tİki\xC2\x85üç\xE3\x80\x80"
+            "dört\xE2\x80\x8B");
   EXPECT_EQ(trim_white_space(" \t\n "), "");
   EXPECT_EQ(trim_white_space(""), "");
   EXPECT_TRUE(split_white_space("\xC2\xA0\t").empty());

@@ -24,33 +24,37 @@ class FixedFolders final : public DataFolders {
 
 TEST(AppStateCreate, CreatesTheFolderWithParentsAndStartsLocked) {
   testing::TempDir temp;
-  auto state = AppState::create(FixedFolders(temp.path() / "a" / "b"));
+  auto state = AppState::create(FixedFolders(temp.path() / "a" / "b"), system_clock(),
+                                platform_credential_store());
   ASSERT_TRUE(state.has_value());
   EXPECT_EQ((*state)->data_dir, temp.path() / "a" / "b" / "ai.mirvak.desktop");
   EXPECT_TRUE(std::filesystem::is_directory((*state)->data_dir));
   EXPECT_EQ(with_open_vault_is_open(**state).error(), AppError::vault_locked());
 
   std::ofstream((*state)->data_dir / "keep.txt") << "x";
-  auto again = AppState::create(FixedFolders(temp.path() / "a" / "b"));
+  auto again = AppState::create(FixedFolders(temp.path() / "a" / "b"), system_clock(),
+                                platform_credential_store());
   ASSERT_TRUE(again.has_value()) << "an existing folder is used unchanged";
   EXPECT_TRUE(std::filesystem::exists((*again)->data_dir / "keep.txt"));
 }
 
 TEST(AppStateCreate, FailsWithIoWhenTheFolderCannotBeNamedOrMade) {
-  auto unnamed = AppState::create(FixedFolders(AppError::other("HOME yok")));
+  auto unnamed = AppState::create(FixedFolders(AppError::other("HOME yok")), system_clock(),
+                                  platform_credential_store());
   ASSERT_FALSE(unnamed.has_value());
   EXPECT_EQ(app_error_message(unnamed.error()), "Dosya hatası: veri klasörü bulunamadı: HOME yok");
 
   testing::TempDir temp;
   std::ofstream(temp.path() / "ai.mirvak.desktop") << "a file where the folder should be";
-  auto blocked = AppState::create(FixedFolders(temp.path()));
+  auto blocked =
+      AppState::create(FixedFolders(temp.path()), system_clock(), platform_credential_store());
   ASSERT_FALSE(blocked.has_value());
   EXPECT_EQ(blocked.error().kind(), AppError::Kind::Io);
 }
 
 TEST(CancelSlots, TakeAndSignalEmptiesTheSlotAndAnEarlySignalIsKept) {
   testing::TempDir temp;
-  AppState state(temp.path());
+  AppState state(temp.path(), system_clock(), platform_credential_store());
   EXPECT_TRUE(take_and_signal(state.reply_cancel).has_value()) << "empty slot: no-op";
 
   auto signal = std::make_shared<CancelSignal>();

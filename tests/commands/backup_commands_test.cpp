@@ -232,8 +232,8 @@ class BackupCommandsTest : public ::testing::Test {
  protected:
   BackupCommandsTest()
       : handle_{dialogs_, shell_.opener, shell_.events},
-        source_(temp_.path() / "kaynak"),
-        fresh_(temp_.path() / "yeni"),
+        source_(temp_.path() / "kaynak", system_clock(), platform_credential_store()),
+        fresh_(temp_.path() / "yeni", system_clock(), platform_credential_store()),
         source_dispatcher_(table_, handle_, runtime_),
         fresh_dispatcher_(table_, handle_, runtime_) {
     register_backup_commands(table_);

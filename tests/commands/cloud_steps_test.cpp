@@ -59,7 +59,9 @@ using MaskRows = std::vector<std::string>;
 
 class CloudSteps : public ::testing::Test {
  protected:
-  CloudSteps() : state_(temp_.path()), dispatcher_(table_, shell_.handle(), runtime_) {
+  CloudSteps()
+      : state_(temp_.path(), system_clock(), platform_credential_store()),
+        dispatcher_(table_, shell_.handle(), runtime_) {
     register_cloud_commands(table_);
     state_.clock = &clock_;
     dispatcher_.set_state(&state_);
@@ -107,7 +109,7 @@ class CloudSteps : public ::testing::Test {
 
   std::string ready_file(const std::string& conversation_id, std::string_view name,
                          std::string text) {
-    return file(conversation_id, name, ExtractedText{std::move(text), false});
+    return file(conversation_id, name, ExtractedFileText{std::move(text), false});
   }
 
   void dictionary(std::string_view value, EntityKind kind) {
@@ -239,7 +241,7 @@ TEST_F(CloudSteps, SummaryCountsMessagesFilesAndTakesThePreviewFromTheFirstSentU
        ""},
   };
   const std::string elsewhere = conversation("Başka dava");
-  file(elsewhere, "başka.txt", ExtractedText{"başka", false});
+  file(elsewhere, "başka.txt", ExtractedFileText{"başka", false});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     const std::string id = conversation("Kira davası");
@@ -249,7 +251,7 @@ TEST_F(CloudSteps, SummaryCountsMessagesFilesAndTakesThePreviewFromTheFirstSentU
       message(id, m.role, m.content, sent);
     }
     // Files count in any status: ready, failed and still processing.
-    const std::optional<ExtractionOutcome> outcomes[] = {ExtractedText{"metin", false},
+    const std::optional<ExtractionOutcome> outcomes[] = {ExtractedFileText{"metin", false},
                                                          std::string("okunamadı"), std::nullopt};
     for (int i = 0; i < c.files; ++i) file(id, "dosya.txt", outcomes[i % 3]);
 

@@ -28,7 +28,9 @@ constexpr const char* kMissingId = "00000000-0000-4000-8000-000000000000";
 
 class ConversationCommands : public ::testing::Test {
  protected:
-  ConversationCommands() : state_(temp_.path()), dispatcher_(table_, shell_.handle(), runtime_) {
+  ConversationCommands()
+      : state_(temp_.path(), system_clock(), platform_credential_store()),
+        dispatcher_(table_, shell_.handle(), runtime_) {
     register_conversation_commands(table_);
     state_.clock = &clock_;
     dispatcher_.set_state(&state_);

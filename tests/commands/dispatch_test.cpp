@@ -18,7 +18,9 @@ using testing::RecordingResponder;
 
 class DispatchTest : public ::testing::Test {
  protected:
-  DispatchTest() : state_(temp_.path()), dispatcher_(table_, shell_.handle(), runtime_) {
+  DispatchTest()
+      : state_(temp_.path(), system_clock(), platform_credential_store()),
+        dispatcher_(table_, shell_.handle(), runtime_) {
     dispatcher_.set_state(&state_);
   }
 

@@ -128,7 +128,7 @@ class DocumentCommandsTest : public ::testing::Test {
  protected:
   DocumentCommandsTest()
       : dialogs_(shell_.dialogs),
-        state_(temp_.path() / "data"),
+        state_(temp_.path() / "data", system_clock(), platform_credential_store()),
         dispatcher_(table_, AppHandle{dialogs_, shell_.opener, shell_.events}, runtime_) {
     register_document_commands(table_);
     state_.clock = &clock_;

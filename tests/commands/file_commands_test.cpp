@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "commands/dispatch.h"
+#include "commands/extraction_job.h"
 #include "commands/with_open_vault.h"
 #include "documents/document_writers.h"
-#include "documents/extraction_job.h"
 #include "support/fake_shell.h"
 #include "support/recording_responder.h"
 #include "support/temp_dir.h"
@@ -75,7 +75,7 @@ class FileCommandsTest : public ::testing::Test {
   FileCommandsTest()
       : dialogs_(shell_.dialogs),
         handle_{dialogs_, shell_.opener, shell_.events},
-        state_(temp_.path()),
+        state_(temp_.path(), system_clock(), platform_credential_store()),
         dispatcher_(table_, handle_, runtime_) {
     register_file_commands(table_);
     state_.clock = &clock_;

@@ -66,7 +66,9 @@ Json person(const char* token, const char* real) {
 
 class MaskingCommands : public ::testing::Test {
  protected:
-  MaskingCommands() : state_(temp_.path()), dispatcher_(table_, shell_.handle(), runtime_) {
+  MaskingCommands()
+      : state_(temp_.path(), system_clock(), platform_credential_store()),
+        dispatcher_(table_, shell_.handle(), runtime_) {
     register_conversation_commands(table_);
     register_masking_commands(table_);
     state_.clock = &clock_;

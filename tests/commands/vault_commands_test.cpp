@@ -16,8 +16,9 @@
 #include <vector>
 
 #include "commands/dispatch.h"
+#include "commands/extraction_job.h"
+#include "commands/page_json.h"
 #include "commands/with_open_vault.h"
-#include "documents/extraction_job.h"
 #include "support/fake_shell.h"
 #include "support/faulty_credential_store.h"
 #include "support/recording_responder.h"
@@ -118,7 +119,7 @@ struct App {
   FaultyCredentialStore store{platform_credential_store()};
   LatchedStore latched{store};
   testing::FakeShell shell;
-  AppState state{temp.path() / "ai.mirvak.desktop"};
+  AppState state{temp.path() / "ai.mirvak.desktop", system_clock(), platform_credential_store()};
   CommandTable table;
   TaskRuntime runtime;
   Dispatcher dispatcher{table, shell.handle(), runtime};

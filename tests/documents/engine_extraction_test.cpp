@@ -19,7 +19,7 @@ class EngineExtraction : public ::testing::Test {
   static void SetUpTestSuite() {
     // The temporary folder holds no language data: the system's own is chosen.
     testing::TempDir no_data;
-    prepare_ocr_data(no_data.path());
+    prepare_ocr_data(no_data.path(), platform_ocr_data_paths());
   }
 
   // A grey image of `lines` in the format `extension` names.

@@ -64,10 +64,10 @@ TEST_F(PrepareOcrData, NamesTheFolderThatHoldsTheTurkishData) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     const fs::path folder = data_folder(c.relative, c.with_turkish);
-    prepare_ocr_data(folder);
+    prepare_ocr_data(folder, platform_ocr_data_paths());
     EXPECT_EQ(prefix(), c.expect_system ? std::string(kDebianTessdata) : folder.string());
   }
-  prepare_ocr_data(dir_.path() / "yok");
+  prepare_ocr_data(dir_.path() / "yok", platform_ocr_data_paths());
   EXPECT_EQ(prefix(), kDebianTessdata);
 }
 

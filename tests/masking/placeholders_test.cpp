@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "commands/page_json.h"
 #include "masking/masking_settings.h"
 
 namespace mirvak {

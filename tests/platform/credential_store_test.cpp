@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/uuid.h"
+#include "platform/uuid.h"
 #include "support/private_session_bus.h"
 
 namespace mirvak {

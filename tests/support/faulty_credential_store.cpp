@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "base/uuid.h"
+#include "platform/uuid.h"
 
 namespace mirvak::testing {
 namespace {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/page_json.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
 #include "support/vault_test_support.h"

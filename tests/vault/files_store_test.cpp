@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/page_json.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
 #include "support/vault_test_support.h"
@@ -137,9 +138,9 @@ TEST_F(FilesStoreTest, FinishingWritesTheOutcomeAndCountsCharactersNotBytes) {
   };
   // "Çağrı İşçi" is 10 characters in 15 bytes (each of Ç ğ ı İ ş ç takes two).
   const Case cases[] = {
-      {"text reader", ExtractedText{"Çağrı İşçi", false}, "ready", "Çağrı İşçi", 10, "text",
+      {"text reader", ExtractedFileText{"Çağrı İşçi", false}, "ready", "Çağrı İşçi", 10, "text",
        std::nullopt},
-      {"recognised", ExtractedText{"Çağrı İşçi", true}, "ready", "Çağrı İşçi", 10, "ocr",
+      {"recognised", ExtractedFileText{"Çağrı İşçi", true}, "ready", "Çağrı İşçi", 10, "ocr",
        std::nullopt},
       {"failure", std::string("Word belgesi bozuk"), "failed", std::nullopt, std::nullopt,
        std::nullopt, "Word belgesi bozuk"},
@@ -161,7 +162,7 @@ TEST_F(FilesStoreTest, FinishingWritesTheOutcomeAndCountsCharactersNotBytes) {
 
 TEST_F(FilesStoreTest, ARetryKeepsTheOldTextUntilItsExtractionEndsAndASuccessClearsTheError) {
   const std::string id = add(std::nullopt, "karar.txt", "Karar metni");
-  finish(id, ExtractedText{"Karar metni", false});
+  finish(id, ExtractedFileText{"Karar metni", false});
 
   auto taken = begin_file_processing(*vault_, id);
   ASSERT_TRUE(taken.has_value()) << ::testing::PrintToString(taken.error());
@@ -179,7 +180,7 @@ TEST_F(FilesStoreTest, ARetryKeepsTheOldTextUntilItsExtractionEndsAndASuccessCle
   EXPECT_EQ(file.status, "processing");
   EXPECT_EQ(file.error, std::nullopt);
 
-  finish(id, ExtractedText{"Yeni", false});
+  finish(id, ExtractedFileText{"Yeni", false});
   file = info(id);
   EXPECT_EQ(file.status, "ready");
   EXPECT_EQ(file.error, std::nullopt);
@@ -201,7 +202,7 @@ TEST_F(FilesStoreTest, UnknownIdsAndConversationsAnswerAsEachOperationSays) {
   EXPECT_EQ(error_of(begin_file_processing(*vault_, "yok")), not_found);
   EXPECT_EQ(*file_text(*vault_, "yok"), std::nullopt);
   EXPECT_TRUE(move_file(*vault_, "yok", "c1").has_value());
-  EXPECT_TRUE(finish_file_processing(*vault_, "yok", ExtractedText{"x", false}).has_value());
+  EXPECT_TRUE(finish_file_processing(*vault_, "yok", ExtractedFileText{"x", false}).has_value());
   EXPECT_EQ(error_of(move_file(*vault_, id, "yok")), foreign_key);
   EXPECT_EQ(error_of(add_file(*vault_, clock_, "yok", "b.txt", "METİN", bytes_of("b"))),
             foreign_key);
@@ -229,12 +230,12 @@ TEST_F(FilesStoreTest, ARowWithoutBytesCannotBeTakenBackAndIsLeftAsItWas) {
 
 TEST_F(FilesStoreTest, InterruptedFilesFailButSparedOnesAndFinishedOnesStay) {
   const std::string retried = add(std::nullopt, "a.txt");
-  finish(retried, ExtractedText{"eski metin", true});
+  finish(retried, ExtractedFileText{"eski metin", true});
   ASSERT_TRUE(begin_file_processing(*vault_, retried).has_value());
   const std::string cut_off = add(std::nullopt, "b.txt");
   const std::string spared = add(std::nullopt, "c.txt");
   const std::string ready = add(std::nullopt, "d.txt");
-  finish(ready, ExtractedText{"hazır", false});
+  finish(ready, ExtractedFileText{"hazır", false});
   const std::string failed = add(std::nullopt, "e.txt");
   finish(failed, std::string("kendi hatası"));
 
@@ -270,15 +271,15 @@ TEST_F(FilesStoreTest, InterruptedFilesFailButSparedOnesAndFinishedOnesStay) {
 
 TEST_F(FilesStoreTest, ReadyTextsAreTheConversationsReadyFilesOldestFirst) {
   const std::string first = add("c1", "ilk.txt");
-  finish(first, ExtractedText{"birinci", false});
+  finish(first, ExtractedFileText{"birinci", false});
   clock_.advance(std::chrono::seconds(1));
   const std::string pending = add("c1", "bekleyen.txt");
   const std::string failed = add("c1", "bozuk.txt");
   finish(failed, std::string("hata"));
   const std::string elsewhere = add("c2", "baska.txt");
-  finish(elsewhere, ExtractedText{"başka", false});
+  finish(elsewhere, ExtractedFileText{"başka", false});
   const std::string second = add("c1", "son.txt");
-  finish(second, ExtractedText{"ikinci", false});
+  finish(second, ExtractedFileText{"ikinci", false});
 
   auto texts = ready_file_texts(*vault_, "c1");
   ASSERT_TRUE(texts.has_value()) << ::testing::PrintToString(texts.error());

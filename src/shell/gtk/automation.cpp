@@ -186,6 +186,21 @@ gboolean answer_dialog(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+// Keeps every breach of the security policy the page reports, for the tests to read back.
+constexpr char kPolicyRecorder[] = R"(
+window.__mirvakPolicyViolations = [];
+document.addEventListener('securitypolicyviolation', (event) => {
+  window.__mirvakPolicyViolations.push(event.violatedDirective + ' ' + event.blockedURI);
+});)";
+
+void add_policy_recorder(WebKitWebView* view) {
+  WebKitUserScript* script =
+      webkit_user_script_new(kPolicyRecorder, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), script);
+  webkit_user_script_unref(script);
+}
+
 void handle_line(Automation::State* state, const std::string& line) {
   const Json request = Json::parse(line, nullptr, false);
   if (!request.is_object()) {
@@ -210,6 +225,7 @@ void handle_line(Automation::State* state, const std::string& line) {
 
 Automation::Automation(WebKitWebView* view, std::function<void()> on_end)
     : state_(new State{view, std::move(on_end), {}, 0, false, 1}) {
+  add_policy_recorder(view);
   state_->watch = g_unix_fd_add(
       STDIN_FILENO, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
       [](int fd, GIOCondition, gpointer data) -> gboolean {

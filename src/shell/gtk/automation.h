@@ -14,7 +14,9 @@ namespace mirvak {
 //   {"id":3,"dialog":{"accept":["/a/b.pdf"]}}   answers the file dialog that is open (or the
 //                                                next one to open): the value is its title;
 //   {"id":4,"dialog":{"cancel":true}}            "accept":[] or "cancel" dismisses it
-// The end of standard input ends the application (`on_end`).
+// The end of standard input ends the application (`on_end`). The page's breaches of its
+// security policy are kept in `window.__mirvakPolicyViolations` ("directive blocked-address").
+// REQUIRES: made before the view loads its first page.
 class Automation {
  public:
   Automation(WebKitWebView* view, std::function<void()> on_end);

@@ -4,7 +4,7 @@
 #include <memory>
 #include <mutex>
 
-#include "shell/dialogs.h"
+#include "platform/dialogs.h"
 
 typedef struct _GtkWindow GtkWindow;
 

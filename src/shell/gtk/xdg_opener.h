@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/opener.h"
+#include "platform/opener.h"
 
 namespace mirvak {
 

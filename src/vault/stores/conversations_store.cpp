@@ -4,8 +4,8 @@
 
 #include "base/time_text.h"
 #include "base/utf8.h"
-#include "base/uuid.h"
 #include "base/white_space.h"
+#include "platform/uuid.h"
 
 namespace mirvak {
 namespace {
@@ -22,14 +22,6 @@ Result<std::int64_t> update_by_id(Vault& vault, std::string_view sql, std::strin
 }
 
 }  // namespace
-
-void to_json(Json& json, const ConversationSummary& conversation) {
-  json = Json::object();
-  json["id"] = conversation.id;
-  json["title"] = conversation.title;
-  json["locality"] = conversation.locality;
-  json["updatedAt"] = conversation.updated_at;
-}
 
 Result<ConversationSummary> conversation_from_row(const Statement& row) {
   ConversationSummary conversation;

@@ -22,9 +22,6 @@ struct ConversationSummary {
   bool operator==(const ConversationSummary&) const = default;
 };
 
-// {"id","title","locality","updatedAt"}, in that order.
-void to_json(Json& json, const ConversationSummary& conversation);
-
 // Operations on the "conversations" table of the open vault. Each prepares, runs and finalises
 // its statements within the call; database failures come back through map_db_error.
 // REQUIRES: the caller holds the vault lock.

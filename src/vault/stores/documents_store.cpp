@@ -3,14 +3,10 @@
 #include <utility>
 
 #include "base/time_text.h"
-#include "base/uuid.h"
+#include "platform/uuid.h"
 
 namespace mirvak {
 namespace {
-
-Json optional_text_json(const std::optional<std::string>& text) {
-  return text ? Json(*text) : Json(nullptr);
-}
 
 // Runs a statement that changes at most the row `id`; "belge bulunamadı" when it changed none.
 Result<void> require_changed_row(Vault& vault, Statement& statement) {
@@ -20,27 +16,6 @@ Result<void> require_changed_row(Vault& vault, Statement& statement) {
 }
 
 }  // namespace
-
-void to_json(Json& json, const DocumentSummary& summary) {
-  json = Json::object();
-  json["id"] = summary.id;
-  json["conversationId"] = optional_text_json(summary.conversation_id);
-  json["messageId"] = optional_text_json(summary.message_id);
-  json["title"] = summary.title;
-  json["conversationTitle"] = optional_text_json(summary.conversation_title);
-  json["chars"] = summary.chars;
-  json["createdAt"] = summary.created_at;
-  json["updatedAt"] = summary.updated_at;
-}
-
-void to_json(Json& json, const DocumentRecord& record) {
-  json = Json::object();
-  json["id"] = record.id;
-  json["conversationId"] = optional_text_json(record.conversation_id);
-  json["title"] = record.title;
-  json["content"] = record.content;
-  json["updatedAt"] = record.updated_at;
-}
 
 Result<std::string> create_document(Vault& vault, const Clock& clock, const NewDocument& document) {
   auto id = new_uuid_v4();

@@ -28,10 +28,6 @@ struct DocumentSummary {
   bool operator==(const DocumentSummary&) const = default;
 };
 
-// {"id","conversationId","messageId","title","conversationTitle","chars","createdAt",
-// "updatedAt"}, in that order; absent values are null.
-void to_json(Json& json, const DocumentSummary& summary);
-
 // One whole document, for reading, editing and export.
 struct DocumentRecord {
   std::string id;
@@ -42,10 +38,6 @@ struct DocumentRecord {
 
   bool operator==(const DocumentRecord&) const = default;
 };
-
-// {"id","conversationId","title","content","updatedAt"}, in that order; an absent
-// conversation is null.
-void to_json(Json& json, const DocumentRecord& record);
 
 // What a chat reply stores for one document it brought.
 struct NewDocument {

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "base/time_text.h"
-#include "base/uuid.h"
+#include "platform/uuid.h"
 
 namespace mirvak {
 namespace {
@@ -34,23 +34,6 @@ Result<Statement> prepare_with_id(Vault& vault, std::string_view sql, std::strin
 }
 
 }  // namespace
-
-void to_json(Json& json, const VaultFileInfo& file) {
-  const auto or_null = [](const auto& value) -> Json {
-    return value ? Json(*value) : Json(nullptr);
-  };
-  json = Json::object();
-  json["id"] = file.id;
-  json["conversationId"] = or_null(file.conversation_id);
-  json["name"] = file.name;
-  json["kind"] = file.kind;
-  json["status"] = file.status;
-  json["extractedChars"] = or_null(file.extracted_chars);
-  json["sizeBytes"] = file.size_bytes;
-  json["method"] = or_null(file.method);
-  json["error"] = or_null(file.error);
-  json["createdAt"] = file.created_at;
-}
 
 Result<VaultFileInfo> file_info_from_row(const Statement& row) {
   VaultFileInfo file;
@@ -182,7 +165,7 @@ Result<FileForProcessing> begin_file_processing(Vault& vault, std::string_view i
 
 Result<void> finish_file_processing(Vault& vault, std::string_view id,
                                     const ExtractionOutcome& outcome) {
-  if (const auto* extracted = std::get_if<ExtractedText>(&outcome)) {
+  if (const auto* extracted = std::get_if<ExtractedFileText>(&outcome)) {
     auto statement = prepare_with_id(
         vault,
         "UPDATE vault_files SET status = 'ready', text = ?2, extracted_chars = ?3,\n"

@@ -11,7 +11,6 @@
 
 #include "base/json.h"
 #include "base/result.h"
-#include "documents/extracted_text.h"
 #include "platform/clock.h"
 #include "vault/statement.h"
 #include "vault/vault.h"
@@ -34,10 +33,6 @@ struct VaultFileInfo {
   bool operator==(const VaultFileInfo&) const = default;
 };
 
-// {"id","conversationId","name","kind","status","extractedChars","sizeBytes","method","error",
-// "createdAt"} in that order; an absent value is null, never left out.
-void to_json(Json& json, const VaultFileInfo& file);
-
 inline constexpr std::string_view kFileProcessing = "processing";
 inline constexpr std::string_view kFileReady = "ready";
 inline constexpr std::string_view kFileFailed = "failed";
@@ -52,8 +47,17 @@ struct FileForProcessing {
   std::vector<std::uint8_t> bytes;
 };
 
+// The text an extraction gave a file (UTF-8), and whether optical character recognition
+// produced it.
+struct ExtractedFileText {
+  std::string text;
+  bool used_ocr = false;
+
+  bool operator==(const ExtractedFileText&) const = default;
+};
+
 // What an extraction gives a file: its text, or the message of its failure.
-using ExtractionOutcome = std::variant<ExtractedText, std::string>;
+using ExtractionOutcome = std::variant<ExtractedFileText, std::string>;
 
 // A ready file's name and extracted text.
 struct FileText {

@@ -1,18 +1,9 @@
 #include "vault/stores/messages_store.h"
 
 #include "base/time_text.h"
-#include "base/uuid.h"
+#include "platform/uuid.h"
 
 namespace mirvak {
-
-void to_json(Json& json, const MessageRecord& message) {
-  json = Json::object();
-  json["id"] = message.id;
-  json["role"] = message.role;
-  json["content"] = message.content;
-  json["sentContent"] = message.sent_content ? Json(*message.sent_content) : Json(nullptr);
-  json["createdAt"] = message.created_at;
-}
 
 Result<MessageRecord> message_from_row(const Statement& row) {
   MessageRecord message;

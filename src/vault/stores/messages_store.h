@@ -25,10 +25,6 @@ struct MessageRecord {
   bool operator==(const MessageRecord&) const = default;
 };
 
-// {"id","role","content","sentContent","createdAt"}, in that order; "sentContent" is null when
-// absent.
-void to_json(Json& json, const MessageRecord& message);
-
 // Operations on the "messages" table of the open vault. Each prepares, runs and finalises its
 // statements within the call; database failures come back through map_db_error.
 // REQUIRES: the caller holds the vault lock.

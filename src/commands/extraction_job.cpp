@@ -1,0 +1,176 @@
+#include "commands/extraction_job.h"
+
+#include <condition_variable>
+#include <exception>
+#include <map>
+#include <optional>
+#include <set>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "commands/with_open_vault.h"
+#include "documents/extract_text.h"
+#include "vault/stores/files_store.h"
+
+namespace mirvak {
+namespace {
+
+// What the extraction threads of the process share besides the extraction lock.
+struct ExtractionRecord {
+  std::mutex mutex;
+  std::condition_variable idle;
+  int running_threads = 0;  // guarded by mutex
+  // Ids of files whose outcome is not written or kept yet; a file retried while its first
+  // extraction runs is held twice.
+  std::multiset<std::string> held;  // guarded by mutex
+  // Outcomes that found no open vault, by file id, waiting for the next opening.
+  std::map<std::string, ExtractionOutcome, std::less<>> kept;  // guarded by mutex
+};
+
+// Never destroyed: detached threads may still use it while the process exits.
+ExtractionRecord& extraction_record() {
+  static auto* record = new ExtractionRecord;
+  return *record;
+}
+
+ExtractionOutcome extract_outcome(const ExtractionJob& job) {
+  std::lock_guard one_at_a_time(extraction_lock());
+  try {
+    auto extracted = extract_text(job.bytes, job.name);
+    if (!extracted) return app_error_message(extracted.error());
+    return ExtractedFileText{std::move(extracted->text), extracted->used_ocr};
+  } catch (const std::exception& failure) {
+    return std::string(failure.what());
+  } catch (...) {
+    return std::string("beklenmeyen iç hata");
+  }
+}
+
+// Drops one hold of `id`. REQUIRES: record.mutex is held.
+void release_hold(ExtractionRecord& record, const std::string& id) {
+  auto held = record.held.find(id);
+  if (held != record.held.end()) record.held.erase(held);
+}
+
+// Writes the outcome kept for `id`, if it is still there. Whoever takes it out of `kept` writes
+// it, so it is written once even when an opening settles the files at the same time.
+// REQUIRES: the vault lock is held (the record's lock is taken inside it, never around it).
+Result<void> write_kept_outcome(Vault& vault, const std::string& id) {
+  ExtractionRecord& record = extraction_record();
+  std::optional<ExtractionOutcome> outcome;
+  {
+    std::lock_guard lock(record.mutex);
+    auto found = record.kept.find(id);
+    if (found == record.kept.end()) return ok();
+    outcome = std::move(found->second);
+    record.kept.erase(found);
+  }
+  return finish_file_processing(vault, id, *outcome);
+}
+
+// Extracts one file, keeps its outcome in place of its hold, and writes it if a vault is open.
+// `released` tells the caller whether the hold is gone.
+void finish_job(AppState& state, EventEmitter& events, ExtractionJob& job, bool& released) {
+  ExtractionOutcome outcome = extract_outcome(job);
+  job.bytes = {};
+  ExtractionRecord& record = extraction_record();
+  {
+    // Kept and released in one step: an opening sees the file either held or kept, never
+    // neither, so it never marks a finished extraction as interrupted.
+    std::lock_guard lock(record.mutex);
+    record.kept.insert_or_assign(job.id, std::move(outcome));
+    release_hold(record, job.id);
+    released = true;
+  }
+  // A locked vault leaves the outcome kept for the next opening. Any other failure leaves the
+  // row "processing" until the next opening marks it failed; there is no log to tell, and the
+  // page learns of the row from the list.
+  [[maybe_unused]] auto written = with_open_vault(
+      state, [&](Vault& vault) -> Result<void> { return write_kept_outcome(vault, job.id); });
+  try {
+    events.emit(kFilesChangedEvent, Json(job.id));
+  } catch (...) {
+    // A failure to tell the page changes nothing stored.
+  }
+}
+
+void run_extraction_jobs(AppState& state, EventEmitter& events, std::vector<ExtractionJob> jobs) {
+  ExtractionRecord& record = extraction_record();
+  for (auto& slot : jobs) {
+    ExtractionJob job = std::move(slot);
+    bool released = false;
+    try {
+      finish_job(state, events, job, released);
+    } catch (...) {
+      // Out of memory while keeping an outcome: the file stays "processing" until the next
+      // opening marks it failed, so its hold must not outlive the job.
+      if (!released) {
+        std::lock_guard lock(record.mutex);
+        release_hold(record, job.id);
+      }
+    }
+  }
+  jobs.clear();
+  std::lock_guard lock(record.mutex);
+  --record.running_threads;
+  record.idle.notify_all();
+}
+
+}  // namespace
+
+std::mutex& extraction_lock() {
+  static auto* lock = new std::mutex;
+  return *lock;
+}
+
+Result<void> spawn_extraction_thread(AppState& state, EventEmitter& events,
+                                     std::vector<ExtractionJob> jobs) {
+  if (jobs.empty()) return ok();
+  ExtractionRecord& record = extraction_record();
+  std::vector<std::string> ids;
+  for (const auto& job : jobs) ids.push_back(job.id);
+  {
+    std::lock_guard lock(record.mutex);
+    ++record.running_threads;
+    for (const auto& id : ids) record.held.insert(id);
+  }
+  try {
+    std::thread(run_extraction_jobs, std::ref(state), std::ref(events), std::move(jobs)).detach();
+  } catch (const std::system_error& failure) {
+    std::lock_guard lock(record.mutex);
+    --record.running_threads;
+    for (const auto& id : ids) release_hold(record, id);
+    record.idle.notify_all();
+    return AppError::other(std::string("belge işleme başlatılamadı: ") + failure.what());
+  }
+  return ok();
+}
+
+Result<void> settle_files_on_open(Vault& vault) {
+  ExtractionRecord& record = extraction_record();
+  // One look at both: a job moves its file from held to kept in one step, so every file of a
+  // running job is in exactly one of them here.
+  std::vector<std::string> kept_ids;
+  std::set<std::string> held;
+  {
+    std::lock_guard lock(record.mutex);
+    for (const auto& [id, outcome] : record.kept) kept_ids.push_back(id);
+    held.insert(record.held.begin(), record.held.end());
+  }
+  for (const auto& id : kept_ids) {
+    // A kept outcome that cannot be written is dropped; the marking below fails its file.
+    [[maybe_unused]] auto written = write_kept_outcome(vault, id);
+  }
+  auto failed = fail_interrupted_files(vault, held);
+  if (!failed) return failed.error();
+  return ok();
+}
+
+void wait_for_extractions_idle() {
+  ExtractionRecord& record = extraction_record();
+  std::unique_lock lock(record.mutex);
+  record.idle.wait(lock, [&] { return record.running_threads == 0; });
+}
+
+}  // namespace mirvak

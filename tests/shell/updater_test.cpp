@@ -1,0 +1,348 @@
+// The updater against a real HTTP server on 127.0.0.1 and keys made by minisign.
+#include "shell/updater/updater.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <openssl/evp.h>
+
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "support/child_process.h"
+#include "support/temp_dir.h"
+
+namespace mirvak {
+namespace {
+
+using testing::run_program;
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_file(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string base64(const std::string& bytes) {
+  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+  const int size = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                   reinterpret_cast<const unsigned char*>(bytes.data()),
+                                   static_cast<int>(bytes.size()));
+  out.resize(static_cast<std::size_t>(size));
+  return out;
+}
+
+// A minisign key pair made by Debian's minisign, without a password.
+struct KeyPair {
+  std::filesystem::path public_file;
+  std::filesystem::path secret_file;
+
+  KeyPair(const std::filesystem::path& folder, const std::string& name)
+      : public_file(folder / (name + ".pub")), secret_file(folder / (name + ".key")) {
+    const auto made = run_program(
+        {"minisign", "-G", "-W", "-p", public_file.string(), "-s", secret_file.string()}, folder);
+    EXPECT_EQ(made.exit_code, 0) << made.err;
+  }
+
+  // The configured form of the public key: the Base64 of the whole key file.
+  std::string config_text() const { return base64(read_file(public_file)); }
+
+  // The signature file's text for `file`, as minisign writes it.
+  std::string sign(const std::filesystem::path& file, const std::string& trusted_comment) const {
+    const auto signature = file.string() + ".minisig";
+    const auto run = run_program({"minisign", "-S", "-s", secret_file.string(), "-m", file.string(),
+                                  "-x", signature, "-t", trusted_comment},
+                                 file.parent_path());
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    return read_file(signature);
+  }
+};
+
+// The update host: the manifest at "/desktop/update.json" and the packages under "/packages/".
+class UpdateServer {
+ public:
+  UpdateServer() {
+    server_.Get("/desktop/update.json", [this](const httplib::Request&, httplib::Response& out) {
+      std::lock_guard lock(mutex_);
+      out.status = manifest_status_;
+      if (manifest_status_ == 200) out.set_content(manifest_, "application/json");
+    });
+    server_.Get("/packages/app.update", [this](const httplib::Request&, httplib::Response& out) {
+      std::lock_guard lock(mutex_);
+      out.set_content(package_, "application/octet-stream");
+    });
+    // The same package without an announced length.
+    server_.Get("/packages/streamed.update", [this](const httplib::Request&,
+                                                    httplib::Response& out) {
+      std::lock_guard lock(mutex_);
+      out.set_chunked_content_provider(
+          "application/octet-stream",
+          [body = package_](std::size_t offset, httplib::DataSink& sink) {
+            if (offset < body.size()) {
+              sink.write(body.data() + offset, std::min<std::size_t>(8192, body.size() - offset));
+            } else {
+              sink.done();
+            }
+            return true;
+          });
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~UpdateServer() {
+    server_.stop();
+    thread_.join();
+  }
+
+  std::string url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
+  void set_manifest(std::string text, int status = 200) {
+    std::lock_guard lock(mutex_);
+    manifest_ = std::move(text);
+    manifest_status_ = status;
+  }
+  void set_package(std::string bytes) {
+    std::lock_guard lock(mutex_);
+    package_ = std::move(bytes);
+  }
+
+ private:
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::string manifest_;
+  int manifest_status_ = 200;
+  std::string package_;
+};
+
+std::string manifest(const std::string& version, const std::string& url,
+                     const std::string& signature_file,
+                     const std::string& platform = "linux-x86_64") {
+  return Json{{"version", version},
+              {"notes", "Yenilikler"},
+              {"pub_date", "2026-12-01T10:00:00Z"},
+              {"platforms", {{platform, {{"signature", base64(signature_file)}, {"url", url}}}}}}
+      .dump();
+}
+
+class UpdaterTest : public ::testing::Test {
+ protected:
+  UpdaterTest() : key_(temp_.path(), "update"), other_key_(temp_.path(), "other") {
+    // 200 KB that no compression shortens: several pieces on the wire.
+    for (std::size_t i = 0; package_.size() < 200 * 1024; ++i)
+      package_ += static_cast<char>((i * 2654435761u) >> 13);
+    write_file(temp_.path() / "package.bin", package_);
+    signature_ = key_.sign(temp_.path() / "package.bin", "timestamp:1765000000\tfile:package.bin");
+    server_.set_package(package_);
+  }
+
+  Updater updater(const std::string& key_text) const {
+    auto settings =
+        UpdaterSettings::from_json(Json{{"endpoints", {server_.url("/desktop/update.json")}},
+                                        {"pubkey", key_text},
+                                        {"windows", {{"installMode", "passive"}}}});
+    EXPECT_TRUE(settings.has_value());
+    return Updater(*settings, *SemanticVersion::parse("0.1.4"), "linux-x86_64", packages());
+  }
+  Updater updater() const { return updater(key_.config_text()); }
+
+  std::filesystem::path packages() const { return temp_.path() / "updates"; }
+  std::vector<std::string> kept_files() const {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(packages(), error))
+      names.push_back(entry.path().filename().string());
+    return names;
+  }
+
+  testing::TempDir temp_;
+  KeyPair key_;
+  KeyPair other_key_;
+  std::string package_;
+  std::string signature_;
+  UpdateServer server_;
+};
+
+struct Recorded {
+  std::vector<std::optional<std::uint64_t>> starts;
+  std::vector<std::size_t> chunks;
+  int finished = 0;
+
+  DownloadProgress progress() {
+    return {[this](std::optional<std::uint64_t> length) { starts.push_back(length); },
+            [this](std::size_t chunk) { chunks.push_back(chunk); }, [this] { ++finished; }};
+  }
+  std::size_t received() const {
+    std::size_t total = 0;
+    for (auto chunk : chunks) total += chunk;
+    return total;
+  }
+};
+
+TEST_F(UpdaterTest, ANewerVersionIsDownloadedWithProgressVerifiedAndKept) {
+  for (const char* path : {"/packages/app.update", "/packages/streamed.update"}) {
+    SCOPED_TRACE(path);
+    server_.set_manifest(manifest("0.2.0", server_.url(path), signature_));
+    auto found = updater().check();
+    ASSERT_TRUE(found.has_value()) << app_error_message(found.error());
+    ASSERT_TRUE(found->has_value());
+    EXPECT_EQ((*found)->version.text(), "0.2.0");
+    EXPECT_EQ((*found)->notes, "Yenilikler");
+    EXPECT_EQ((*found)->date, "2026-12-01T10:00:00Z");
+
+    Recorded recorded;
+    auto kept = updater().download_and_install(**found, recorded.progress());
+    ASSERT_TRUE(kept.has_value()) << app_error_message(kept.error());
+    // One start (with the length when the server announced it), a report per piece, one end.
+    const bool announced = std::string(path) == "/packages/app.update";
+    EXPECT_EQ(recorded.starts,
+              (std::vector<std::optional<std::uint64_t>>{
+                  announced ? std::optional<std::uint64_t>(package_.size()) : std::nullopt}));
+    EXPECT_GT(recorded.chunks.size(), 1u);
+    EXPECT_EQ(recorded.received(), package_.size());
+    EXPECT_EQ(recorded.finished, 1);
+    EXPECT_EQ(*kept, packages() / "mirvak-ai-rerazovu-0.2.0.update");
+    EXPECT_EQ(read_file(*kept), package_);
+    EXPECT_EQ(kept_files(), std::vector<std::string>{"mirvak-ai-rerazovu-0.2.0.update"});
+  }
+}
+
+TEST_F(UpdaterTest, OnlyAVersionAboveTheRunningOneIsOffered) {
+  struct Case {
+    const char* version;
+    bool offered;
+  };
+  const Case cases[] = {
+      {"0.1.4", false},      {"v0.1.4", false},        {"0.1.3", false}, {"0.0.99", false},
+      {"0.1.4-rc.1", false}, {"0.1.4+build.7", false}, {"0.1.5", true},  {"0.1.5-beta.1", true},
+      {"v0.2.0", true},      {"1.0.0", true},          {"0.1.10", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    server_.set_manifest(manifest(c.version, server_.url("/packages/app.update"), signature_));
+    auto found = updater().check();
+    ASSERT_TRUE(found.has_value()) << app_error_message(found.error());
+    EXPECT_EQ(found->has_value(), c.offered);
+  }
+  // A server that answers "No Content" has nothing to offer either.
+  server_.set_manifest("", 204);
+  auto none = updater().check();
+  ASSERT_TRUE(none.has_value());
+  EXPECT_FALSE(none->has_value());
+}
+
+TEST_F(UpdaterTest, APackageOrSignatureThatDoesNotCheckOutIsRefusedAndNothingIsKept) {
+  std::string changed = package_;
+  changed[changed.size() / 2] ^= 0x01;
+  write_file(temp_.path() / "changed.bin", changed);
+  std::string other_comment = signature_;
+  other_comment.replace(other_comment.find("timestamp:"), 10, "timestamp-");
+
+  struct Case {
+    const char* label;
+    std::string served;     // the package the server sends
+    std::string signature;  // the signature file the manifest carries
+    std::string key;        // the application's update key
+  };
+  const Case cases[] = {
+      {"one changed byte in the package", changed, signature_, key_.config_text()},
+      {"the manifest signs another file", package_,
+       key_.sign(temp_.path() / "changed.bin", "timestamp:1"), key_.config_text()},
+      {"the manifest's signature is by another key", package_,
+       other_key_.sign(temp_.path() / "package.bin", "timestamp:1"), key_.config_text()},
+      {"the application trusts another key", package_, signature_, other_key_.config_text()},
+      {"the trusted comment was changed", package_, other_comment, key_.config_text()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    server_.set_package(c.served);
+    server_.set_manifest(manifest("0.2.0", server_.url("/packages/app.update"), c.signature));
+    auto found = updater(c.key).check();
+    ASSERT_TRUE(found.has_value() && found->has_value());
+    Recorded recorded;
+    auto kept = updater(c.key).download_and_install(**found, recorded.progress());
+    ASSERT_FALSE(kept.has_value());
+    EXPECT_EQ(app_error_message(kept.error()), "güncelleme imzası doğrulanamadı");
+    EXPECT_EQ(recorded.finished, 0);
+    EXPECT_EQ(kept_files(), std::vector<std::string>{});
+  }
+}
+
+TEST_F(UpdaterTest, UnreadableManifestsAndUnreachableServersAreReported) {
+  const std::string package_url = server_.url("/packages/app.update");
+  struct Case {
+    const char* label;
+    std::string manifest;
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"not JSON", "<html>", 200, "güncelleme bildirimi okunamadı: JSON nesnesi değil"},
+      {"no version", R"({"platforms": {}})", 200, "güncelleme bildirimi okunamadı: sürüm yok"},
+      {"an invalid version", manifest("0.2", package_url, signature_), 200,
+       "güncelleme bildirimi okunamadı: sürüm geçersiz: 0.2"},
+      {"no package for this platform", manifest("0.2.0", package_url, signature_, "windows-x86_64"),
+       200, "güncelleme bildiriminde bu platform için paket yok"},
+      {"a signature that is no signature file", manifest("0.2.0", package_url, "imza"), 200,
+       "güncelleme imzası okunamadı"},
+      {"the server's failure", "", 404, "Sunucuya ulaşılamadı: HTTP 404"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    server_.set_manifest(c.manifest, c.status);
+    auto found = updater().check();
+    ASSERT_FALSE(found.has_value());
+    EXPECT_EQ(app_error_message(found.error()), c.message);
+  }
+
+  // A package whose server is gone.
+  server_.set_manifest(manifest("0.2.0", "http://127.0.0.1:1/packages/app.update", signature_));
+  auto found = updater().check();
+  ASSERT_TRUE(found.has_value() && found->has_value());
+  Recorded recorded;
+  auto kept = updater().download_and_install(**found, recorded.progress());
+  ASSERT_FALSE(kept.has_value());
+  EXPECT_EQ(kept.error().kind(), AppError::Kind::Network);
+  EXPECT_TRUE(recorded.starts.empty());
+  EXPECT_EQ(kept_files(), std::vector<std::string>{});
+}
+
+TEST(UpdaterSettings, TheKeyMustBeAMinisignPublicKeyFile) {
+  const std::string valid =
+      "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgRDBEMEMxNDA1N0M4RDFCQwpSV1M4MGNoWFFN"
+      "SFEwRjljMk1SZmZJUWI5Rm9iNHBmajRiSmxIeEl2TytyV1hEOXNLUVI4cjkzcwo=";
+  const std::string key_line = "RWS80chXQMHQ0F9c2MRffIQb9Fob4pfj4bJlHxIvO+rWXD9sKQR8r93s";
+  struct Case {
+    const char* label;
+    std::string text;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"the key file", valid, true},
+      {"the key line alone", key_line, false},
+      {"the key file as text, not Base64", "untrusted comment: x\n" + key_line + "\n", false},
+      {"a cut key", valid.substr(0, 148), false},
+      {"no comment line", base64(key_line + "\n"), false},
+      {"a signature algorithm in place of the key's",
+       base64("untrusted comment: x\nRUS80chXQMHQ0F9c2MRffIQb9Fob4pfj4bJlHxIvO+rWXD9sKQR8r93s\n"),
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto settings = UpdaterSettings::from_json(
+        Json{{"endpoints", {"https://x.test/desktop/update.json"}}, {"pubkey", c.text}});
+    EXPECT_EQ(settings.has_value(), c.valid);
+    if (!c.valid) {
+      EXPECT_EQ(app_error_message(settings.error()), "güncelleme anahtarı okunamadı");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace mirvak

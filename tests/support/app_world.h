@@ -1,0 +1,51 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "support/private_session_bus.h"
+#include "support/temp_dir.h"
+
+namespace mirvak::testing {
+
+class RunningApp;
+
+// Where the real application runs in a page test: a data folder of its own (XDG_DATA_HOME), a
+// runtime folder for its single-instance claim, and a private D-Bus session with an unlocked
+// keyring as its credential store. Everything lives as long as the object, so several starts of
+// the application in one test share the vault and the stored credentials, as on a real machine.
+//
+//   AppWorld world;                                // before the first start
+//   world.set_cloud(fake.api_url(), fake.web_url()); // optional: the fake cloud's addresses
+//   auto app = world.start();                       // waits until the page has loaded
+//   ASSERT_TRUE(app->wait_for_text("Kasanızı oluşturun"));
+class AppWorld {
+ public:
+  AppWorld();
+  AppWorld(const AppWorld&) = delete;
+  AppWorld& operator=(const AppWorld&) = delete;
+  ~AppWorld();
+
+  // Base addresses for MIRVAK_API_URL and MIRVAK_WEB_URL of the next starts. Until set, both
+  // point at a closed port on 127.0.0.1, so a test never reaches a real server.
+  void set_cloud(std::string api_url, std::string web_url);
+
+  // Starts the application (built program, --automation) and waits for its first page load.
+  // Throws std::runtime_error when it cannot be started or ends before the page loads.
+  std::unique_ptr<RunningApp> start();
+
+  // The application's data folder, where "vault.db" and "vault.key.json" live.
+  std::filesystem::path data_dir() const;
+  // The bus address of the private session, for a test that reads the credential store itself.
+  const std::string& bus_address() const { return bus_.address(); }
+
+ private:
+  TempDir folder_;
+  PrivateSessionBus bus_;
+  std::string api_url_;
+  std::string web_url_;
+  int starts_ = 0;
+};
+
+}  // namespace mirvak::testing

@@ -1,0 +1,163 @@
+#include "support/running_app.h"
+
+#include <stdexcept>
+
+namespace mirvak::testing {
+namespace {
+
+// Page-side helpers put before every step. A step's body returns {ok: true, value} or
+// {ok: false, why}; waits poll every 25 ms and give up after 30 s with the page's text.
+constexpr char kHelpers[] = R"(
+const squash = (text) => (text || '').replace(/\s+/g, ' ').trim();
+const pageText = () => squash(document.body ? document.body.innerText : '');
+const visible = (el) => !!el && el.getClientRects().length > 0 &&
+    getComputedStyle(el).visibility !== 'hidden';
+const shows = (text) => {
+  if (pageText().includes(text)) return true;
+  // innerText applies text-transform: look at the written text of visible elements too.
+  return [...document.querySelectorAll('body *')].some(
+      (el) => visible(el) && squash(el.textContent).includes(text));
+};
+const controls = () => [...document.querySelectorAll(
+    'button, [role=button], [role=menuitem], [role=tab], a, input[type=checkbox], label')];
+const byLabel = (label) => controls().find((el) => visible(el) &&
+    (squash(el.textContent) === label || el.getAttribute('aria-label') === label ||
+     el.getAttribute('title') === label));
+const isDisabled = (el) => el.disabled === true || el.getAttribute('aria-disabled') === 'true';
+const until = async (probe, what) => {
+  const end = Date.now() + 30000;
+  for (;;) {
+    const found = probe();
+    if (found) return {ok: true, value: found};
+    if (Date.now() > end) return {ok: false, why: what + ' — sayfa: ' + pageText().slice(0, 1500)};
+    await new Promise((resolve) => setTimeout(resolve, 25));
+  }
+};
+const setText = (field, text) => {
+  const prototype = field instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype
+                                                         : HTMLInputElement.prototype;
+  Object.getOwnPropertyDescriptor(prototype, 'value').set.call(field, text);
+  field.dispatchEvent(new Event('input', {bubbles: true}));
+  field.dispatchEvent(new Event('change', {bubbles: true}));
+};
+)";
+
+std::string literal(const std::string& text) { return Json(text).dump(); }
+
+}  // namespace
+
+RunningApp::RunningApp(const DrivenProcess::Options& options) : process_(options) {}
+
+Json RunningApp::evaluate(const std::string& script) { return process_.evaluate(script); }
+
+Json RunningApp::invoke(const std::string& command, const Json& arguments) {
+  const Json answer =
+      evaluate("try { return {value: await mirvak.invoke(" + literal(command) + ", " +
+               arguments.dump() + ")}; } catch (error) { return {error: String(error)}; }");
+  if (answer.contains("error")) return Json{{"error", "script: " + answer["error"].dump()}};
+  return answer.value("value", Json());
+}
+
+::testing::AssertionResult RunningApp::run_step(const std::string& what, const std::string& body) {
+  const Json answer = evaluate(std::string(kHelpers) + body);
+  if (answer.contains("error")) {
+    return ::testing::AssertionFailure() << what << ": " << answer["error"].dump();
+  }
+  const Json result = answer.value("value", Json());
+  if (result.is_object() && result.value("ok", false)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << what << ": " << (result.is_object() ? result.value("why", result.dump()) : "?");
+}
+
+::testing::AssertionResult RunningApp::wait_for_text(const std::string& text) {
+  return run_step("görünmedi: " + text,
+                  "return until(() => shows(" + literal(text) + "), 'metin yok');");
+}
+
+::testing::AssertionResult RunningApp::wait_for_text_gone(const std::string& text) {
+  return run_step("gitmedi: " + text,
+                  "return until(() => !shows(" + literal(text) + "), 'metin duruyor');");
+}
+
+::testing::AssertionResult RunningApp::wait_for(const std::string& selector) {
+  return run_step("görünmedi: " + selector, "return until(() => [...document.querySelectorAll(" +
+                                                literal(selector) +
+                                                ")].some(visible), 'öğe yok');");
+}
+
+bool RunningApp::shows_text(const std::string& text) {
+  return evaluate(std::string(kHelpers) + "return shows(" + literal(text) + ");")
+      .value("value", false);
+}
+
+std::string RunningApp::button_state(const std::string& label) {
+  const Json answer = evaluate(std::string(kHelpers) + "const el = byLabel(" + literal(label) +
+                               "); return !el ? 'absent' : isDisabled(el) ? 'disabled' "
+                               ": 'enabled';");
+  return answer.value("value", std::string("absent"));
+}
+
+::testing::AssertionResult RunningApp::click(const std::string& label) {
+  return run_step("tıklanamadı: " + label,
+                  "const found = await until(() => { const el = byLabel(" + literal(label) +
+                      "); return el && !isDisabled(el) ? el : null; }, 'etkin düğme yok');"
+                      "if (!found.ok) return found; found.value.click(); return {ok: true};");
+}
+
+::testing::AssertionResult RunningApp::click_element(const std::string& selector) {
+  return run_step("tıklanamadı: " + selector,
+                  "const found = await until(() => [...document.querySelectorAll(" +
+                      literal(selector) +
+                      ")].find(visible), 'öğe yok');"
+                      "if (!found.ok) return found; found.value.click(); return {ok: true};");
+}
+
+::testing::AssertionResult RunningApp::type(const std::string& selector, const std::string& text) {
+  return run_step("yazılamadı: " + selector,
+                  "const found = await until(() => [...document.querySelectorAll(" +
+                      literal(selector) +
+                      ")].find(visible), 'alan yok');"
+                      "if (!found.ok) return found; found.value.focus(); setText(found.value, " +
+                      literal(text) + "); return {ok: true};");
+}
+
+::testing::AssertionResult RunningApp::press(const std::string& key, const std::string& selector) {
+  const std::string target = selector.empty() ? "document.activeElement || document.body"
+                                              : "document.querySelector(" + literal(selector) + ")";
+  return run_step("basılamadı: " + key,
+                  "const el = " + target +
+                      "; if (!el) return {ok: false, why: 'öğe yok'};"
+                      "for (const type of ['keydown', 'keyup']) el.dispatchEvent(new "
+                      "KeyboardEvent(type, {key: " +
+                      literal(key) + ", bubbles: true, cancelable: true})); return {ok: true};");
+}
+
+std::string RunningApp::visible_text() {
+  return evaluate(std::string(kHelpers) + "return pageText();").value("value", std::string());
+}
+
+std::vector<std::string> RunningApp::policy_violations() {
+  const Json answer = evaluate("return window.__mirvakPolicyViolations ?? null;");
+  const Json list = answer.value("value", Json());
+  if (!list.is_array()) return {"the automation's policy recorder is missing: " + answer.dump()};
+  std::vector<std::string> lines;
+  for (const auto& line : list) lines.push_back(line.get<std::string>());
+  return lines;
+}
+
+::testing::AssertionResult RunningApp::screenshot(const std::string& name) {
+  const auto folder = std::filesystem::path(MIRVAK_BINARY_DIR) / "screenshots";
+  std::filesystem::create_directories(folder);
+  const auto path = folder / (name + ".png");
+  std::filesystem::remove(path);
+  const Json answer = process_.snapshot(path);
+  if (answer.contains("error")) {
+    return ::testing::AssertionFailure() << "screenshot " << name << ": " << answer.dump();
+  }
+  if (!std::filesystem::exists(path)) {
+    return ::testing::AssertionFailure() << "screenshot " << name << " was not written";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace mirvak::testing

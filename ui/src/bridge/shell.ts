@@ -1,0 +1,47 @@
+// The shell's own operations the page uses besides the commands: the version, the updater and
+// the restart after an update.
+import { callCommand, listenEvent } from "./ipc";
+
+export const appVersion = () => callCommand<string>("plugin:app|version");
+
+/** An update the check found. */
+export interface Update {
+  version: string;
+  currentVersion?: string;
+  date?: string | null;
+  body?: string | null;
+}
+
+/** None, or the newer version offered by the update manifest. */
+export async function checkForUpdate(): Promise<Update | null> {
+  const found = await callCommand<Update | null>("plugin:updater|check");
+  return found && typeof found.version === "string" ? found : null;
+}
+
+/** What the download reports while it runs. */
+export type DownloadEvent =
+  | { event: "started"; contentLength: number | null }
+  | { event: "progress"; chunkLength: number }
+  | { event: "finished" };
+
+/** The event on which the shell reports the download of an update. */
+export const UPDATE_DOWNLOAD_EVENT = "update-download";
+
+/**
+ * Downloads the found update, checks its signature and hands it over for installing; reports
+ * the start (with the total length, when known) and every received chunk.
+ */
+export async function downloadAndInstall(
+  update: Update,
+  onEvent: (event: DownloadEvent) => void,
+): Promise<void> {
+  const unlisten = listenEvent<DownloadEvent>(UPDATE_DOWNLOAD_EVENT, onEvent);
+  try {
+    await callCommand<null>("plugin:updater|download_and_install", { version: update.version });
+  } finally {
+    unlisten();
+  }
+}
+
+/** Starts the program anew; the page ends with the old process. */
+export const restartApp = () => callCommand<null>("plugin:process|restart");

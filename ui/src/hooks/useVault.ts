@@ -1,0 +1,180 @@
+import { useCallback, useEffect, useRef, useState } from "react";
+import * as core from "../bridge/commands";
+import type { VaultStatus } from "../bridge/types";
+import { errorText } from "../text/errorText";
+
+export type VaultStage = "loading" | "setup" | "unlock" | "ready" | "error";
+
+export interface VaultState {
+  stage: VaultStage;
+  status: VaultStatus | null;
+  error: string | null;
+  busy: boolean;
+  recoveryPhrase: string[] | null;
+  keychainFailed: boolean;
+}
+
+export interface VaultHook extends VaultState {
+  refresh(autoUnlock?: boolean): Promise<void>;
+  create(password: string | null): Promise<string[] | null>;
+  finishSetup(): Promise<void>;
+  unlockWithPassword(password: string): Promise<boolean>;
+  unlockWithRecoveryPhrase(phrase: string): Promise<boolean>;
+  unlockWithKeychain(): Promise<boolean>;
+  lock(): Promise<void>;
+  setPassword(current: string | null, newPassword: string): Promise<boolean>;
+  removePassword(current: string): Promise<boolean>;
+  restore(): Promise<void>;
+}
+
+const INITIAL: VaultState = {
+  stage: "loading",
+  status: null,
+  error: null,
+  busy: false,
+  recoveryPhrase: null,
+  keychainFailed: false,
+};
+
+const stageOf = (status: VaultStatus): VaultStage =>
+  !status.exists ? "setup" : status.unlocked ? "ready" : "unlock";
+
+const FAILED = Symbol("failed");
+
+/** The vault's stage and status, and the actions of the set-up, unlock and key screens. */
+export function useVault(): VaultHook {
+  const [state, setState] = useState<VaultState>(INITIAL);
+  const patch = useCallback((change: Partial<VaultState>) => {
+    setState((previous) => ({ ...previous, ...change }));
+  }, []);
+
+  const refresh = useCallback(
+    async (autoUnlock = true) => {
+      let status: VaultStatus;
+      try {
+        status = await core.vaultStatus();
+      } catch (failure) {
+        patch({ stage: "error", error: errorText(failure) });
+        return;
+      }
+      let keychainFailed = false;
+      if (autoUnlock && status.exists && !status.unlocked && status.mode === "keychain") {
+        try {
+          await core.vaultUnlock();
+          status = await core.vaultStatus();
+        } catch {
+          // Only noted: the unlock screen offers the other ways in.
+          keychainFailed = true;
+        }
+      }
+      patch({ status, keychainFailed, error: null, stage: stageOf(status) });
+    },
+    [patch],
+  );
+
+  // busy while the command runs; a failure becomes the error and stops the action.
+  const guarded = useCallback(
+    async <T>(run: () => Promise<T>): Promise<T | typeof FAILED> => {
+      patch({ busy: true, error: null });
+      try {
+        const answer = await run();
+        patch({ busy: false });
+        return answer;
+      } catch (failure) {
+        patch({ busy: false, error: errorText(failure) });
+        return FAILED;
+      }
+    },
+    [patch],
+  );
+
+  const create = useCallback(
+    async (password: string | null) => {
+      const answer = await guarded(() => core.vaultCreate(password));
+      if (answer === FAILED) return null;
+      patch({ recoveryPhrase: answer.recoveryPhrase });
+      return answer.recoveryPhrase;
+    },
+    [guarded, patch],
+  );
+
+  const finishSetup = useCallback(async () => {
+    patch({ recoveryPhrase: null });
+    await refresh();
+  }, [patch, refresh]);
+
+  const unlockThen = useCallback(
+    async (run: () => Promise<unknown>) => {
+      if ((await guarded(run)) === FAILED) return false;
+      await refresh();
+      return true;
+    },
+    [guarded, refresh],
+  );
+
+  const unlockWithPassword = useCallback(
+    (password: string) => unlockThen(() => core.vaultUnlockWithPassword(password)),
+    [unlockThen],
+  );
+  const unlockWithRecoveryPhrase = useCallback(
+    (phrase: string) => unlockThen(() => core.vaultUnlockWithRecoveryPhrase(phrase)),
+    [unlockThen],
+  );
+  const unlockWithKeychain = useCallback(async () => {
+    if ((await guarded(core.vaultUnlock)) === FAILED) {
+      patch({ keychainFailed: true });
+      return false;
+    }
+    await refresh();
+    return true;
+  }, [guarded, patch, refresh]);
+
+  const lock = useCallback(async () => {
+    await guarded(core.vaultLock);
+    await refresh(false);
+  }, [guarded, refresh]);
+
+  const changeKey = useCallback(
+    async (run: () => Promise<unknown>) => {
+      if ((await guarded(run)) === FAILED) return false;
+      await refresh(false);
+      return true;
+    },
+    [guarded, refresh],
+  );
+  const setPassword = useCallback(
+    (current: string | null, newPassword: string) =>
+      changeKey(() => core.vaultSetPassword(current, newPassword)),
+    [changeKey],
+  );
+  const removePassword = useCallback(
+    (current: string) => changeKey(() => core.vaultRemovePassword(current)),
+    [changeKey],
+  );
+
+  const restore = useCallback(async () => {
+    if ((await guarded(core.vaultRestore)) === true) await refresh(false);
+  }, [guarded, refresh]);
+
+  // The start-up read: the only automatic unlock through the credential store.
+  const started = useRef(false);
+  useEffect(() => {
+    if (started.current) return;
+    started.current = true;
+    void refresh();
+  }, [refresh]);
+
+  return {
+    ...state,
+    refresh,
+    create,
+    finishSetup,
+    unlockWithPassword,
+    unlockWithRecoveryPhrase,
+    unlockWithKeychain,
+    lock,
+    setPassword,
+    removePassword,
+    restore,
+  };
+}
