@@ -58,6 +58,13 @@ struct AccountProfile {
   bool operator==(const AccountProfile&) const = default;
 };
 
+// The answer of account_status: signed in means a session token is stored (and the cloud did
+// not refuse it); the profile is missing when it could not be fetched.
+struct AccountStatus {
+  bool signed_in = false;
+  std::optional<AccountProfile> profile;
+};
+
 // The records of an answer body; an empty optional when the body is unreadable: not one JSON
 // object, a listed key given twice, a required key missing, or a value of the wrong type
 // (counts and limits must be integers in the signed 64-bit range; null is refused where a key

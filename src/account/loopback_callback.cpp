@@ -1,8 +1,8 @@
 #include "account/loopback_callback.h"
 
+#include "account/form_urlencoded.h"
 #include "account/url_parts.h"
 #include "base/concat.h"
-#include "base/form_urlencoded.h"
 #include "base/utf8.h"
 
 namespace mirvak {

@@ -1,8 +1,8 @@
 #include "account/sign_in_url.h"
 
+#include "account/form_urlencoded.h"
 #include "account/url_parts.h"
 #include "base/concat.h"
-#include "base/form_urlencoded.h"
 
 namespace mirvak {
 namespace {
@@ -42,9 +42,10 @@ Result<std::string> sign_in_url(std::string_view web_base, std::string_view chal
     if (!is_default) out += concat({":", *url->port});
   }
   out += url->path;
-  const std::string pairs = form_urlencode_pairs({{"challenge", std::string(challenge)},
-                                                  {"redirect_uri", std::string(redirect_uri)},
-                                                  {"state", std::string(state)}});
+  const QueryPair query_pairs[] = {{"challenge", std::string(challenge)},
+                                   {"redirect_uri", std::string(redirect_uri)},
+                                   {"state", std::string(state)}};
+  const std::string pairs = form_urlencoded(query_pairs);
   const auto& query = url->query;
   out += (query && !query->empty()) ? concat({"?", *query, "&", pairs}) : concat({"?", pairs});
   if (url->fragment) out += concat({"#", *url->fragment});

@@ -7,6 +7,7 @@
 #include "commands/document_commands.h"
 #include "commands/file_commands.h"
 #include "commands/masking_commands.h"
+#include "commands/sign_in_commands.h"
 #include "commands/vault_commands.h"
 
 namespace mirvak {
@@ -21,6 +22,7 @@ CommandTable build_command_table() {
   register_document_commands(table);
   register_cloud_commands(table);
   register_account_commands(table);
+  register_sign_in_commands(table);
   return table;
 }
 

@@ -3,6 +3,8 @@
 #include <limits>
 #include <vector>
 
+#include "base/concat.h"
+
 namespace mirvak {
 namespace {
 
@@ -14,7 +16,8 @@ struct Frame {
 };
 
 std::string child_path(const Frame& parent) {
-  return parent.is_object ? parent.path + "/" + parent.last_key : parent.path + "/-";
+  return parent.is_object ? concat({parent.path, "/", parent.last_key})
+                          : concat({parent.path, "/-"});
 }
 
 }  // namespace
@@ -35,7 +38,7 @@ std::optional<JsonDocument> read_json_document(std::string_view text) {
         Frame& frame = frames.back();
         frame.last_key = parsed.get<std::string>();
         if (!frame.keys.insert(frame.last_key).second) {
-          document.repeated_keys.insert(frame.path + "/" + frame.last_key);
+          document.repeated_keys.insert(concat({frame.path, "/", frame.last_key}));
         }
         break;
       }

@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "account/form_urlencoded.h"
 #include "account/loopback_callback.h"
 #include "account/pkce.h"
 #include "account/sign_in_url.h"
@@ -80,6 +81,30 @@ TEST(SignInUrl, CarriesTheThreeKeysInOrderUnderTheNormalisedWebBase) {
       ASSERT_FALSE(url);
       EXPECT_EQ(url.error(), AppError::other("geçersiz web adresi: " + std::string(c.base)));
     }
+  }
+}
+
+TEST(FormUrlencoded, DecodesQueriesAsBrowsersWriteThem) {
+  using Pairs = std::vector<QueryPair>;
+  struct Case {
+    const char* label;
+    std::string_view query;
+    Pairs pairs;
+  };
+  const Case cases[] = {
+      {"empty", "", {}},
+      {"two pairs", "a=1&b=2", {{"a", "1"}, {"b", "2"}}},
+      {"empty pieces skipped", "&&a=1&", {{"a", "1"}}},
+      {"no equals sign", "flag&x=", {{"flag", ""}, {"x", ""}}},
+      {"only the first equals splits", "a=b=c", {{"a", "b=c"}}},
+      {"plus and escapes", "q=a+b%20c%2B%3D", {{"q", "a b c+="}}},
+      {"broken escapes stay", "q=%zz%4", {{"q", "%zz%4"}}},
+      {"escaped Turkish text", "ad=%C5%9Fahin", {{"ad", "şahin"}}},
+      {"ill-formed UTF-8 replaced", "q=%C5", {{"q", "\xEF\xBF\xBD"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(form_urldecode(c.query), c.pairs);
   }
 }
 

@@ -87,12 +87,6 @@ constexpr Listed kAllCommands[] = {
 
 // The commands of the cloud account and services, which this build does not serve yet.
 const std::set<std::string> kCloudCommands = {
-    "account_status",
-    "account_login_begin",
-    "account_login_wait",
-    "account_login_cancel",
-    "account_open_login_page",
-    "open_web",
     "chat_status",
     "chat_reply",
     "chat_cancel",

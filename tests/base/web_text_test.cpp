@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "base/base64url.h"
-#include "base/form_urlencoded.h"
 #include "base/json_reader.h"
 
 namespace mirvak {
@@ -29,30 +28,6 @@ TEST(Base64Url, EncodesWithTheUrlAlphabetAndNoPadding) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(base64url_encode(c.bytes), c.text);
     EXPECT_EQ(base64url_length(c.bytes.size()), c.text.size());
-  }
-}
-
-TEST(FormUrlencoded, DecodesQueriesAsBrowsersWriteThem) {
-  using Pairs = std::vector<std::pair<std::string, std::string>>;
-  struct Case {
-    const char* label;
-    std::string_view query;
-    Pairs pairs;
-  };
-  const Case cases[] = {
-      {"empty", "", {}},
-      {"two pairs", "a=1&b=2", {{"a", "1"}, {"b", "2"}}},
-      {"empty pieces skipped", "&&a=1&", {{"a", "1"}}},
-      {"no equals sign", "flag&x=", {{"flag", ""}, {"x", ""}}},
-      {"only the first equals splits", "a=b=c", {{"a", "b=c"}}},
-      {"plus and escapes", "q=a+b%20c%2B%3D", {{"q", "a b c+="}}},
-      {"broken escapes stay", "q=%zz%4", {{"q", "%zz%4"}}},
-      {"escaped Turkish text", "ad=%C5%9Fahin", {{"ad", "şahin"}}},
-      {"ill-formed UTF-8 replaced", "q=%C5", {{"q", "\xEF\xBF\xBD"}}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    EXPECT_EQ(form_urldecode(c.query), c.pairs);
   }
 }
 

@@ -73,6 +73,18 @@ void RawTcpClient::reset() {
   fd_ = -1;
 }
 
+bool port_accepts(std::uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port);
+  const bool accepted =
+      fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  if (fd >= 0) ::close(fd);
+  return accepted;
+}
+
 std::string raw_get(std::uint16_t port, std::string_view target) {
   RawTcpClient client(port);
   client.send(std::string("GET ") + std::string(target) +

@@ -28,6 +28,9 @@ class RawTcpClient {
   int fd_ = -1;
 };
 
+// Whether something on 127.0.0.1 accepts connections at `port`.
+bool port_accepts(std::uint16_t port);
+
 // GET `target` as a browser sends it, and the whole answer.
 std::string raw_get(std::uint16_t port, std::string_view target);
 
