@@ -361,6 +361,15 @@ Result<BodyPiece> HttpExchange::read_piece(const CancelCheck& cancelled) {
   return transfer.failure();
 }
 
+std::optional<std::uint64_t> HttpExchange::content_length() const {
+  curl_off_t length = -1;
+  if (curl_easy_getinfo(transfer_->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK ||
+      length < 0) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(length);
+}
+
 Result<std::string> HttpExchange::read_body() {
   std::string body;
   for (;;) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -127,6 +128,10 @@ class HttpExchange {
 
   // The rest of the body. REQUIRES: wait_head gave a status.
   Result<std::string> read_body();
+
+  // The body's length as the answer announced it, or nothing when it announced none.
+  // REQUIRES: wait_head gave a status.
+  std::optional<std::uint64_t> content_length() const;
 
   // The URL as requested, for error texts.
   const std::string& url() const;

@@ -2,11 +2,13 @@
 
 #include "commands/account_commands.h"
 #include "commands/backup_commands.h"
+#include "commands/chat_commands.h"
 #include "commands/cloud_commands.h"
 #include "commands/conversation_commands.h"
 #include "commands/document_commands.h"
 #include "commands/file_commands.h"
 #include "commands/masking_commands.h"
+#include "commands/remote_commands.h"
 #include "commands/sign_in_commands.h"
 #include "commands/vault_commands.h"
 
@@ -23,6 +25,8 @@ CommandTable build_command_table() {
   register_cloud_commands(table);
   register_account_commands(table);
   register_sign_in_commands(table);
+  register_chat_commands(table);
+  register_remote_commands(table);
   return table;
 }
 

@@ -45,9 +45,16 @@ constexpr char kUpdatePlatform[] = "linux-x86_64";
 #endif
 
 // Builds the updater from the configuration's "updater" entry and registers it with the shell.
-// Verified packages are kept under the data folder, in "updates".
-Result<void> register_updater(Shell& shell, const AppConfig& config) {
-  auto settings = UpdaterSettings::from_json(config.plugins.value("updater", Json()));
+// Verified packages are kept under the data folder, in "updates". A test-driven start may
+// name its own manifest and key (MIRVAK_UPDATE_URL, MIRVAK_UPDATE_PUBKEY); no other start reads
+// them.
+Result<void> register_updater(Shell& shell, const AppConfig& config, bool automation) {
+  Json entry = config.plugins.value("updater", Json());
+  if (automation && entry.is_object()) {
+    if (const char* url = std::getenv("MIRVAK_UPDATE_URL")) entry["endpoints"] = Json::array({url});
+    if (const char* key = std::getenv("MIRVAK_UPDATE_PUBKEY")) entry["pubkey"] = key;
+  }
+  auto settings = UpdaterSettings::from_json(entry);
   if (!settings) return settings.error();
   auto data_dir = platform_data_folders().app_data_dir(config.identifier);
   if (!data_dir) return data_dir.error();
@@ -102,9 +109,10 @@ int run(int argc, char** argv) {
   std::unique_ptr<AppState> state;
   const int status =
       shell.run([&dispatcher](CommandCall call) { return dispatcher.dispatch(std::move(call)); },
-                [&dispatcher, &state, &config](Shell& running) -> Result<void> {
+                [&dispatcher, &state, &config, &options](Shell& running) -> Result<void> {
                   auto created = app_setup(SetupInputs{
-                      running.resource_dir(), [&] { return register_updater(running, config); },
+                      running.resource_dir(),
+                      [&] { return register_updater(running, config, options.automation); },
                       platform_services()});
                   if (!created) return created.error();
                   state = std::move(*created);

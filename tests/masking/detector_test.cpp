@@ -393,6 +393,63 @@ TEST(Detector, EmailSearchFindsWhatTheEngineFinds) {
   }
 }
 
+TEST(Detector, AddressSearchFindsWhatTheEngineFinds) {
+  // The address search tries the pattern only before street words; it must still give the
+  // engine's own matches, also where street words, letters and white space crowd together.
+  std::mt19937 random(45);
+  static const std::vector<std::string> parts = {
+      "Mah.", "Mahallesi", "Mah", "Cad.", "Caddesi", "Sok.", "Sokak",  "Bulvarı", "Blv.", "Bul",
+      "Gül",  "ş",         "a",   "5",    " ",       "  ",   "\n",     "\u00A0",  ".",    "No:",
+      "No",   "12",        "/3",  "-",    "x",       "İ",    "\u0301", "\u02B0"};
+  std::uniform_int_distribution<std::size_t> pick(0, parts.size() - 1);
+  const RegexPattern address(ADDRESS_PATTERN);
+  std::size_t total = 0;
+  for (int round = 0; round < 800; ++round) {
+    std::string text;
+    for (int i = 0; i < 25; ++i) text += parts[pick(random)];
+    const RegexSubject subject(text);
+    RegexScratch scratch;
+    const auto expected = address.find_all(subject, scratch);
+    const auto got = find_addresses(subject, scratch);
+    total += expected.size();
+    ASSERT_EQ(got.size(), expected.size()) << text;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].start, expected[i].start) << text;
+      EXPECT_EQ(got[i].end, expected[i].end) << text;
+    }
+  }
+  EXPECT_GT(total, 100u);
+}
+
+TEST(Detector, CompanySearchFindsWhatTheEngineFinds) {
+  // The company search tries the pattern only at the words before a legal form; it must still
+  // give the engine's own matches, also with legal forms inside chains of words.
+  std::mt19937 random(61);
+  static const std::vector<std::string> parts = {
+      "A.",   "A. ",      "A ",      "Ş.",      "Ş",      "Ltd ",   "Ltd.",
+      "Şti.", "Limited ", "Şirketi", "Anonim ", "Çınar ", "Deniz ", "ABC ",
+      "x",    "ş",        "Ǆ ",      " ",       "  ",     "\n",     "\u00A0",
+      ".",    "(",        "5",       "İ",       "\u0301", "-",      "Tekstil "};
+  std::uniform_int_distribution<std::size_t> pick(0, parts.size() - 1);
+  const RegexPattern company(COMPANY_PATTERN);
+  std::size_t total = 0;
+  for (int round = 0; round < 1500; ++round) {
+    std::string text;
+    for (int i = 0; i < 25; ++i) text += parts[pick(random)];
+    const RegexSubject subject(text);
+    RegexScratch scratch;
+    const auto expected = company.find_all(subject, scratch);
+    const auto got = find_companies(subject, scratch);
+    total += expected.size();
+    ASSERT_EQ(got.size(), expected.size()) << text;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].start, expected[i].start) << text;
+      EXPECT_EQ(got[i].end, expected[i].end) << text;
+    }
+  }
+  EXPECT_GT(total, 100u);
+}
+
 TEST(Detector, ALongRunOfAddressCharactersIsSearchedOnce) {
   // 200,000 letters without "@": the engine alone would retry every start (quadratic).
   const std::string run(200000, 'a');
@@ -450,6 +507,62 @@ TEST(Detector, ALongTextGivesTheSpansOfEachOfItsParagraphs) {
     text += paragraph;
   }
   EXPECT_EQ(detect_entities(text, dictionary, kAllKinds), expected);
+}
+
+TEST(Detector, PiecesOnThreadsGiveTheSpansOfOneSearch) {
+  // Short pieces put bounds inside names, inside white-space runs a name or a match spans, and
+  // inside multi-byte characters.
+  static const std::vector<std::string> parts = {"Ali",
+                                                 "Veli",
+                                                 "ALİ",
+                                                 "VELİ",
+                                                 "Nehir",
+                                                 "Tunalı",
+                                                 "Sayın ",
+                                                 "Prof. ",
+                                                 "Dr. ",
+                                                 "A.Ş.",
+                                                 " Ltd.",
+                                                 " Şti.",
+                                                 "Mah.",
+                                                 "No: 5",
+                                                 " ",
+                                                 "   ",
+                                                 "\n",
+                                                 "\u00A0",
+                                                 ".",
+                                                 "/",
+                                                 "a@b.co",
+                                                 "x",
+                                                 "ş",
+                                                 "2019",
+                                                 "/45",
+                                                 "0532",
+                                                 " 111 ",
+                                                 "22 33",
+                                                 "TR47 0000 0000 0000 0000 0000 00",
+                                                 "12345678950",
+                                                 "1234567890",
+                                                 "İZMİR"};
+  const std::vector<DictionaryEntry> dictionary = {{"ali veli", EntityKind::Kurum},
+                                                   {"Veli", EntityKind::Kisi},
+                                                   {"nehir  tunalı", EntityKind::Kisi},
+                                                   {"İzmir", EntityKind::Adres},
+                                                   {"a.ş.", EntityKind::Kurum}};
+  std::mt19937 random(27);
+  std::uniform_int_distribution<std::size_t> pick(0, parts.size() - 1);
+  for (int round = 0; round < 60; ++round) {
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += parts[pick(random)];
+    const auto expected = detect_entities(text, dictionary, kAllKinds);
+    for (std::size_t piece_bytes : {1, 2, 5, 11, 64}) {
+      for (std::size_t threads : {1, 3}) {
+        ASSERT_EQ(detect_entities_in_pieces(text, dictionary, kAllKinds, piece_bytes, threads),
+                  expected)
+            << text << " in pieces of " << piece_bytes << " on " << threads << " threads";
+      }
+    }
+  }
 }
 
 TEST(Detector, AChangedDictionaryIsSearchedAnew) {

@@ -117,6 +117,14 @@ TEST_F(PageBridgeTest, CommandsResolveWithTheirAnswerOrRejectWithTheErrorText) {
        "Command plugin:process|exit not allowed by ACL"},
       {"an allowed plugin that is not registered", "plugin:updater|check", "{}", false,
        "Command plugin:updater|check not found"},
+      {"arguments nested too deep", "echo",
+       "{value: JSON.parse('['.repeat(200) + ']'.repeat(200))}", false,
+       "komut argümanları en fazla 64 düzey iç içe olabilir"},
+      {"arguments nested as deep as allowed", "echo",
+       "{value: JSON.parse('['.repeat(62) + ']'.repeat(62))}", true,
+       "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]"
+       "]"
+       "]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

@@ -2,134 +2,19 @@
 #include "shell/updater/updater.h"
 
 #include <gtest/gtest.h>
-#include <httplib.h>
-#include <openssl/evp.h>
 
-#include <fstream>
-#include <mutex>
-#include <thread>
-
-#include "support/child_process.h"
 #include "support/temp_dir.h"
+#include "support/update_server.h"
 
 namespace mirvak {
 namespace {
 
-using testing::run_program;
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_file(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string base64(const std::string& bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  const int size = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                   reinterpret_cast<const unsigned char*>(bytes.data()),
-                                   static_cast<int>(bytes.size()));
-  out.resize(static_cast<std::size_t>(size));
-  return out;
-}
-
-// A minisign key pair made by Debian's minisign, without a password.
-struct KeyPair {
-  std::filesystem::path public_file;
-  std::filesystem::path secret_file;
-
-  KeyPair(const std::filesystem::path& folder, const std::string& name)
-      : public_file(folder / (name + ".pub")), secret_file(folder / (name + ".key")) {
-    const auto made = run_program(
-        {"minisign", "-G", "-W", "-p", public_file.string(), "-s", secret_file.string()}, folder);
-    EXPECT_EQ(made.exit_code, 0) << made.err;
-  }
-
-  // The configured form of the public key: the Base64 of the whole key file.
-  std::string config_text() const { return base64(read_file(public_file)); }
-
-  // The signature file's text for `file`, as minisign writes it.
-  std::string sign(const std::filesystem::path& file, const std::string& trusted_comment) const {
-    const auto signature = file.string() + ".minisig";
-    const auto run = run_program({"minisign", "-S", "-s", secret_file.string(), "-m", file.string(),
-                                  "-x", signature, "-t", trusted_comment},
-                                 file.parent_path());
-    EXPECT_EQ(run.exit_code, 0) << run.err;
-    return read_file(signature);
-  }
-};
-
-// The update host: the manifest at "/desktop/update.json" and the packages under "/packages/".
-class UpdateServer {
- public:
-  UpdateServer() {
-    server_.Get("/desktop/update.json", [this](const httplib::Request&, httplib::Response& out) {
-      std::lock_guard lock(mutex_);
-      out.status = manifest_status_;
-      if (manifest_status_ == 200) out.set_content(manifest_, "application/json");
-    });
-    server_.Get("/packages/app.update", [this](const httplib::Request&, httplib::Response& out) {
-      std::lock_guard lock(mutex_);
-      out.set_content(package_, "application/octet-stream");
-    });
-    // The same package without an announced length.
-    server_.Get("/packages/streamed.update", [this](const httplib::Request&,
-                                                    httplib::Response& out) {
-      std::lock_guard lock(mutex_);
-      out.set_chunked_content_provider(
-          "application/octet-stream",
-          [body = package_](std::size_t offset, httplib::DataSink& sink) {
-            if (offset < body.size()) {
-              sink.write(body.data() + offset, std::min<std::size_t>(8192, body.size() - offset));
-            } else {
-              sink.done();
-            }
-            return true;
-          });
-    });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ~UpdateServer() {
-    server_.stop();
-    thread_.join();
-  }
-
-  std::string url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
-  }
-  void set_manifest(std::string text, int status = 200) {
-    std::lock_guard lock(mutex_);
-    manifest_ = std::move(text);
-    manifest_status_ = status;
-  }
-  void set_package(std::string bytes) {
-    std::lock_guard lock(mutex_);
-    package_ = std::move(bytes);
-  }
-
- private:
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
-  std::mutex mutex_;
-  std::string manifest_;
-  int manifest_status_ = 200;
-  std::string package_;
-};
-
-std::string manifest(const std::string& version, const std::string& url,
-                     const std::string& signature_file,
-                     const std::string& platform = "linux-x86_64") {
-  return Json{{"version", version},
-              {"notes", "Yenilikler"},
-              {"pub_date", "2026-12-01T10:00:00Z"},
-              {"platforms", {{platform, {{"signature", base64(signature_file)}, {"url", url}}}}}}
-      .dump();
-}
+using testing::base64;
+using testing::KeyPair;
+using testing::read_file;
+using testing::update_manifest;
+using testing::UpdateServer;
+using testing::write_file;
 
 class UpdaterTest : public ::testing::Test {
  protected:
@@ -188,7 +73,7 @@ struct Recorded {
 TEST_F(UpdaterTest, ANewerVersionIsDownloadedWithProgressVerifiedAndKept) {
   for (const char* path : {"/packages/app.update", "/packages/streamed.update"}) {
     SCOPED_TRACE(path);
-    server_.set_manifest(manifest("0.2.0", server_.url(path), signature_));
+    server_.set_manifest(update_manifest("0.2.0", server_.url(path), signature_));
     auto found = updater().check();
     ASSERT_TRUE(found.has_value()) << app_error_message(found.error());
     ASSERT_TRUE(found->has_value());
@@ -213,6 +98,57 @@ TEST_F(UpdaterTest, ANewerVersionIsDownloadedWithProgressVerifiedAndKept) {
   }
 }
 
+// Stands in for the Windows installer, which cannot run here: records what it was handed.
+class RecordingHandOver final : public PackageHandOver {
+ public:
+  explicit RecordingHandOver(bool fails) : fails_(fails) {}
+  Result<std::filesystem::path> hand_over(const std::filesystem::path& package,
+                                          std::string_view install_mode) const override {
+    handed = {package, std::string(install_mode), read_file(package)};
+    if (fails_) return AppError::io("installer missing");
+    return std::filesystem::path("/installed");
+  }
+  struct Handed {
+    std::filesystem::path package;
+    std::string mode;
+    std::string bytes;
+  };
+  mutable std::optional<Handed> handed;
+
+ private:
+  bool fails_;
+};
+
+TEST_F(UpdaterTest, TheVerifiedPackageIsHandedOverInThePassiveMode) {
+  server_.set_manifest(update_manifest("0.2.0", server_.url("/packages/app.update"), signature_));
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "the hand-over fails" : "the hand-over succeeds");
+    const RecordingHandOver hand_over(fails);
+    auto settings =
+        UpdaterSettings::from_json(Json{{"endpoints", {server_.url("/desktop/update.json")}},
+                                        {"pubkey", key_.config_text()},
+                                        {"windows", {{"installMode", "passive"}}}});
+    ASSERT_TRUE(settings.has_value());
+    const Updater updater(*settings, *SemanticVersion::parse("0.1.4"), "linux-x86_64", packages(),
+                          hand_over);
+    auto found = updater.check();
+    ASSERT_TRUE(found.has_value() && found->has_value());
+    Recorded recorded;
+    auto installed = updater.download_and_install(**found, recorded.progress());
+    ASSERT_TRUE(hand_over.handed.has_value());
+    EXPECT_EQ(hand_over.handed->package, packages() / "mirvak-ai-rerazovu-0.2.0.update");
+    EXPECT_EQ(hand_over.handed->mode, "passive");
+    EXPECT_EQ(hand_over.handed->bytes, package_);
+    if (fails) {
+      ASSERT_FALSE(installed.has_value());
+      EXPECT_EQ(app_error_message(installed.error()), "Dosya hatası: installer missing");
+    } else {
+      ASSERT_TRUE(installed.has_value());
+      EXPECT_EQ(*installed, "/installed");
+    }
+  }
+}
+
 TEST_F(UpdaterTest, OnlyAVersionAboveTheRunningOneIsOffered) {
   struct Case {
     const char* version;
@@ -225,7 +161,8 @@ TEST_F(UpdaterTest, OnlyAVersionAboveTheRunningOneIsOffered) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.version);
-    server_.set_manifest(manifest(c.version, server_.url("/packages/app.update"), signature_));
+    server_.set_manifest(
+        update_manifest(c.version, server_.url("/packages/app.update"), signature_));
     auto found = updater().check();
     ASSERT_TRUE(found.has_value()) << app_error_message(found.error());
     EXPECT_EQ(found->has_value(), c.offered);
@@ -262,7 +199,8 @@ TEST_F(UpdaterTest, APackageOrSignatureThatDoesNotCheckOutIsRefusedAndNothingIsK
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     server_.set_package(c.served);
-    server_.set_manifest(manifest("0.2.0", server_.url("/packages/app.update"), c.signature));
+    server_.set_manifest(
+        update_manifest("0.2.0", server_.url("/packages/app.update"), c.signature));
     auto found = updater(c.key).check();
     ASSERT_TRUE(found.has_value() && found->has_value());
     Recorded recorded;
@@ -280,29 +218,32 @@ TEST_F(UpdaterTest, UnreadableManifestsAndUnreachableServersAreReported) {
     const char* label;
     std::string manifest;
     int status;
-    const char* message;
+    const char* message;  // or its start
   };
   const Case cases[] = {
       {"not JSON", "<html>", 200, "güncelleme bildirimi okunamadı: JSON nesnesi değil"},
       {"no version", R"({"platforms": {}})", 200, "güncelleme bildirimi okunamadı: sürüm yok"},
-      {"an invalid version", manifest("0.2", package_url, signature_), 200,
+      {"an invalid version", update_manifest("0.2", package_url, signature_), 200,
        "güncelleme bildirimi okunamadı: sürüm geçersiz: 0.2"},
-      {"no package for this platform", manifest("0.2.0", package_url, signature_, "windows-x86_64"),
-       200, "güncelleme bildiriminde bu platform için paket yok"},
-      {"a signature that is no signature file", manifest("0.2.0", package_url, "imza"), 200,
+      {"no package for this platform",
+       update_manifest("0.2.0", package_url, signature_, "windows-x86_64"), 200,
+       "güncelleme bildiriminde bu platform için paket yok"},
+      {"a signature that is no signature file", update_manifest("0.2.0", package_url, "imza"), 200,
        "güncelleme imzası okunamadı"},
-      {"the server's failure", "", 404, "Sunucuya ulaşılamadı: HTTP 404"},
+      {"the server's failure", "", 404, "Sunucuya ulaşılamadı: HTTP status client error (404"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     server_.set_manifest(c.manifest, c.status);
     auto found = updater().check();
     ASSERT_FALSE(found.has_value());
-    EXPECT_EQ(app_error_message(found.error()), c.message);
+    EXPECT_TRUE(app_error_message(found.error()).starts_with(c.message))
+        << app_error_message(found.error());
   }
 
   // A package whose server is gone.
-  server_.set_manifest(manifest("0.2.0", "http://127.0.0.1:1/packages/app.update", signature_));
+  server_.set_manifest(
+      update_manifest("0.2.0", "http://127.0.0.1:1/packages/app.update", signature_));
   auto found = updater().check();
   ASSERT_TRUE(found.has_value() && found->has_value());
   Recorded recorded;

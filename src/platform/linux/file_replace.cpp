@@ -46,7 +46,11 @@ std::string temporary_name(const std::string& target_name) {
          (static_cast<unsigned char>(target_name[kept]) & 0xC0) == 0x80) {
     --kept;
   }
-  return "." + target_name.substr(0, kept) + ".XXXXXX";
+  // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict for "." + std::string.
+  std::string name = ".";
+  name.append(target_name, 0, kept);
+  name.append(".XXXXXX");
+  return name;
 }
 
 // Flushes the content of the file at `path` to disk.

@@ -11,7 +11,9 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <string>
 
+#include "base/json_depth.h"
 #include "base/json_text.h"
 #include "commands/dispatch.h"
 #include "shell/bridge_script.h"
@@ -32,6 +34,8 @@ constexpr char kScheme[] = "mirvak";
 constexpr char kOrigin[] = "mirvak://localhost";
 constexpr char kChannel[] = "mirvak";
 constexpr int kSetupFailedStatus = 101;
+// The page's calls nest a few levels; far deeper ones are refused before they are parsed.
+constexpr std::size_t kMaxCallNesting = 64;
 
 std::string message_of_rejection(const std::string& json_value) {
   // The dispatcher rejects with a JSON string; the page receives the text inside it.
@@ -259,6 +263,14 @@ class GtkShell final : public Shell {
     GtkWindow* window = GTK_WINDOW(window_);
     gtk_window_set_title(window, config_.window.title.c_str());
     gtk_window_set_default_size(window, config_.window.width, config_.window.height);
+    if (config_.window.icon.size() == 32 * 32 * 4) {
+      GBytes* pixels = g_bytes_new_static(config_.window.icon.data(), config_.window.icon.size());
+      GdkPixbuf* icon =
+          gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, 32, 32, 32 * 4);
+      gtk_window_set_icon(window, icon);
+      g_object_unref(icon);
+      g_bytes_unref(pixels);
+    }
     GdkGeometry limits{};
     limits.min_width = config_.window.min_width;
     limits.min_height = config_.window.min_height;
@@ -351,6 +363,13 @@ class GtkShell final : public Shell {
       return;
     }
     char* text = jsc_value_to_string(value);
+    // A deeply nested call would make every later walk over its arguments a deep recursion.
+    if (!json_nesting_within(text, kMaxCallNesting)) {
+      g_free(text);
+      reject_with_text(*responder, "komut argümanları en fazla " + std::to_string(kMaxCallNesting) +
+                                       " düzey iç içe olabilir");
+      return;
+    }
     // Half an emoji in a typed text becomes U+FFFD instead of failing the whole call.
     Json message = Json::parse(with_lone_surrogates_replaced(text), nullptr, false);
     g_free(text);

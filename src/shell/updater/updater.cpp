@@ -3,13 +3,72 @@
 #include <fstream>
 #include <system_error>
 
+#include "account/http_client.h"
 #include "base/base64.h"
-#include "shell/updater/update_http.h"
 
 namespace mirvak {
 namespace {
 
 constexpr std::size_t kMaxManifestBytes = 1024 * 1024;
+
+// The updater's client trusts the system's certificate store. A package may take long, so
+// only a stall ends it.
+ClientSettings updater_client_settings() {
+  ClientSettings settings;
+  settings.connect_timeout = std::chrono::seconds(30);
+  settings.read_timeout = std::chrono::seconds(60);
+  settings.roots = TrustedRoots::System;
+  return settings;
+}
+
+// The manifest's text: the answer's status and at most kMaxManifestBytes of its body.
+struct ManifestAnswer {
+  int status = 0;
+  std::string body;
+};
+
+Result<ManifestAnswer> fetch_manifest(const std::string& url) {
+  auto client = HttpClient::build(updater_client_settings());
+  if (!client) return client.error();
+  auto exchange = client->start(HttpRequest::get(url, nullptr));
+  if (!exchange) return exchange.error();
+  auto status = exchange->wait_head();
+  if (!status) return status.error();
+  ManifestAnswer answer{status->value_or(0), {}};
+  for (;;) {
+    auto piece = exchange->read_piece();
+    if (!piece) return piece.error();
+    if (piece->kind != BodyPiece::Kind::Data) return answer;
+    if (answer.body.size() + piece->bytes.size() > kMaxManifestBytes) {
+      return AppError::network("update manifest larger than " + std::to_string(kMaxManifestBytes) +
+                               " bytes for url (" + url + ")");
+    }
+    answer.body += piece->bytes;
+  }
+}
+
+// Downloads `url`, reporting its start (with the announced length) and handing every piece to
+// `on_piece`; stops at the first piece it refuses, whose failure the caller knows.
+Result<void> download(const std::string& url,
+                      const std::function<void(std::optional<std::uint64_t>)>& on_start,
+                      const std::function<bool(std::span<const std::uint8_t>)>& on_piece) {
+  auto client = HttpClient::build(updater_client_settings());
+  if (!client) return client.error();
+  auto exchange = client->start(HttpRequest::get(url, nullptr));
+  if (!exchange) return exchange.error();
+  auto status = exchange->wait_head();
+  if (!status) return status.error();
+  if (status->value_or(0) != 200) return client_status_error(status->value_or(0), url);
+  on_start(exchange->content_length());
+  for (;;) {
+    auto piece = exchange->read_piece();
+    if (!piece) return piece.error();
+    if (piece->kind != BodyPiece::Kind::Data) return ok();
+    const std::span<const std::uint8_t> bytes(
+        reinterpret_cast<const std::uint8_t*>(piece->bytes.data()), piece->bytes.size());
+    if (!on_piece(bytes)) return AppError::io("write stopped");
+  }
+}
 
 AppError unreadable_manifest(const std::string& reason) {
   return AppError::other("güncelleme bildirimi okunamadı: " + reason);
@@ -43,16 +102,17 @@ Result<UpdaterSettings> UpdaterSettings::from_json(const Json& entry) {
 }
 
 Updater::Updater(UpdaterSettings settings, SemanticVersion current, std::string platform,
-                 std::filesystem::path package_folder)
+                 std::filesystem::path package_folder, const PackageHandOver& hand_over)
     : settings_(std::move(settings)),
       current_(std::move(current)),
       platform_(std::move(platform)),
-      package_folder_(std::move(package_folder)) {}
+      package_folder_(std::move(package_folder)),
+      hand_over_(&hand_over) {}
 
 Result<std::optional<AvailableUpdate>> Updater::check() const {
   std::optional<AppError> last_failure;
   for (const auto& endpoint : settings_.endpoints) {
-    auto answer = update_http_get(endpoint, kMaxManifestBytes);
+    auto answer = fetch_manifest(endpoint);
     if (!answer) {
       last_failure = answer.error();
       continue;
@@ -60,7 +120,7 @@ Result<std::optional<AvailableUpdate>> Updater::check() const {
     // "No Content": the server has nothing newer to offer.
     if (answer->status == 204) return std::optional<AvailableUpdate>();
     if (answer->status != 200) {
-      last_failure = AppError::network("HTTP " + std::to_string(answer->status));
+      last_failure = client_status_error(answer->status, endpoint);
       continue;
     }
     return read_manifest(answer->body);
@@ -121,7 +181,7 @@ Result<std::filesystem::path> Updater::download_and_install(
   {
     std::ofstream file(partial, std::ios::binary | std::ios::trunc);
     if (!file) return app_error_from_errno(errno);
-    auto downloaded = update_http_download(
+    auto downloaded = download(
         update.url,
         [&](std::optional<std::uint64_t> length) {
           if (progress.started) progress.started(length);
@@ -156,7 +216,7 @@ Result<std::filesystem::path> Updater::download_and_install(
     return app_error_from_io(renamed);
   }
   if (progress.finished) progress.finished();
-  return target;
+  return hand_over_->hand_over(target, settings_.install_mode);
 }
 
 }  // namespace mirvak

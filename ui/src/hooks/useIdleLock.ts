@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useState } from "react";
 import * as core from "../bridge/commands";
+import { onChatStream } from "../bridge/events";
 import { errorText } from "../text/errorText";
 import { useLatest } from "./useLatest";
 import type { VaultStage } from "./useVault";
@@ -19,7 +20,8 @@ export interface IdleLockHook {
 
 /**
  * Locks the open vault after the chosen minutes without input; also holds the auto-lock
- * preference (shown at once, set back when refused) and the backup action.
+ * preference (shown at once, set back when refused) and the backup action. A reply streaming
+ * in counts as activity: locking mid-reply would lose it.
  */
 export function useIdleLock(vault: { stage: VaultStage; lock(): Promise<void> }): IdleLockHook {
   const [autoLockMinutes, setMinutes] = useState(0);
@@ -52,9 +54,11 @@ export function useIdleLock(vault: { stage: VaultStage; lock(): Promise<void> })
       timer = setTimeout(() => void latest.current.lock(), span);
     };
     for (const name of ACTIVITY_EVENTS) window.addEventListener(name, restart, { passive: true });
+    const stopStream = onChatStream(restart);
     return () => {
       clearTimeout(timer);
       for (const name of ACTIVITY_EVENTS) window.removeEventListener(name, restart);
+      stopStream();
     };
   }, [ready, autoLockMinutes, latest]);
 

@@ -74,9 +74,9 @@ export function useUpdater(): UpdaterHook {
     let received = 0;
     try {
       await downloadAndInstall(found, (event) => {
-        if (event.event === "started") {
+        if (event.event === "Started") {
           total = event.contentLength ?? 0;
-        } else if (event.event === "progress") {
+        } else if (event.event === "Progress") {
           received += event.chunkLength;
           patch({ progress: total > 0 ? Math.min(1, received / total) : null });
         }

@@ -1,0 +1,215 @@
+// The set-up, phrase and unlock screens and the shell, on the real application and core.
+#include <gtest/gtest.h>
+
+#include "support/app_world.h"
+#include "support/running_app.h"
+#include "support/temp_dir.h"
+
+namespace mirvak {
+namespace {
+
+using testing::AppWorld;
+using testing::RunningApp;
+
+// Every screen keeps to the page's security policy.
+void expect_no_policy_breach(RunningApp& app) {
+  const auto breaches = app.policy_violations();
+  EXPECT_TRUE(breaches.empty()) << ::testing::PrintToString(breaches);
+}
+
+Json status_of(RunningApp& app) {
+  const Json answer = app.invoke("vault_status");
+  EXPECT_TRUE(answer.contains("value")) << answer.dump();
+  return answer.value("value", Json());
+}
+
+// A vault made through the core before the page test starts, then the application ended.
+void create_vault(AppWorld& world, const Json& password) {
+  auto app = world.start();
+  const Json created = app->invoke("vault_create", Json{{"password", password}});
+  ASSERT_TRUE(created.contains("value")) << created.dump();
+  ASSERT_EQ(app->finish(), 0);
+}
+
+TEST(VaultScreens, FirstRunGoesFromSignInThroughSetUpAndThePhraseToTheShell) {
+  AppWorld world;
+  auto app = world.start();
+  ASSERT_TRUE(app->wait_for_text("Kasanıza giriş yapın"));
+  EXPECT_TRUE(app->shows_text("Tarayıcıda giriş yap"));
+  EXPECT_TRUE(app->screenshot("sign-in"));
+  expect_no_policy_breach(*app);
+
+  ASSERT_TRUE(app->click("Şimdilik giriş yapmadan devam et"));
+  ASSERT_TRUE(app->wait_for_text("Kasanızı oluşturun"));
+  EXPECT_TRUE(app->shows_text((world.data_dir() / "vault.db").string()));
+  ASSERT_TRUE(app->click("Ek ana parola"));
+  ASSERT_TRUE(app->type("input[placeholder='Ana parola (en az 8 karakter)']", "kısa"));
+  ASSERT_TRUE(app->wait_for_text("Parola en az 8 karakter olmalı."));
+  EXPECT_EQ(app->button_state("Kasayı oluştur ve başla"), "disabled");
+  EXPECT_TRUE(app->screenshot("vault-setup-password"));
+  // Back to the key chain: the button works again and no password is sent.
+  ASSERT_TRUE(app->click("Ek ana parola"));
+  EXPECT_TRUE(app->screenshot("vault-setup"));
+  expect_no_policy_breach(*app);
+
+  ASSERT_TRUE(app->click("Kasayı oluştur ve başla"));
+  ASSERT_TRUE(app->wait_for_text("Bu 12 kelimeyi yazın"));
+  EXPECT_EQ(app->evaluate("return document.querySelectorAll('ol li').length").value("value", 0),
+            12);
+  EXPECT_EQ(app->button_state("Kasayı aç"), "disabled");
+  EXPECT_TRUE(app->screenshot("recovery-phrase"));
+  ASSERT_TRUE(app->click_element("input[type=checkbox]"));
+  EXPECT_EQ(app->button_state("Kasayı aç"), "enabled");
+  ASSERT_TRUE(app->click_element("input[type=checkbox]"));
+  EXPECT_EQ(app->button_state("Kasayı aç"), "disabled");
+  ASSERT_TRUE(app->click("Kurtarma ifadesini güvenli bir yere yazdım."));
+  expect_no_policy_breach(*app);
+
+  ASSERT_TRUE(app->click("Kasayı aç"));
+  ASSERT_TRUE(app->wait_for_text("KASA AÇIK"));
+  EXPECT_FALSE(app->shows_text("Bu 12 kelimeyi yazın"));
+  EXPECT_TRUE(app->screenshot("main-shell"));
+  expect_no_policy_breach(*app);
+
+  const Json status = status_of(*app);
+  EXPECT_EQ(status["mode"], "keychain");
+  EXPECT_EQ(status["unlocked"], true);
+  EXPECT_EQ(app->finish(), 0);
+}
+
+TEST(VaultScreens, AKeychainVaultOpensStraightIntoTheShellAndALockAsksAgain) {
+  AppWorld world;
+  create_vault(world, nullptr);
+
+  auto app = world.start();
+  ASSERT_TRUE(app->wait_for_text("KASA AÇIK"));
+  EXPECT_FALSE(app->shows_text("Kasa kilitli"));
+  EXPECT_FALSE(app->shows_text("Kasanıza giriş yapın"));
+
+  ASSERT_TRUE(app->click("Hesap menüsü"));
+  ASSERT_TRUE(app->wait_for_text("Kasayı kilitle"));
+  EXPECT_TRUE(app->screenshot("account-menu-offline"));
+  ASSERT_TRUE(app->click("Kasayı kilitle"));
+  ASSERT_TRUE(app->wait_for_text("Kasa kilitli"));
+  // No automatic unlock after a lock: the vault stays shut until the user asks.
+  EXPECT_EQ(status_of(*app)["unlocked"], false);
+  EXPECT_TRUE(app->shows_text("Kurtarma ifadesiyle aç"));
+  EXPECT_TRUE(app->screenshot("unlock-keychain"));
+  expect_no_policy_breach(*app);
+
+  ASSERT_TRUE(app->click("Kasayı aç"));
+  ASSERT_TRUE(app->wait_for_text("KASA AÇIK"));
+  EXPECT_EQ(status_of(*app)["unlocked"], true);
+  EXPECT_EQ(app->finish(), 0);
+}
+
+TEST(VaultScreens, AWrongPasswordShowsTheCoresMessageWordForWordAndTheRightOneOpens) {
+  AppWorld world;
+  create_vault(world, "doğru parola 1");
+
+  auto app = world.start();
+  ASSERT_TRUE(app->wait_for_text("Kasanızı açın"));
+  EXPECT_TRUE(app->shows_text("Kasa ana parolanızla şifrelendi."));
+  EXPECT_TRUE(app->screenshot("unlock-password"));
+
+  // What the core answers a wrong password, asked directly.
+  const Json refused =
+      app->invoke("vault_unlock_with_password", Json{{"password", "yanlış parola"}});
+  ASSERT_TRUE(refused.contains("error")) << refused.dump();
+  const std::string message = refused["error"];
+  EXPECT_EQ(message, "Kasa açılamadı — anahtar veya parola hatalı.");
+
+  ASSERT_TRUE(app->type("input[type=password]", "yanlış parola"));
+  ASSERT_TRUE(app->press("Enter", "input[type=password]"));
+  ASSERT_TRUE(app->wait_for("[role=alert]"));
+  EXPECT_EQ(app->evaluate("return document.querySelector('[role=alert]').textContent")
+                .value("value", Json()),
+            message);
+  // The text stays in its field for another try.
+  EXPECT_EQ(app->evaluate("return document.querySelector('input[type=password]').value")
+                .value("value", Json()),
+            "yanlış parola");
+  EXPECT_TRUE(app->screenshot("unlock-password-error"));
+
+  ASSERT_TRUE(app->click("Parolamı unuttum — kurtarma ifadesi"));
+  ASSERT_TRUE(app->wait_for_text("12 kelimelik kurtarma ifadenizi"));
+  EXPECT_TRUE(app->screenshot("unlock-recovery"));
+  ASSERT_TRUE(app->click("Parolayla aç"));
+
+  ASSERT_TRUE(app->type("input[type=password]", "doğru parola 1"));
+  ASSERT_TRUE(app->click("Kasayı aç"));
+  ASSERT_TRUE(app->wait_for_text("KASA AÇIK"));
+  expect_no_policy_breach(*app);
+  EXPECT_EQ(app->finish(), 0);
+}
+
+TEST(VaultScreens, ARestoredBackupOpensWithItsRecoveryPhraseOnly) {
+  // A vault with one conversation, backed up through the real save dialog.
+  AppWorld first;
+  testing::TempDir backups;
+  const auto backup = backups.path() / "Mirvak-Kasa-yedek.mirvakkasa";
+  std::string phrase;
+  {
+    auto app = first.start();
+    const Json created = app->invoke("vault_create", Json{{"password", nullptr}});
+    ASSERT_TRUE(created.contains("value")) << created.dump();
+    for (const auto& word : created["value"]["recoveryPhrase"]) {
+      phrase += (phrase.empty() ? "" : " ") + word.get<std::string>();
+    }
+    ASSERT_TRUE(app->invoke("conversation_create", Json{{"title", "Kira tespit davası"}})
+                    .contains("value"));
+    ASSERT_TRUE(app->process().start_script(
+        "window.backupDone = mirvak.invoke('vault_backup').then((v) => ({value: v}), "
+        "(e) => ({error: String(e)}));"));
+    ASSERT_FALSE(
+        app->process().answer_dialog(Json{{"accept", {backup.string()}}}).contains("error"));
+    const Json saved = app->evaluate("return await window.backupDone;").value("value", Json());
+    ASSERT_EQ(saved.value("value", Json()), backup.string()) << saved.dump();
+    ASSERT_EQ(app->finish(), 0);
+  }
+
+  AppWorld second;
+  auto app = second.start();
+  ASSERT_TRUE(app->click("Şimdilik giriş yapmadan devam et"));
+  ASSERT_TRUE(app->click("Yedekten geri yükle"));
+  const Json chosen = app->process().answer_dialog(Json{{"accept", {backup.string()}}});
+  ASSERT_FALSE(chosen.contains("error")) << chosen.dump();
+
+  // No key record came with the backup: only the phrase opens it, and no form offers a password.
+  ASSERT_TRUE(app->wait_for_text("Kasa anahtarı bu cihazda bulunamadı."));
+  EXPECT_FALSE(app->shows_text("Parolamı unuttum — kurtarma ifadesi"));
+  EXPECT_FALSE(app->shows_text("Parolayla aç"));
+  EXPECT_EQ(status_of(*app)["mode"], nullptr);
+  EXPECT_TRUE(app->screenshot("unlock-after-restore"));
+  ASSERT_TRUE(app->type("textarea", "  " + phrase + "  "));
+  ASSERT_TRUE(app->click("Kasayı aç"));
+  ASSERT_TRUE(app->wait_for_text("KASA AÇIK"));
+  const Json conversations = app->invoke("conversation_list");
+  ASSERT_EQ(conversations.value("value", Json()).size(), 1u) << conversations.dump();
+  EXPECT_EQ(conversations["value"][0]["title"], "Kira tespit davası");
+  expect_no_policy_breach(*app);
+  EXPECT_EQ(app->finish(), 0);
+}
+
+TEST(VaultScreens, AKeychainVaultWhoseKeyIsNotInThisKeyringAsksForThePhraseWithoutAnError) {
+  AppWorld first;
+  create_vault(first, nullptr);
+  // The same vault files on a machine whose credential store never held the key.
+  AppWorld second;
+  std::filesystem::create_directories(second.data_dir());
+  std::filesystem::copy(first.data_dir(), second.data_dir(),
+                        std::filesystem::copy_options::recursive);
+
+  auto app = second.start();
+  ASSERT_TRUE(app->wait_for_text("Kasa anahtarı bu cihazda bulunamadı."));
+  EXPECT_FALSE(app->shows_text("Kasa kilitli"));
+  EXPECT_FALSE(app->shows_text("Kurtarma ifadesiyle aç"));
+  EXPECT_EQ(
+      app->evaluate("return document.querySelectorAll('[role=alert]').length").value("value", -1),
+      0);
+  EXPECT_EQ(status_of(*app)["mode"], "keychain");
+  EXPECT_EQ(app->finish(), 0);
+}
+
+}  // namespace
+}  // namespace mirvak
