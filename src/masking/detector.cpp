@@ -347,15 +347,34 @@ std::vector<DetectedSpan> collect_in_parallel(const RegexSubject& subject,
     }
   });
 
-  std::vector<SpanCollector> pass_spans(passes.size(), SpanCollector(enabled));
+  std::vector<std::vector<RegexMatch>> matches(passes.size());
   run_tasks_in_parallel(passes.size(), threads, [&](std::size_t p) {
     const PatternPass& pass = passes[p];
-    std::vector<RegexMatch> matches =
-        pass.pattern == nullptr
-            ? std::move(found[p][0])
-            : join_pieces(*pass.pattern, text, bounds, found[p], RegexScratch::for_this_thread());
+    matches[p] = pass.pattern == nullptr ? std::move(found[p][0])
+                                         : join_pieces(*pass.pattern, text, bounds, found[p],
+                                                       RegexScratch::for_this_thread());
     found[p].clear();
-    for (const RegexMatch& match : matches) pass.add(text, match, pass_spans[p]);
+  });
+
+  // Matches into spans, in slices: the stop words of the person matches take a while.
+  constexpr std::size_t kSliceMatches = 4096;
+  struct Slice {
+    std::size_t pass;
+    std::size_t begin;
+    std::size_t end;
+  };
+  std::vector<Slice> slices;
+  for (std::size_t p = 0; p < passes.size(); ++p) {
+    for (std::size_t begin = 0; begin < matches[p].size(); begin += kSliceMatches) {
+      slices.push_back({p, begin, std::min(begin + kSliceMatches, matches[p].size())});
+    }
+  }
+  std::vector<SpanCollector> pass_spans(slices.size(), SpanCollector(enabled));
+  run_tasks_in_parallel(slices.size(), threads, [&](std::size_t index) {
+    const Slice& slice = slices[index];
+    for (std::size_t i = slice.begin; i < slice.end; ++i) {
+      passes[slice.pass].add(text, matches[slice.pass][i], pass_spans[index]);
+    }
   });
 
   std::vector<DetectedSpan> spans;
