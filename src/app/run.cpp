@@ -13,6 +13,7 @@
 #include "commands/task_runtime.h"
 #include "platform/stack_thread.h"
 #include "shell/shell.h"
+#include "vault/codec/vault_codec.h"
 
 namespace mirvak {
 namespace {
@@ -49,6 +50,12 @@ bool automation_requested(int argc, char** argv) {
 
 int run(int argc, char** argv) {
   const ShellOptions options{automation_requested(argc, argv)};
+
+  // First, before the web view or anything else can start SQLite: the codec's allocator, which
+  // wipes what SQLite frees, can only be installed before then.
+  if (auto registered = register_vault_codec(); !registered) {
+    return fail("error while preparing the vault: " + app_error_message(registered.error()));
+  }
 
   // The configuration is built on a thread of its own with an 8 MiB stack, joined at once.
   std::optional<Result<AppConfig>> built;

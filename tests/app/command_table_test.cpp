@@ -215,7 +215,8 @@ TEST_F(CommandWalk, EveryVaultSideCommandServesARealVaultEndToEnd) {
   const Json created = resolved("vault_create", {{"password", "parola-1234"}});
   std::string phrase;
   for (const auto& word : created.at("recoveryPhrase")) {
-    phrase += (phrase.empty() ? "" : " ") + word.get<std::string>();
+    if (!phrase.empty()) phrase += ' ';
+    phrase += word.get<std::string>();
   }
   EXPECT_EQ(created.at("recoveryPhrase").size(), 12u);
   EXPECT_EQ(resolved("vault_status").at("unlocked"), true);

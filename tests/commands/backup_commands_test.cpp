@@ -25,6 +25,7 @@
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
 #include "support/vault_test_support.h"
+#include "vault/codec/vault_codec.h"
 #include "vault/key/key_record.h"
 #include "vault/key/keychain_key.h"
 #include "vault/key/recovery_key.h"
@@ -463,6 +464,8 @@ TEST_F(BackupCommandsTest, FailedCopyKeepsYesterdaysBackupAndLeavesNoPartialFile
 }
 
 TEST_F(BackupCommandsTest, RestoreChecksTheChosenFile) {
+  // As at the application's start, before anything else uses SQLite.
+  ASSERT_TRUE(register_vault_codec().has_value());
   // An unencrypted SQLite database, written by SQLite itself.
   const fs::path plain = user_dir() / "plain.mirvakkasa";
   {
@@ -507,16 +510,23 @@ TEST_F(BackupCommandsTest, RestoreChecksTheChosenFile) {
     EXPECT_TRUE(fs::is_empty(fresh_.data_dir)) << "nothing copied";
   }
 
-  // A file of 1024 bytes or more that is no backup is copied in; the key then fails on it.
-  const std::string not_a_vault = noise(1024);
-  write_file(user_dir() / "other.mirvakkasa", not_a_vault);
-  EXPECT_EQ(restore_from({user_dir() / "other.mirvakkasa"}), "ok: true");
-  EXPECT_EQ(file_bytes(fresh_vault_path()), not_a_vault);
+  // A file of 1024 bytes or more that is no backup is copied in. Shorter than a page, opening
+  // refuses it and leaves it as it is; a whole page of it fails on the key.
   auto key = phrase_key();
   ASSERT_TRUE(key.has_value());
-  auto opened = Vault::open_existing(fresh_vault_path(), *key);
-  ASSERT_FALSE(opened.has_value());
-  EXPECT_EQ(opened.error().kind(), AppError::Kind::WrongKey);
+  for (const std::size_t size : {1024, 4096}) {
+    SCOPED_TRACE(size);
+    fs::remove(fresh_vault_path());
+    const std::string not_a_vault = noise(size);
+    write_file(user_dir() / "other.mirvakkasa", not_a_vault);
+    EXPECT_EQ(restore_from({user_dir() / "other.mirvakkasa"}), "ok: true");
+    EXPECT_TRUE(file_bytes(fresh_vault_path()) == not_a_vault);
+    auto opened = Vault::open_existing(fresh_vault_path(), *key);
+    ASSERT_FALSE(opened.has_value());
+    EXPECT_EQ(opened.error().kind(),
+              size < 4096 ? AppError::Kind::Database : AppError::Kind::WrongKey);
+    EXPECT_TRUE(file_bytes(fresh_vault_path()) == not_a_vault) << "left as it was";
+  }
 }
 
 TEST_F(BackupCommandsTest, RestoreRemovesStaleSideFilesBeforeTheCopy) {

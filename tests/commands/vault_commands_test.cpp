@@ -24,6 +24,7 @@
 #include "support/recording_responder.h"
 #include "support/secret_compare.h"
 #include "support/temp_dir.h"
+#include "support/vault_test_support.h"
 #include "vault/key/bip39_english.h"
 #include "vault/key/forget_stored_key.h"
 #include "vault/key/keychain_key.h"
@@ -217,7 +218,8 @@ TEST(VaultCommands, CreateWithoutPasswordKeepsTheKeyInTheCredentialStore) {
     std::string phrase;
     for (const auto& word : words) {
       EXPECT_TRUE(bip39_word_index(word.get<std::string>()).has_value()) << word;
-      phrase += (phrase.empty() ? "" : " ") + word.get<std::string>();
+      if (!phrase.empty()) phrase += ' ';
+      phrase += word.get<std::string>();
     }
 
     EXPECT_EQ(app.status(), status_json(true, true, "keychain", app.database()));
@@ -393,6 +395,27 @@ TEST(VaultCommands, UnlockFailuresLeaveTheVaultLocked) {
   std::filesystem::rename(app.database(), app.state.data_dir / "elsewhere.db");
   EXPECT_EQ(app.refusal("vault_unlock_with_recovery_phrase", {{"phrase", phrase}}), kVaultMissing);
   EXPECT_FALSE(is_present(app.database())) << "an unlock never creates the file";
+}
+
+TEST(VaultCommands, AVaultFileShorterThanAPageIsRefusedAtUnlockAndLeftAsItWas) {
+  for (const std::string& bytes : {std::string(), std::string("x")}) {
+    SCOPED_TRACE(bytes.size());
+    App app;
+    const std::string phrase = app.create(nullptr);
+    EXPECT_EQ(app.answer("vault_lock"), Json());
+    for (const char* suffix : {"-wal", "-shm"}) {
+      std::filesystem::remove(app.database().string() + suffix);
+    }
+    vault_test::write_file(app.database(), bytes);
+
+    const std::string refused = "Veritabanı hatası: kasa dosyası eksik ya da bozuk (" +
+                                std::to_string(bytes.size()) + " bayt); dosyaya dokunulmadı";
+    EXPECT_EQ(app.refusal("vault_unlock"), refused);
+    EXPECT_EQ(app.refusal("vault_unlock_with_recovery_phrase", {{"phrase", phrase}}), refused);
+    EXPECT_EQ(app.status().at("unlocked"), false);
+    EXPECT_TRUE(vault_test::file_bytes(app.database()) == bytes) << "left as it was";
+    EXPECT_FALSE(std::filesystem::exists(app.database().string() + "-wal"));
+  }
 }
 
 TEST(VaultCommands, PhraseUnlockOpensAndPutsTheKeyBackWhereKeychainModeNeedsIt) {
