@@ -43,7 +43,7 @@ tree_rss() {
   echo "$total"
 }
 
-settled='await new Promise((r) => { const s = () => [\"version\", \"vault\"].every((id) => (document.getElementById(id)?.dataset.state ?? \"waiting\") !== \"waiting\"); if (s()) return r(); new MutationObserver(() => s() && r()).observe(document.body, {subtree: true, attributes: true, childList: true}); }); return performance.timeOrigin + performance.getEntriesByName(\"mirvak-first-script\")[0].startTime;'
+settled='await new Promise((r) => { if (document.querySelector(\"h1\")) return r(); new MutationObserver(() => document.querySelector(\"h1\") && r()).observe(document.body, {subtree: true, childList: true}); }); return performance.timeOrigin + performance.getEntriesByName(\"mirvak-first-script\")[0].startTime;'
 
 printf '%-4s %22s %14s %22s\n' run "start->first script ms" "app RSS MiB" "with helpers RSS MiB"
 for run in $(seq 1 "$runs"); do

@@ -1,8 +1,18 @@
-// Masking speed: throughput on a long generated legal text with a 1,000-name dictionary, and the
-// latency of one 2 KB chat message with the same dictionary.
+// Masking speed and memory. Every case masks with the 1,000-name dictionary and every kind on:
+//  - BM_MaskInput/<input>/<MiB>: cost by input, on hostile texts (a run of titles, capitalised
+//    words, random bytes, digits, a run of address characters without "@") and on legal text,
+//    at 1, 4 and 16 MiB; each should cost in proportion to its size. The counter
+//    peak_bytes_per_input_byte is the growth of the resident memory during one masking (freed
+//    memory is handed back first), per byte of input.
+//  - BM_MaskMessage2KB/<names>: one chat message, warm, with and without the dictionary.
+//  - BM_MaskFileText8MB/<processors>: 8 MiB of legal text on one processor and on all.
+// The machine is shared: compare medians of repetitions (--benchmark_repetitions=5).
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sched.h>
 
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -140,6 +150,137 @@ void BM_MaskMessage2KB(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_MaskMessage2KB)->Unit(benchmark::kMicrosecond);
+
+enum Input { kTitles, kCapitalisedWords, kRandomBytes, kDigits, kAddressCharacters, kLegalText };
+
+std::string hostile_text(Input input, std::size_t bytes) {
+  std::mt19937 random(11);
+  std::string text;
+  text.reserve(bytes + 64);
+  switch (input) {
+    case kTitles:
+      while (text.size() < bytes) text += "Prof. Dr. ";
+      break;
+    case kCapitalisedWords:
+      while (text.size() < bytes) {
+        text += kFirstNames[random() % 8];
+        text += ' ';
+      }
+      break;
+    case kRandomBytes:
+      while (text.size() < bytes) text.push_back(static_cast<char>(random() & 0xFF));
+      break;
+    case kDigits:
+      while (text.size() < bytes) text.push_back(static_cast<char>('0' + random() % 10));
+      break;
+    case kAddressCharacters: {
+      static const std::string chars = "abcXYZ019._%+-";
+      while (text.size() < bytes) text.push_back(chars[random() % chars.size()]);
+      break;
+    }
+    case kLegalText:
+      return legal_text(bytes, 1);
+  }
+  return text;
+}
+
+std::size_t status_kib(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field, 0) == 0) return std::stoul(line.substr(field.size()));
+  }
+  return 0;
+}
+
+// The growth of the resident memory while `body` runs, in bytes: freed memory is handed back to
+// the system first and the high-water mark reset, so that only what `body` touches counts.
+template <typename Body>
+double peak_growth_bytes(Body body) {
+  malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const std::size_t before = status_kib("VmRSS:");
+  body();
+  const std::size_t peak = status_kib("VmHWM:");
+  return peak > before ? static_cast<double>(peak - before) * 1024 : 0;
+}
+
+void BM_MaskInput(benchmark::State& state) {
+  const auto input = static_cast<Input>(state.range(0));
+  const std::string text = hostile_text(input, static_cast<std::size_t>(state.range(1)) << 20);
+  const MaskingContext context = bench_context();
+  const double peak = peak_growth_bytes([&] {
+    MaskSession session;
+    benchmark::DoNotOptimize(mask_text(context, text, session));
+  });
+  for (auto _ : state) {
+    MaskSession session;
+    auto outcome = mask_text(context, text, session);
+    benchmark::DoNotOptimize(outcome);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.counters["peak_bytes_per_input_byte"] = peak / static_cast<double>(text.size());
+}
+BENCHMARK(BM_MaskInput)
+    ->ArgNames({"input", "MiB"})
+    ->ArgsProduct({{kTitles, kCapitalisedWords, kRandomBytes, kDigits, kAddressCharacters,
+                    kLegalText},
+                   {1, 4, 16}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_MaskMessage2KBWarm(benchmark::State& state) {
+  const std::string text = legal_text(2048, 2).substr(0, 2048);
+  MaskingContext context = bench_context();
+  if (state.range(0) == 0) context.dictionary.clear();
+  {
+    MaskSession warm;
+    benchmark::DoNotOptimize(mask_text(context, text, warm));
+  }
+  for (auto _ : state) {
+    MaskSession session;
+    auto outcome = mask_text(context, text, session);
+    benchmark::DoNotOptimize(outcome);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_MaskMessage2KBWarm)
+    ->ArgName("names")
+    ->Arg(1000)
+    ->Arg(0)
+    ->Unit(benchmark::kMicrosecond);
+
+// 8 MiB of file text on one processor (the process held to it) and on all.
+void BM_MaskFileText8MB(benchmark::State& state) {
+  const std::string text = legal_text(8 << 20, 3);
+  const MaskingContext context = bench_context();
+  cpu_set_t all;
+  sched_getaffinity(0, sizeof all, &all);
+  if (state.range(0) == 1) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+      if (CPU_ISSET(cpu, &all)) {
+        CPU_SET(cpu, &one);
+        break;
+      }
+    }
+    sched_setaffinity(0, sizeof one, &one);
+  }
+  for (auto _ : state) {
+    MaskSession session;
+    auto outcome = mask_text(context, text, session);
+    benchmark::DoNotOptimize(outcome);
+  }
+  sched_setaffinity(0, sizeof all, &all);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_MaskFileText8MB)
+    ->ArgName("processors")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The parts, to show what limits the whole.
 void BM_DetectWithoutDictionary(benchmark::State& state) {

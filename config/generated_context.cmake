@@ -1,13 +1,14 @@
 # The generated configuration: config/app.json, the page's files and the shell's bridge script
-# become one C++ source with generated_context() (the asset table and the security policy with
-# the hashes of the inline scripts, computed here at build time).
+# become one C++ source with generated_context() (the Brotli-compressed asset table and the
+# hash lists of the pages' policies, computed here at build time).
 #
 # The page is the build output of ui/ (config/page.cmake): MIRVAK_UI_DIR, MIRVAK_PAGE_STAMP.
 include(${CMAKE_SOURCE_DIR}/config/page.cmake)
 
 add_executable(generate_context ${CMAKE_SOURCE_DIR}/config/generator/generate_context.cpp)
 target_compile_options(generate_context PRIVATE ${MIRVAK_WARNINGS})
-target_link_libraries(generate_context PRIVATE nlohmann_json::nlohmann_json PkgConfig::LIBCRYPTO)
+target_link_libraries(generate_context PRIVATE nlohmann_json::nlohmann_json PkgConfig::LIBCRYPTO
+                      PkgConfig::BROTLIENC)
 
 set(MIRVAK_GENERATED_CONTEXT ${CMAKE_BINARY_DIR}/generated/generated_context.cpp)
 add_custom_command(

@@ -20,6 +20,7 @@ export default defineConfig({
     include: ["tests/**/*.test.{ts,tsx}"],
     setupFiles: ["tests/support/setup.ts"],
     maxWorkers: 2,
-    testTimeout: 60_000,
+    testTimeout: 20_000,
+    hookTimeout: 120_000,
   },
 });

@@ -3,9 +3,10 @@
 //
 //   generate_context CONFIG_JSON ASSET_DIR BRIDGE_JS OUTPUT_CPP
 //
-// Every HTML page gets its own Content-Security-Policy text: the configured directives, with
-// script-src extended by the SHA-256 hash sources of the bridge script and of the page's own
-// inline scripts, so only those run inline.
+// The files' bodies are stored Brotli-compressed in a table sorted by path. Beside it go the
+// hash lists the pages' policies carry: the SHA-256 hash source of the bridge script (which
+// runs in every page) and, per HTML page, those of its inline scripts.
+#include <brotli/encode.h>
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -124,7 +125,7 @@ std::string literal(std::string_view text) {
 // The bytes as adjacent string literals: compilers handle long literals far better than
 // initialiser lists of one number per byte.
 std::string byte_literal(const std::string& name, const std::string& bytes) {
-  std::string out = "alignas(16) const char " + name + "[] =";
+  std::string out = "alignas(16) const unsigned char " + name + "[] =";
   for (std::size_t at = 0; at < bytes.size(); at += 64) {
     out += "\n    " + literal(std::string_view(bytes).substr(at, 64));
   }
@@ -132,16 +133,49 @@ std::string byte_literal(const std::string& name, const std::string& bytes) {
   return out + ";\n";
 }
 
-std::string policy_text(const Json& directives, const std::vector<std::string>& script_hashes) {
-  std::string policy;
-  for (const auto& [directive, sources] : directives.items()) {
-    if (!policy.empty()) policy += "; ";
-    policy += directive + " " + sources.get<std::string>();
-    if (directive == "script-src") {
-      for (const auto& hash : script_hashes) policy += " " + hash;
-    }
+std::string brotli(const std::string& bytes, BrotliEncoderMode mode) {
+  std::string out(BrotliEncoderMaxCompressedSize(bytes.size()) + 16, '\0');
+  std::size_t size = out.size();
+  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, mode, bytes.size(),
+                             reinterpret_cast<const std::uint8_t*>(bytes.data()), &size,
+                             reinterpret_cast<std::uint8_t*>(out.data()))) {
+    throw std::runtime_error("Brotli compression failed");
   }
-  return policy;
+  out.resize(size);
+  return out;
+}
+
+std::string string_list(const std::vector<std::string>& items) {
+  std::string out = "{";
+  for (std::size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + literal(items[i]);
+  return out + "}";
+}
+
+// `{{"directive", "sources"}, ...}` of a policy object, in its configured order.
+std::string directives(const Json& policy) {
+  std::string out = "{";
+  for (const auto& [directive, sources] : policy.items()) {
+    out += "\n      {" + literal(directive) + ", " + literal(sources.get<std::string>()) + "},";
+  }
+  return out + "}";
+}
+
+// The capability's grants as full command names: "updater:allow-download-and-install" is
+// "plugin:updater|download_and_install" (a "core:" prefix names the same plugin).
+std::vector<std::string> granted_commands(const Json& capability) {
+  std::vector<std::string> commands;
+  for (const auto& grant : capability.at("permissions")) {
+    std::string text = grant.get<std::string>();
+    if (text.starts_with("core:")) text.erase(0, 5);
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos || text.compare(colon + 1, 6, "allow-") != 0) {
+      throw std::runtime_error("unsupported permission " + grant.get<std::string>());
+    }
+    std::string command = text.substr(colon + 7);
+    std::replace(command.begin(), command.end(), '-', '_');
+    commands.push_back("plugin:" + text.substr(0, colon) + "|" + command);
+  }
+  return commands;
 }
 
 int generate(const fs::path& config_path, const fs::path& asset_dir, const fs::path& bridge_path,
@@ -150,18 +184,18 @@ int generate(const fs::path& config_path, const fs::path& asset_dir, const fs::p
   const std::string bridge = read_file(bridge_path);
   const Json& window = config.at("window");
 
-  std::vector<fs::path> files;
+  // Every file by its URL path, in byte order: the table is searched by bisection.
+  std::map<std::string, fs::path> files;
   for (const auto& entry : fs::recursive_directory_iterator(asset_dir)) {
     if (!entry.is_regular_file()) continue;
     const fs::path relative = fs::relative(entry.path(), asset_dir);
     if (relative.filename().string().starts_with(".")) continue;
-    files.push_back(relative);
+    // Appended, not "/" + ...: GCC 12 warns falsely (-Wrestrict) about that form at -O2.
+    std::string url_path = "/";
+    url_path += relative.generic_string();
+    files.emplace(std::move(url_path), relative);
   }
-  std::sort(files.begin(), files.end());
-  bool has_page = false;
-  for (const auto& file : files)
-    has_page = has_page || file == window.at("page").get<std::string>();
-  if (!has_page)
+  if (!files.contains("/" + window.at("page").get<std::string>()))
     throw std::runtime_error("the page " + window.at("page").get<std::string>() + " is not in " +
                              asset_dir.string());
 
@@ -170,45 +204,80 @@ int generate(const fs::path& config_path, const fs::path& asset_dir, const fs::p
       << "#include \"app/generated_context.h\"\n#include \"shell/bridge_script.h\"\n\n"
       << "namespace mirvak {\nnamespace {\n\n";
   std::ostringstream table;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    const std::string bytes = read_file(asset_dir / files[i]);
-    const std::string mime = mime_type_of(files[i]);
-    std::string policy;
+  std::ostringstream page_hashes;
+  std::size_t index = 0, plain_total = 0, stored_total = 0;
+  for (const auto& [url_path, relative] : files) {
+    const std::string bytes = read_file(asset_dir / relative);
+    const std::string mime = mime_type_of(relative);
+    const bool text =
+        mime.starts_with("text/") || mime == "image/svg+xml" || mime == "application/json";
     if (mime.starts_with("text/html")) {
-      std::vector<std::string> hashes{sha256_source(bridge)};
+      std::vector<std::string> hashes;
       for (const auto& script : inline_scripts(bytes)) hashes.push_back(sha256_source(script));
-      policy = policy_text(config.at("contentSecurityPolicy"), hashes);
+      page_hashes << "\n      {" << literal(url_path) << ", " << string_list(hashes) << "},";
     }
-    const std::string name = "kAsset" + std::to_string(i);
-    // Appended, not "/" + ...: GCC 12 warns falsely (-Wrestrict) about that form at -O2.
-    std::string url_path = "/";
-    url_path += files[i].generic_string();
-    out << byte_literal(name, bytes);
-    table << "    {" << literal(url_path) << ", " << literal(mime)
-          << ", {reinterpret_cast<const unsigned char*>(" << name << "), " << bytes.size() << "}, "
-          << literal(policy) << "},\n";
+    const std::string body = brotli(bytes, text ? BROTLI_MODE_TEXT : BROTLI_MODE_GENERIC);
+    plain_total += bytes.size();
+    stored_total += body.size();
+    const std::string name = "kBody" + std::to_string(index++);
+    out << byte_literal(name, body);
+    table << "    {" << literal(url_path) << ", " << literal(mime) << ", {" << name << ", "
+          << body.size() << "}, " << bytes.size() << "},\n";
   }
   out << "\nconst Asset kAssets[] = {\n" << table.str() << "};\n\n}  // namespace\n\n";
   out << "const std::string_view kBridgeScript = " << literal(bridge) << ";\n\n";
+
+  const Json& capability = config.at("capability");
+  std::vector<std::string> windows;
+  for (const auto& pattern : capability.at("windows"))
+    windows.push_back(pattern.get<std::string>());
+  const std::string entry = "PermissionEntry{" + string_list(windows) + ", " +
+                            (capability.value("local", true) ? "true" : "false") + "}";
+  std::vector<std::string> authors;
+  for (const auto& author : config.at("package").at("authors"))
+    authors.push_back(author.get<std::string>());
+  const auto text_of = [](const Json& value) { return literal(value.get<std::string>()); };
+
   out << "Result<AppConfig> generated_context() {\n"
       << "  AppConfig config;\n"
-      << "  config.product_name = " << literal(config.at("productName").get<std::string>()) << ";\n"
-      << "  config.version = " << literal(config.at("version").get<std::string>()) << ";\n"
-      << "  config.identifier = " << literal(config.at("identifier").get<std::string>()) << ";\n"
-      << "  config.window.label = " << literal(window.at("label").get<std::string>()) << ";\n"
+      << "  config.product_name = " << text_of(config.at("productName")) << ";\n"
+      << "  config.version = " << text_of(config.at("version")) << ";\n"
+      << "  auto version = SemanticVersion::parse(config.version);\n"
+      << "  if (!version) return AppError::other(\"invalid version \" + config.version);\n"
+      << "  config.semantic_version = *version;\n"
+      << "  config.identifier = " << text_of(config.at("identifier")) << ";\n"
+      << "  config.package.name = " << text_of(config.at("package").at("name")) << ";\n"
+      << "  config.package.authors = " << string_list(authors) << ";\n"
+      << "  config.package.description = " << text_of(config.at("package").at("description"))
+      << ";\n"
+      << "  config.window.label = " << text_of(window.at("label")) << ";\n"
       << "  config.window.title = config.product_name;\n"
-      << "  config.window.page = " << literal(window.at("page").get<std::string>()) << ";\n"
+      << "  config.window.page = " << text_of(window.at("page")) << ";\n"
       << "  config.window.width = " << window.at("width").get<int>() << ";\n"
       << "  config.window.height = " << window.at("height").get<int>() << ";\n"
       << "  config.window.min_width = " << window.at("minWidth").get<int>() << ";\n"
       << "  config.window.min_height = " << window.at("minHeight").get<int>() << ";\n"
-      << "  config.window.background = " << literal(window.at("background").get<std::string>())
-      << ";\n";
-  for (const auto& permission : config.at("pagePermissions")) {
-    out << "  config.page_permissions.push_back(" << literal(permission.get<std::string>())
-        << ");\n";
+      << "  config.window.background = " << text_of(window.at("background")) << ";\n"
+      << "  config.window.title_bar_style = " << text_of(window.at("titleBarStyle")) << ";\n"
+      << "  config.window.hidden_title = "
+      << (window.at("hiddenTitle").get<bool>() ? "true" : "false") << ";\n"
+      << "  config.policy.directives = " << directives(config.at("security").at("csp")) << ";\n"
+      << "  config.development_policy.directives = "
+      << directives(config.at("security").at("devCsp")) << ";\n"
+      << "  config.frontend.dist = " << text_of(config.at("build").at("frontendDist")) << ";\n"
+      << "  config.frontend.dev_url = " << text_of(config.at("build").at("devUrl")) << ";\n"
+      << "  config.plugins = Json::parse(" << literal(config.at("plugins").dump())
+      << ", nullptr, false);\n"
+      << "  if (config.plugins.is_discarded()) return AppError::other(\"invalid plugin "
+         "settings\");\n"
+      << "  config.page_permissions = PagePermissions({";
+  for (const auto& command : granted_commands(capability)) {
+    out << "\n      {" << literal(command) << ", " << entry << "},";
   }
-  out << "  config.assets = AssetTable(kAssets);\n  return config;\n}\n\n}  // namespace mirvak\n";
+  out << "});\n"
+      << "  config.assets = AssetTable(kAssets, {" << literal(sha256_source(bridge)) << "}, {"
+      << page_hashes.str() << "});\n"
+      << "  return config;\n}\n\n}  // namespace mirvak\n";
 
   // Write beside the target and rename, so an interrupted build never leaves half a file.
   const fs::path partial = output_path.string() + ".partial";
@@ -218,6 +287,8 @@ int generate(const fs::path& config_path, const fs::path& asset_dir, const fs::p
     if (!file) throw std::runtime_error("cannot write " + partial.string());
   }
   fs::rename(partial, output_path);
+  std::cout << "Embedded page: " << files.size() << " files, " << plain_total
+            << " bytes, stored as " << stored_total << " bytes\n";
   return 0;
 }
 

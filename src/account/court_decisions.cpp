@@ -61,13 +61,6 @@ std::vector<std::string> decision_citation_parts(const Json& decision) {
   return parts;
 }
 
-void to_json(Json& json, const DecisionDetail& detail) {
-  json = Json::object();
-  json["id"] = detail.id;
-  json["citation"] = detail.citation;
-  json["text"] = detail.text;
-}
-
 DecisionDetail decision_detail_from_answer(std::string_view id, const Json& answer) {
   static const Json kNone;
   const Json* decision_value = member(answer, "decisionDetail");

@@ -44,9 +44,6 @@ struct DecisionDetail {
   bool operator==(const DecisionDetail&) const = default;
 };
 
-// {"id", "citation", "text"}, in that order.
-void to_json(Json& json, const DecisionDetail& detail);
-
 // The decision `id` from the cloud's detail answer: the ready "citationFormat" of the answer, or
 // of its "decisionDetail" only when the answer has none, else the citation parts joined with
 // " · "; the text of the decision's "html". Missing or mistyped pieces give empty texts.

@@ -102,8 +102,9 @@ std::string strip_tags(std::string_view source) {
   while (at < source.size()) {
     const char c = source[at];
     if (c == '&') {
-      const std::size_t semicolon = source.find(';', at + 1);
-      if (semicolon != std::string_view::npos && semicolon - at <= kMaxReferenceSpan &&
+      // Only the window a reference may span is searched, so a text full of "&" stays linear.
+      const std::size_t semicolon = source.substr(0, at + kMaxReferenceSpan + 1).find(';', at + 1);
+      if (semicolon != std::string_view::npos &&
           append_reference(source.substr(at + 1, semicolon - at - 1), out)) {
         at = semicolon + 1;
       } else {

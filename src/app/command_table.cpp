@@ -1,11 +1,13 @@
 #include "app/command_table.h"
 
+#include "commands/account_commands.h"
 #include "commands/backup_commands.h"
 #include "commands/cloud_commands.h"
 #include "commands/conversation_commands.h"
 #include "commands/document_commands.h"
 #include "commands/file_commands.h"
 #include "commands/masking_commands.h"
+#include "commands/remote_commands.h"
 #include "commands/vault_commands.h"
 
 namespace mirvak {
@@ -19,6 +21,8 @@ CommandTable build_command_table() {
   register_file_commands(table);
   register_document_commands(table);
   register_cloud_commands(table);
+  register_account_commands(table);
+  register_remote_commands(table);
   return table;
 }
 

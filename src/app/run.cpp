@@ -13,6 +13,7 @@
 #include "commands/task_runtime.h"
 #include "platform/stack_thread.h"
 #include "shell/shell.h"
+#include "shell/updater/updater_plugin.h"
 #include "vault/codec/vault_codec.h"
 
 namespace mirvak {
@@ -35,6 +36,33 @@ void single_instance_focus(Shell& shell) {
   window->unminimize();
   window->show();
   window->set_focus();
+}
+
+// The manifest's key of this build's package.
+#if defined(__aarch64__)
+constexpr char kUpdatePlatform[] = "linux-aarch64";
+#else
+constexpr char kUpdatePlatform[] = "linux-x86_64";
+#endif
+
+// Builds the updater from the configuration's "updater" entry and registers it with the shell.
+// Verified packages are kept under the data folder, in "updates". A test-driven start may
+// name its own manifest and key (MIRVAK_UPDATE_URL, MIRVAK_UPDATE_PUBKEY); no other start reads
+// them.
+Result<void> register_updater(Shell& shell, const AppConfig& config, bool automation) {
+  Json entry = config.plugins.value("updater", Json());
+  if (automation && entry.is_object()) {
+    if (const char* url = std::getenv("MIRVAK_UPDATE_URL")) entry["endpoints"] = Json::array({url});
+    if (const char* key = std::getenv("MIRVAK_UPDATE_PUBKEY")) entry["pubkey"] = key;
+  }
+  auto settings = UpdaterSettings::from_json(entry);
+  if (!settings) return settings.error();
+  auto data_dir = platform_data_folders().app_data_dir(config.identifier);
+  if (!data_dir) return data_dir.error();
+  return shell.register_plugin(
+      std::make_unique<UpdaterPlugin>(Updater(std::move(*settings), config.semantic_version,
+                                              kUpdatePlatform, *data_dir / "updates"),
+                                      shell.events()));
 }
 
 }  // namespace
@@ -86,15 +114,18 @@ int run(int argc, char** argv) {
   TaskRuntime runtime;
   Dispatcher dispatcher(table, AppHandle{shell.dialogs(), shell.opener(), shell.events()}, runtime);
   std::unique_ptr<AppState> state;
-  const int status = shell.run(
-      [&dispatcher](CommandCall call) { return dispatcher.dispatch(std::move(call)); },
-      [&dispatcher, &state](Shell& running) -> Result<void> {
-        auto created = app_setup(SetupInputs{running.resource_dir(), nullptr, platform_services()});
-        if (!created) return created.error();
-        state = std::move(*created);
-        dispatcher.set_state(state.get());
-        return ok();
-      });
+  const int status =
+      shell.run([&dispatcher](CommandCall call) { return dispatcher.dispatch(std::move(call)); },
+                [&dispatcher, &state, &config, &options](Shell& running) -> Result<void> {
+                  auto created = app_setup(SetupInputs{
+                      running.resource_dir(),
+                      [&] { return register_updater(running, config, options.automation); },
+                      platform_services()});
+                  if (!created) return created.error();
+                  state = std::move(*created);
+                  dispatcher.set_state(state.get());
+                  return ok();
+                });
   // Tasks may still wait for the network or a dialog; nothing of the application runs at exit,
   // so the process ends here instead of unwinding what they use.
   std::fflush(nullptr);

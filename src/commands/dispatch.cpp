@@ -1,6 +1,7 @@
 #include "commands/dispatch.h"
 
 #include <exception>
+#include <vector>
 
 #include "platform/secret.h"
 
@@ -8,12 +9,18 @@ namespace mirvak {
 namespace {
 
 // Passwords and recovery phrases arrive as JSON strings: wipe every string of the arguments
-// once the call is done with them.
-void wipe_strings(Json& value) {
-  if (value.is_string()) {
-    wipe(value.get_ref<std::string&>());
-  } else if (value.is_structured()) {
-    for (auto& item : value) wipe_strings(item);
+// once the call is done with them. Walks with a stack of its own: a value nested many
+// thousands of levels deep must not exhaust the thread's stack.
+void wipe_strings(Json& root) {
+  std::vector<Json*> pending{&root};
+  while (!pending.empty()) {
+    Json& value = *pending.back();
+    pending.pop_back();
+    if (value.is_string()) {
+      wipe(value.get_ref<std::string&>());
+    } else if (value.is_structured()) {
+      for (auto& item : value) pending.push_back(&item);
+    }
   }
 }
 

@@ -26,6 +26,8 @@ struct ExtractionRecord {
   std::multiset<std::string> held;  // guarded by mutex
   // Outcomes that found no open vault, by file id, waiting for the next opening.
   std::map<std::string, ExtractionOutcome, std::less<>> kept;  // guarded by mutex
+  // Held files whose extraction is to end at the next page: deleted, or their vault destroyed.
+  std::set<std::string, std::less<>> stopping;  // guarded by mutex
 };
 
 // Never destroyed: detached threads may still use it while the process exits.
@@ -34,10 +36,18 @@ ExtractionRecord& extraction_record() {
   return *record;
 }
 
+bool is_stopping(const std::string& id) {
+  ExtractionRecord& record = extraction_record();
+  std::lock_guard lock(record.mutex);
+  return record.stopping.contains(id);
+}
+
 ExtractionOutcome extract_outcome(const ExtractionJob& job) {
   std::lock_guard one_at_a_time(extraction_lock());
   try {
-    auto extracted = extract_text(job.bytes, job.name);
+    ExtractionLimits limits;
+    limits.stopped = [&job] { return is_stopping(job.id); };
+    auto extracted = extract_text(job.bytes, job.name, limits);
     if (!extracted) return app_error_message(extracted.error());
     return ExtractedFileText{std::move(extracted->text), extracted->used_ocr};
   } catch (const std::exception& failure) {
@@ -51,6 +61,7 @@ ExtractionOutcome extract_outcome(const ExtractionJob& job) {
 void release_hold(ExtractionRecord& record, const std::string& id) {
   auto held = record.held.find(id);
   if (held != record.held.end()) record.held.erase(held);
+  if (!record.held.contains(id)) record.stopping.erase(id);
 }
 
 // Writes the outcome kept for `id`, if it is still there. Whoever takes it out of `kept` writes
@@ -79,7 +90,8 @@ void finish_job(AppState& state, EventEmitter& events, ExtractionJob& job, bool&
     // Kept and released in one step: an opening sees the file either held or kept, never
     // neither, so it never marks a finished extraction as interrupted.
     std::lock_guard lock(record.mutex);
-    record.kept.insert_or_assign(job.id, std::move(outcome));
+    // A stopped file has no row left to write to.
+    if (!record.stopping.contains(job.id)) record.kept.insert_or_assign(job.id, std::move(outcome));
     release_hold(record, job.id);
     released = true;
   }
@@ -165,6 +177,19 @@ Result<void> settle_files_on_open(Vault& vault) {
   auto failed = fail_interrupted_files(vault, held);
   if (!failed) return failed.error();
   return ok();
+}
+
+void stop_extraction(const std::string& id) {
+  ExtractionRecord& record = extraction_record();
+  std::lock_guard lock(record.mutex);
+  if (record.held.contains(id)) record.stopping.insert(id);
+}
+
+void stop_all_extractions() {
+  ExtractionRecord& record = extraction_record();
+  std::lock_guard lock(record.mutex);
+  record.stopping.insert(record.held.begin(), record.held.end());
+  record.kept.clear();
 }
 
 void wait_for_extractions_idle() {

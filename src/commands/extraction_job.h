@@ -52,6 +52,13 @@ Result<void> settle_files_on_open(Vault& vault);
 // held together with the vault lock.
 std::mutex& extraction_lock();
 
+// Ends the extraction of file `id` between two pages, when one runs or waits: the file was
+// deleted. Its outcome is neither written nor kept.
+void stop_extraction(const std::string& id);
+// The same for every file held now, and drops the outcomes kept for the next opening: the
+// vault they belong to was destroyed.
+void stop_all_extractions();
+
 // Blocks until no extraction thread of the process is running. Threads started later are not
 // waited for.
 void wait_for_extractions_idle();

@@ -192,7 +192,10 @@ void register_file_commands(CommandTable& table) {
   table.add(
       "file_delete", Runs::EventLoop,
       [](CommandContext& context, std::string id) {
-        return with_open_vault(context.state, [&](Vault& vault) { return delete_file(vault, id); });
+        auto deleted =
+            with_open_vault(context.state, [&](Vault& vault) { return delete_file(vault, id); });
+        if (deleted) stop_extraction(id);
+        return deleted;
       },
       TextArg{"id"});
   table.add(

@@ -79,4 +79,11 @@ void to_json(Json& json, const MaskResult& result) {
   json["entries"] = result.entries;
 }
 
+void to_json(Json& json, const DecisionDetail& detail) {
+  json = Json::object();
+  json["id"] = detail.id;
+  json["citation"] = detail.citation;
+  json["text"] = detail.text;
+}
+
 }  // namespace mirvak

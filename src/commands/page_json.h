@@ -1,5 +1,6 @@
 #pragma once
 
+#include "account/court_decisions.h"
 #include "base/json.h"
 #include "masking/placeholders.h"
 #include "vault/stores/conversations_store.h"
@@ -35,5 +36,8 @@ void to_json(Json& json, const MaskEntry& entry);
 
 // {"masked", "replaced", "entries"}.
 void to_json(Json& json, const MaskResult& result);
+
+// {"id", "citation", "text"}, in that order.
+void to_json(Json& json, const DecisionDetail& detail);
 
 }  // namespace mirvak

@@ -340,6 +340,7 @@ Result<void> vault_destroy(CommandContext& context, std::string confirmation) {
     if (!guard) return poisoned_lock();
     (**guard).reset();
   }
+  stop_all_extractions();
   if (auto removed = remove_database_files(database_path(state)); !removed) return removed.error();
   return forget_stored_key(*state.credentials, record_path(state));
 }

@@ -1,5 +1,6 @@
 #include "documents/extract_text.h"
 
+#include <algorithm>
 #include <string>
 
 #include "base/white_space.h"
@@ -49,10 +50,12 @@ std::string normalise(std::string_view raw) {
 }
 
 Result<ExtractedText> extract_with_engine(std::span<const std::uint8_t> bytes,
-                                          std::string_view name, FileKind kind) {
+                                          std::string_view name, FileKind kind,
+                                          const ExtractionLimits& limits) {
   const std::string_view mime_type = engine_mime_type(kind);
-  auto output = run_extraction_engine(bytes, mime_type, extraction_config());
+  auto output = run_extraction_engine(bytes, mime_type, extraction_config(), limits);
   if (!output) {
+    if (app_error_message(output.error()) == kExtractionStopped) return output.error();
     return AppError::other(std::string(name) + " okunamadı: " + app_error_message(output.error()));
   }
   const bool image = mime_type.starts_with("image/");
@@ -63,7 +66,8 @@ Result<ExtractedText> extract_with_engine(std::span<const std::uint8_t> bytes,
 
 Result<ExtractedText> extract_raw_text_within(std::span<const std::uint8_t> bytes,
                                               std::string_view name, int depth,
-                                              ExpansionBudget& budget) {
+                                              ExpansionBudget& budget,
+                                              const ExtractionLimits& limits) {
   const FileKind kind = file_kind(name);
   switch (kind) {
     case FileKind::PlainText:
@@ -73,12 +77,12 @@ Result<ExtractedText> extract_raw_text_within(std::span<const std::uint8_t> byte
     case FileKind::Udf:
       return read_udf_text(bytes, budget);
     case FileKind::Eyp:
-      return read_eyp_text(bytes, depth, budget);
+      return read_eyp_text(bytes, depth, limits, budget);
     case FileKind::Pdf:
     case FileKind::Png:
     case FileKind::Jpeg:
     case FileKind::Tiff:
-      return extract_with_engine(bytes, name, kind);
+      return extract_with_engine(bytes, name, kind, limits);
     case FileKind::Unsupported:
       break;
   }
@@ -88,11 +92,16 @@ Result<ExtractedText> extract_raw_text_within(std::span<const std::uint8_t> byte
 Result<ExtractedText> extract_raw_text(std::span<const std::uint8_t> bytes, std::string_view name,
                                        int depth) {
   ExpansionBudget budget;
-  return extract_raw_text_within(bytes, name, depth, budget);
+  return extract_raw_text_within(bytes, name, depth, budget, ExtractionLimits{});
 }
 
-Result<ExtractedText> extract_text(std::span<const std::uint8_t> bytes, std::string_view name) {
-  auto raw = extract_raw_text(bytes, name, 0);
+Result<ExtractedText> extract_text(std::span<const std::uint8_t> bytes, std::string_view name,
+                                   const ExtractionLimits& limits) {
+  // Pages past the kept length are not read at all.
+  ExtractionLimits bounded = limits;
+  bounded.enough_chars = std::min(bounded.enough_chars, kMaxExtractedChars);
+  ExpansionBudget budget;
+  auto raw = extract_raw_text_within(bytes, name, 0, budget, bounded);
   if (!raw) return raw;
   std::string text = normalise(raw->text);
   if (text.empty()) return AppError::other("belgede okunabilir metin bulunamadı");

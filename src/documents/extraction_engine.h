@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,6 +25,19 @@ struct EngineOutput {
   bool used_ocr = false;
 };
 
+// When to end an extraction early.
+struct ExtractionLimits {
+  // No more pages are read once the pages before them hold this many visible characters.
+  std::size_t enough_chars = std::numeric_limits<std::size_t>::max();
+  // Asked between pages; true ends the extraction with kExtractionStopped.
+  std::function<bool()> stopped;
+};
+
+inline constexpr std::string_view kExtractionStopped = "belge işleme durduruldu";
+// The most pages of one file that OCR reads; a file that needs more is refused before any is
+// read. A scanned case file of a few thousand pages fits.
+inline constexpr int kMaxOcrPages = 5000;
+
 // The resolution at which a PDF page without a text layer is drawn for OCR.
 inline constexpr int kOcrRenderDpi = 300;
 // A page whose text layer holds fewer visible characters than this is treated as a scan.
@@ -32,9 +47,11 @@ inline constexpr std::size_t kMinTextLayerChars = 10;
 // ("image/png", "image/jpeg", "image/tiff"; every page of a TIFF). A PDF page keeps its text
 // layer; a page whose layer is (nearly) empty is drawn at kOcrRenderDpi (less for a page too
 // large for kMaxImagePixels) and recognised when `config` enables OCR. Images are always
-// recognised. Blocks until done. Fails with Other holding the engine's own message.
+// recognised. Pages are read by several OCR engines at once; the text is the same as read one
+// page after another. Blocks until done. Fails with Other holding the engine's own message.
 Result<EngineOutput> run_extraction_engine(std::span<const std::uint8_t> bytes,
                                            std::string_view mime_type,
-                                           const ExtractionConfig& config);
+                                           const ExtractionConfig& config,
+                                           const ExtractionLimits& limits = {});
 
 }  // namespace mirvak

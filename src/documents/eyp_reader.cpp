@@ -50,7 +50,7 @@ bool eyp_entry_before(std::string_view a, std::string_view b) {
 }
 
 Result<ExtractedText> read_eyp_text(std::span<const std::uint8_t> bytes, int depth,
-                                    ExpansionBudget& budget) {
+                                    const ExtractionLimits& limits, ExpansionBudget& budget) {
   if (depth >= kMaxEypDepth) return AppError::other("iç içe EYP paketi çok derin");
   auto package = ZipReader::open(bytes);
   if (!package) return AppError::other("EYP paketi açılamadı");
@@ -70,7 +70,8 @@ Result<ExtractedText> read_eyp_text(std::span<const std::uint8_t> bytes, int dep
     }
     auto entry = package->read(*index, budget);
     if (!entry) return std::move(entry).error();
-    auto part = extract_raw_text_within(*entry, name, depth + 1, budget);
+    auto part = extract_raw_text_within(*entry, name, depth + 1, budget, limits);
+    if (limits.stopped && limits.stopped()) return AppError::other(std::string(kExtractionStopped));
     // A package that expanded past the limit fails whole, even from deep inside.
     if (budget.is_exhausted()) return package_too_large_error();
     if (!text.empty()) text += "\n\n";

@@ -1,11 +1,15 @@
 // Image decoding on Leptonica.
 #include <leptonica/allheaders.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "documents/picture.h"
+#include "documents/png_reader.h"
 
 namespace mirvak {
 namespace {
@@ -69,18 +73,90 @@ Pix* prepare_for_ocr(Pix* pix) {
   return pix;
 }
 
+// The 16- or 32-bit unsigned number at `at` in the byte order of the TIFF file; `big` for
+// "MM" files.
+std::uint32_t tiff_number(std::span<const std::uint8_t> bytes, std::size_t at, int size, bool big) {
+  std::uint32_t value = 0;
+  for (int i = 0; i < size; ++i) {
+    const std::uint32_t byte = bytes[at + static_cast<std::size_t>(big ? i : size - 1 - i)];
+    value = (value << 8) | byte;
+  }
+  return value;
+}
+
+bool tiff_big_endian(std::span<const std::uint8_t> bytes) { return bytes[0] == 'M'; }
+
+std::size_t first_tiff_directory(std::span<const std::uint8_t> bytes) {
+  return tiff_number(bytes, 4, 4, tiff_big_endian(bytes));
+}
+
+// Width and height from the page directory at `offset` of a classic TIFF; none when the
+// directory lies outside the file or names no size.
+std::optional<std::pair<l_int32, l_int32>> tiff_page_size(std::span<const std::uint8_t> bytes,
+                                                          std::size_t offset) {
+  const bool big = tiff_big_endian(bytes);
+  if (tiff_number(bytes, 2, 2, big) != 42) return std::nullopt;  // BigTIFF and others
+  if (offset < 8 || offset > bytes.size() - 2) return std::nullopt;
+  const std::size_t fields = tiff_number(bytes, offset, 2, big);
+  if (fields * 12 > bytes.size() - offset - 2) return std::nullopt;
+  std::int64_t width = -1, height = -1;
+  for (std::size_t i = 0; i < fields; ++i) {
+    const std::size_t at = offset + 2 + i * 12;
+    const std::uint32_t tag = tiff_number(bytes, at, 2, big);
+    const std::uint32_t type = tiff_number(bytes, at + 2, 2, big);
+    if (tag != 256 && tag != 257) continue;
+    // SHORT (3) or LONG (4), one value, kept in the entry itself.
+    if ((type != 3 && type != 4) || tiff_number(bytes, at + 4, 4, big) != 1) return std::nullopt;
+    const std::uint32_t value = tiff_number(bytes, at + 8, type == 3 ? 2 : 4, big);
+    (tag == 256 ? width : height) = value;
+  }
+  if (width < 0 || height < 0 || width > INT32_MAX || height > INT32_MAX) return std::nullopt;
+  return std::pair{static_cast<l_int32>(width), static_cast<l_int32>(height)};
+}
+
+// A Pix holding the decoded PNG: 8-bit grey, or 32-bit RGB.
+Pix* pix_of(const PngImage& png) {
+  Pix* pix = pixCreate(png.width, png.height, png.channels == 1 ? 8 : 32);
+  if (pix == nullptr) return nullptr;
+  if (png.dpi > 0) pixSetResolution(pix, png.dpi, png.dpi);
+  l_uint32* data = pixGetData(pix);
+  const l_int32 words_per_line = pixGetWpl(pix);
+  const std::uint8_t* source = png.pixels.data();
+  for (int y = 0; y < png.height; ++y) {
+    l_uint32* line = data + static_cast<std::size_t>(y) * words_per_line;
+    for (int x = 0; x < png.width; ++x) {
+      if (png.channels == 1) {
+        SET_DATA_BYTE(line, x, *source++);
+      } else {
+        l_uint32 pixel = 0;
+        composeRGBPixel(source[0], source[1], source[2], &pixel);
+        line[x] = pixel;
+        source += 3;
+      }
+    }
+  }
+  return pix;
+}
+
 }  // namespace
 
 Picture::~Picture() {
   if (pix_ != nullptr) pixDestroy(&pix_);
 }
 
-Result<int> image_page_count(std::span<const std::uint8_t> bytes) {
+Result<Picture> ImagePages::ready_for_ocr(Pix* pix) {
+  pix = prepare_for_ocr(pix);
+  if (pix == nullptr) return AppError::other("görüntü dönüştürülemedi");
+  return Picture(pix);
+}
+
+Result<ImagePages> ImagePages::open(std::span<const std::uint8_t> bytes) {
   silence_leptonica_once();
   switch (image_format(bytes)) {
     case ImageFormat::Png:
+      return ImagePages(bytes, Format::Png, 1, 0);
     case ImageFormat::Jpeg:
-      return 1;
+      return ImagePages(bytes, Format::Jpeg, 1, 0);
     case ImageFormat::Tiff:
       break;
     case ImageFormat::Other:
@@ -92,41 +168,63 @@ Result<int> image_page_count(std::span<const std::uint8_t> bytes) {
   const l_ok counted = tiffGetCount(stream, &pages);
   std::fclose(stream);
   if (counted != 0 || pages <= 0) return AppError::other("TIFF dosyası okunamadı");
-  return static_cast<int>(pages);
+  return ImagePages(bytes, Format::Tiff, static_cast<int>(pages), 0);
 }
 
-Result<Picture> decode_image_page(std::span<const std::uint8_t> bytes, int index) {
-  silence_leptonica_once();
-  const ImageFormat format = image_format(bytes);
-  if (format == ImageFormat::Other) return unknown_format_error();
-  l_int32 width = 0, height = 0, bits = 0, samples = 0, colour_map = 0, file_format = 0;
+Result<Picture> ImagePages::next() {
+  if (read_ >= count_) return AppError::other("görüntüde böyle bir sayfa yok");
   Pix* pix = nullptr;
-  if (format == ImageFormat::Tiff) {
-    l_int32 resolution = 0;
-    if (readHeaderMemTiff(bytes.data(), bytes.size(), index, &width, &height, &bits, &samples,
-                          &resolution, &colour_map, &file_format) != 0) {
-      return AppError::other("TIFF sayfası " + std::to_string(index + 1) + " okunamadı");
-    }
-    if (auto fits = check_size(width, height); !fits) return std::move(fits).error();
-    pix = pixReadMemTiff(bytes.data(), bytes.size(), index);
+  if (format_ == Format::Tiff) {
+    auto page = next_tiff_page();
+    ++read_;
+    return page;
+  }
+  ++read_;
+  if (format_ == Format::Png) {
+    auto png = read_png(bytes_, kMaxImagePixels);
+    if (!png) return std::move(png).error();
+    pix = pix_of(*png);
+    if (pix == nullptr) return AppError::other("görüntü için bellek ayrılamadı");
   } else {
-    if (index != 0) return AppError::other("görüntüde böyle bir sayfa yok");
-    if (pixReadHeaderMem(bytes.data(), bytes.size(), &file_format, &width, &height, &bits, &samples,
-                         &colour_map) != 0) {
+    l_int32 width = 0, height = 0, bits = 0, samples = 0, colour_map = 0, file_format = 0;
+    if (pixReadHeaderMem(bytes_.data(), bytes_.size(), &file_format, &width, &height, &bits,
+                         &samples, &colour_map) != 0) {
       return AppError::other("görüntü başlığı okunamadı");
     }
     if (auto fits = check_size(width, height); !fits) return std::move(fits).error();
-    pix = pixReadMem(bytes.data(), bytes.size());
+    pix = pixReadMem(bytes_.data(), bytes_.size());
+    if (pix == nullptr) return AppError::other("görüntü çözülemedi");
+    // The decoded size must be the one the header promised.
+    if (pixGetWidth(pix) != width || pixGetHeight(pix) != height) {
+      pixDestroy(&pix);
+      return AppError::other("görüntü çözülemedi");
+    }
   }
-  if (pix == nullptr) return AppError::other("görüntü çözülemedi");
-  // The decoded size must be the one the header promised.
-  if (pixGetWidth(pix) != width || pixGetHeight(pix) != height) {
+  return ready_for_ocr(pix);
+}
+
+Result<Picture> ImagePages::next_tiff_page() {
+  const std::string unreadable = "TIFF sayfası " + std::to_string(read_ + 1) + " okunamadı";
+  // The page's directory is read here for its size; Leptonica then decodes that page alone
+  // and tells where the next directory starts, so the file is walked once.
+  const std::size_t directory = next_offset_ != 0 ? next_offset_ : first_tiff_directory(bytes_);
+  const auto size = tiff_page_size(bytes_, directory);
+  if (!size) return AppError::other(unreadable);
+  if (auto fits = check_size(size->first, size->second); !fits) return std::move(fits).error();
+  std::size_t offset = next_offset_;
+  Pix* pix = pixReadMemFromMultipageTiff(bytes_.data(), bytes_.size(), &offset);
+  if (pix == nullptr) return AppError::other(unreadable);
+  next_offset_ = offset;
+  if (pixGetWidth(pix) != size->first || pixGetHeight(pix) != size->second) {
     pixDestroy(&pix);
     return AppError::other("görüntü çözülemedi");
   }
-  pix = prepare_for_ocr(pix);
-  if (pix == nullptr) return AppError::other("görüntü dönüştürülemedi");
-  return Picture(pix);
+  if (offset == 0 && read_ + 1 < count_) {
+    // The chain ended before the counted pages did.
+    pixDestroy(&pix);
+    return AppError::other(unreadable);
+  }
+  return ready_for_ocr(pix);
 }
 
 Result<Picture> picture_from_grey(const GreyImage& image) {

@@ -9,6 +9,7 @@
 #include "base/result.h"
 #include "documents/expansion_budget.h"
 #include "documents/extracted_text.h"
+#include "documents/extraction_engine.h"
 
 namespace mirvak {
 
@@ -28,7 +29,7 @@ Result<ExtractedText> read_udf_text(std::span<const std::uint8_t> bytes, Expansi
 // EYP: the readable entries of the package, each read at `depth` + 1 and headed by its name,
 // the cover letter ("ustyazi") first; a part that fails is reported in its place.
 Result<ExtractedText> read_eyp_text(std::span<const std::uint8_t> bytes, int depth,
-                                    ExpansionBudget& budget);
+                                    const ExtractionLimits& limits, ExpansionBudget& budget);
 
 // The names of the package's entries worth reading, in archive order: entries that open,
 // are no folder and have a kind we can read.

@@ -26,19 +26,40 @@ class Picture {
   Pix* pix() const { return pix_; }
 
  private:
-  friend Result<Picture> decode_image_page(std::span<const std::uint8_t>, int);
+  friend class ImagePages;
   friend Result<Picture> picture_from_grey(const GreyImage&);
   explicit Picture(Pix* pix) : pix_(pix) {}
   Pix* pix_;
 };
 
-// The number of images in a PNG, JPEG or TIFF file: the pages of a TIFF, 1 for the others.
-// Fails with Other when the bytes are none of these three formats.
-Result<int> image_page_count(std::span<const std::uint8_t> bytes);
+// The images of a PNG, JPEG or TIFF file (every page of a TIFF, one for the others), decoded
+// one after another in a single pass over the file. `bytes` must outlive the reader. Not safe
+// to share between threads.
+class ImagePages {
+ public:
+  // Fails with Other when the bytes are none of the three formats, or a TIFF whose pages
+  // cannot be counted.
+  static Result<ImagePages> open(std::span<const std::uint8_t> bytes);
 
-// Image `index` (from 0) of a PNG, JPEG or TIFF file. Fails with Other when the image is
-// larger than kMaxImagePixels (checked from its header, before decoding) or cannot be decoded.
-Result<Picture> decode_image_page(std::span<const std::uint8_t> bytes, int index);
+  int count() const { return count_; }
+  // The next image. Fails with Other when it is larger than kMaxImagePixels (checked from its
+  // header, before decoding), cannot be decoded, or when all `count()` were read.
+  Result<Picture> next();
+
+ private:
+  enum class Format { Png, Jpeg, Tiff };
+  ImagePages(std::span<const std::uint8_t> bytes, Format format, int count, std::size_t offset)
+      : bytes_(bytes), format_(format), count_(count), next_offset_(offset) {}
+  Result<Picture> next_tiff_page();
+  // Takes `pix` and makes it ready for OCR.
+  static Result<Picture> ready_for_ocr(Pix* pix);
+
+  std::span<const std::uint8_t> bytes_;
+  Format format_;
+  int count_;
+  int read_ = 0;
+  std::size_t next_offset_;  // of the next TIFF page's directory
+};
 
 Result<Picture> picture_from_grey(const GreyImage& image);
 

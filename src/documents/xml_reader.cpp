@@ -61,7 +61,7 @@ XmlReader::XmlReader(std::string_view text) : state_(std::make_unique<State>()) 
   init_libxml_once();
   if (text.size() > static_cast<std::size_t>(INT_MAX)) return;  // next() reports Malformed
   state_->reader = xmlReaderForMemory(text.data(), static_cast<int>(text.size()), nullptr, "UTF-8",
-                                      XML_PARSE_NONET);
+                                      XML_PARSE_NONET | XML_PARSE_HUGE);
   if (state_->reader != nullptr) {
     xmlTextReaderSetStructuredErrorHandler(
         state_->reader, [](void* context, xmlErrorPtr error) { on_error(context, error); },

@@ -6,10 +6,13 @@
 #include <unordered_set>
 
 #include "masking/checksums.h"
-#include "masking/dictionary_search.h"
+#include "masking/compiled_dictionary.h"
 #include "masking/folded_text.h"
+#include "masking/piecewise_search.h"
 #include "masking/turkish_fold.h"
 #include "masking/unicode_text.h"
+#include "platform/parallel_tasks.h"
+#include "platform/processor_count.h"
 
 namespace mirvak {
 namespace {
@@ -72,42 +75,67 @@ class SpanCollector {
   void add(std::size_t start, std::size_t end, std::uint8_t score, EntityKind kind) {
     if (end > start && enabled_.contains(kind)) spans_.push_back({start, end, score, kind});
   }
-  std::vector<DetectedSpan> take() { return std::move(spans_); }
+  std::vector<DetectedSpan>& spans() { return spans_; }
 
  private:
   EntityKindSet enabled_;
   std::vector<DetectedSpan> spans_;
 };
 
-// The dictionary's names, in entry order and for each entry in order of start, as if each name
-// were searched by itself with FoldedText::find_all, but in one pass over the folded text.
-void add_dictionary_spans(std::string_view text, const std::vector<DictionaryEntry>& dictionary,
-                          EntityKindSet enabled, SpanCollector& spans) {
-  std::vector<std::string> needles;
-  std::vector<EntityKind> kinds;
-  needles.reserve(dictionary.size());
-  for (const DictionaryEntry& entry : dictionary) {
-    // A switched-off kind would be dropped after the search anyway.
-    if (!enabled.contains(entry.kind)) continue;
-    needles.push_back(fold_key(entry.value));
-    kinds.push_back(entry.kind);
+// The dictionary's names that start in text[begin, end), as if each name were searched by itself
+// with FoldedText::find_all, but in one pass over the folded text. They come by end rather than
+// by entry: resolve_overlaps orders them all the same, since of two dictionary spans only those
+// of one range tie on its keys, and those come in entry order here too (one needle's copies
+// end at one node of the automaton, in entry order).
+void add_dictionary_spans(std::string_view text, std::size_t begin, std::size_t end,
+                          const CompiledDictionary& dictionary, SpanCollector& spans) {
+  if (dictionary.empty() || begin >= end) return;
+  // Past `end`, enough folded text for the longest name that starts before it: a white-space
+  // run folds to one byte, any other character to at least one.
+  std::size_t reach = end;
+  for (std::size_t folded = 1; folded < dictionary.search().longest_needle() && reach < text.size();
+       ++folded) {
+    if (!is_white_space_code_point(next_code_point(text, reach))) continue;
+    while (reach < text.size()) {
+      std::size_t next = reach;
+      if (!is_white_space_code_point(next_code_point(text, next))) break;
+      reach = next;
+    }
   }
-  if (needles.empty()) return;
-  const FoldedText folded = FoldedText::build(text);
-  auto occurrences = DictionarySearch(needles).find_all(folded.folded());
-  std::sort(occurrences.begin(), occurrences.end(), [](const auto& a, const auto& b) {
-    return a.needle != b.needle ? a.needle < b.needle : a.start < b.start;
-  });
-  for (const auto& occurrence : occurrences) {
+  const FoldedText folded = FoldedText::build(text, begin, reach);
+  for (const auto& occurrence : dictionary.search().find_all(folded.folded())) {
     std::size_t start = 0;
-    std::size_t end = 0;
-    if (!folded.source_range(occurrence.start, occurrence.end, start, end)) continue;
+    std::size_t stop = 0;
+    if (!folded.source_range(occurrence.start, occurrence.end, start, stop)) continue;
+    if (start >= end) continue;  // the next piece's
     if (!folded.is_word_boundary(start, FoldedText::Side::Before) ||
-        !folded.is_word_boundary(end, FoldedText::Side::After)) {
+        !folded.is_word_boundary(stop, FoldedText::Side::After)) {
       continue;
     }
-    spans.add(start, end, kDictionaryScore, kinds[occurrence.needle]);
+    spans.add(start, stop, kDictionaryScore, dictionary.kind(occurrence.needle));
   }
+}
+
+// Bounds for searching the dictionary piece by piece: `bounds` with each inner bound moved out
+// of the white-space run it falls in, so that each piece folds as it does within the whole.
+std::vector<std::size_t> dictionary_bounds(std::string_view text,
+                                           const std::vector<std::size_t>& bounds) {
+  std::vector<std::size_t> moved = {0};
+  for (std::size_t i = 1; i + 1 < bounds.size(); ++i) {
+    std::size_t bound = std::max(bounds[i], moved.back());
+    while (bound > 0 && bound < text.size()) {
+      std::size_t before = bound;
+      std::size_t after = bound;
+      if (!is_white_space_code_point(previous_code_point(text, before)) ||
+          !is_white_space_code_point(next_code_point(text, after))) {
+        break;
+      }
+      bound = after;
+    }
+    if (bound < text.size() && bound > moved.back()) moved.push_back(bound);
+  }
+  moved.push_back(text.size());
+  return moved;
 }
 
 // The runs of non-stop words of at least two words inside one person match.
@@ -144,6 +172,151 @@ void add_person_spans(std::string_view text, const RegexMatch& match, SpanCollec
 
 std::string_view piece(std::string_view text, const RegexMatch& match) {
   return text.substr(match.start, match.end - match.start);
+}
+
+// One pattern source of the detector: its matches and how a match becomes spans.
+struct PatternPass {
+  EntityKind kind;
+  const RegexPattern* pattern;  // none for the e-mail search, which has a search of its own
+  void (*add)(std::string_view text, const RegexMatch& match, SpanCollector& spans);
+};
+
+// The pattern sources in the order in which their spans are added.
+std::vector<PatternPass> pattern_passes(EntityKindSet enabled) {
+  const Detector& d = detector();
+  const std::vector<PatternPass> all = {
+      {EntityKind::Tckn, &d.tckn,
+       [](std::string_view text, const RegexMatch& m, SpanCollector& spans) {
+         if (is_valid_tckn(piece(text, m))) spans.add(m.start, m.end, kTcknScore, EntityKind::Tckn);
+       }},
+      {EntityKind::Vkn, &d.iban,
+       [](std::string_view text, const RegexMatch& m, SpanCollector& spans) {
+         if (is_valid_iban(piece(text, m))) spans.add(m.start, m.end, kIbanScore, EntityKind::Vkn);
+       }},
+      {EntityKind::Vkn, &d.vkn,
+       [](std::string_view text, const RegexMatch& m, SpanCollector& spans) {
+         if (is_valid_vkn(piece(text, m))) spans.add(m.start, m.end, kVknScore, EntityKind::Vkn);
+       }},
+      {EntityKind::Tel, nullptr,
+       [](std::string_view, const RegexMatch& m, SpanCollector& spans) {
+         spans.add(m.start, m.end, kEmailScore, EntityKind::Tel);
+       }},
+      {EntityKind::Tel, &d.phone,
+       [](std::string_view, const RegexMatch& m, SpanCollector& spans) {
+         spans.add(m.start, m.end, kPhoneScore, EntityKind::Tel);
+       }},
+      {EntityKind::Esas, &d.esas,
+       [](std::string_view text, const RegexMatch& m, SpanCollector& spans) {
+         // Two years with a slash between them are a range of years, not a case number.
+         if (!detector().year_range.find_at(piece(text, m), 0, /*anchored=*/true,
+                                            RegexScratch::for_this_thread())) {
+           spans.add(m.start, m.end, kEsasScore, EntityKind::Esas);
+         }
+       }},
+      {EntityKind::Kurum, &d.company,
+       [](std::string_view, const RegexMatch& m, SpanCollector& spans) {
+         spans.add(m.start, m.end, kCompanyScore, EntityKind::Kurum);
+       }},
+      {EntityKind::Adres, &d.address,
+       [](std::string_view, const RegexMatch& m, SpanCollector& spans) {
+         spans.add(m.start, m.end, kAddressScore, EntityKind::Adres);
+       }},
+      {EntityKind::Kisi, &d.titled_person,
+       [](std::string_view, const RegexMatch& m, SpanCollector& spans) {
+         if (m.group1) {
+           spans.add(m.group1->first, m.group1->second, kTitledPersonScore, EntityKind::Kisi);
+         }
+       }},
+      {EntityKind::Kisi, &d.person, add_person_spans},
+  };
+  std::vector<PatternPass> passes;
+  for (const PatternPass& pass : all) {
+    if (enabled.contains(pass.kind)) passes.push_back(pass);
+  }
+  return passes;
+}
+
+std::vector<RegexMatch> find_pass_matches(const PatternPass& pass, const RegexSubject& subject) {
+  RegexScratch& scratch = RegexScratch::for_this_thread();
+  if (pass.pattern == nullptr) return find_email_addresses(subject, scratch);
+  return pass.pattern->find_all(subject, scratch);
+}
+
+// Below this length a text is searched on the calling thread alone: starting threads would cost
+// more than they save.
+constexpr std::size_t kParallelTextBytes = 256 * 1024;
+constexpr std::size_t kPieceBytes = 128 * 1024;
+
+// The candidates of every source in the order of the sources, searched on up to `threads`
+// threads: each pattern over each piece of the text, the e-mail search and the dictionary
+// each as a whole, then each source's pieces joined and turned into spans.
+std::vector<DetectedSpan> collect_in_parallel(const RegexSubject& subject,
+                                              const CompiledDictionary& dictionary,
+                                              const std::vector<PatternPass>& passes,
+                                              EntityKindSet enabled, std::size_t piece_bytes,
+                                              std::size_t threads) {
+  const std::string_view text = subject.text();
+  const std::vector<std::size_t> bounds = split_into_pieces(text, piece_bytes);
+  const std::size_t piece_count = bounds.size() - 1;
+  std::vector<std::vector<std::vector<RegexMatch>>> found(passes.size());
+  for (std::size_t p = 0; p < passes.size(); ++p) {
+    found[p].resize(passes[p].pattern != nullptr ? piece_count : 1);
+  }
+  const std::vector<std::size_t> name_bounds =
+      dictionary.empty() ? std::vector<std::size_t>{} : dictionary_bounds(text, bounds);
+  std::vector<SpanCollector> dictionary_spans(name_bounds.empty() ? 0 : name_bounds.size() - 1,
+                                              SpanCollector(enabled));
+  // The e-mail search of the whole text first, being the longest task; then the pieces.
+  struct Task {
+    std::size_t pass;  // kDictionaryTask for the dictionary
+    std::size_t piece;
+  };
+  constexpr std::size_t kDictionaryTask = static_cast<std::size_t>(-1);
+  std::vector<Task> tasks;
+  for (std::size_t p = 0; p < passes.size(); ++p) {
+    if (passes[p].pattern == nullptr) tasks.push_back({p, 0});
+  }
+  for (std::size_t piece_index = 0; piece_index < piece_count; ++piece_index) {
+    if (piece_index < dictionary_spans.size()) tasks.push_back({kDictionaryTask, piece_index});
+    for (std::size_t p = 0; p < passes.size(); ++p) {
+      if (passes[p].pattern != nullptr) tasks.push_back({p, piece_index});
+    }
+  }
+  run_tasks_in_parallel(tasks.size(), threads, [&](std::size_t index) {
+    const Task task = tasks[index];
+    if (task.pass == kDictionaryTask) {
+      add_dictionary_spans(text, name_bounds[task.piece], name_bounds[task.piece + 1], dictionary,
+                           dictionary_spans[task.piece]);
+    } else if (passes[task.pass].pattern == nullptr) {
+      found[task.pass][0] = find_pass_matches(passes[task.pass], subject);
+    } else {
+      found[task.pass][task.piece] =
+          find_in_piece(*passes[task.pass].pattern, text, bounds[task.piece],
+                        bounds[task.piece + 1], RegexScratch::for_this_thread());
+    }
+  });
+
+  std::vector<SpanCollector> pass_spans(passes.size(), SpanCollector(enabled));
+  run_tasks_in_parallel(passes.size(), threads, [&](std::size_t p) {
+    const PatternPass& pass = passes[p];
+    std::vector<RegexMatch> matches =
+        pass.pattern == nullptr
+            ? std::move(found[p][0])
+            : join_pieces(*pass.pattern, text, bounds, found[p], RegexScratch::for_this_thread());
+    found[p].clear();
+    for (const RegexMatch& match : matches) pass.add(text, match, pass_spans[p]);
+  });
+
+  std::vector<DetectedSpan> spans;
+  for (SpanCollector& collected : dictionary_spans) {
+    spans.insert(spans.end(), collected.spans().begin(), collected.spans().end());
+    collected.spans() = {};
+  }
+  for (SpanCollector& collected : pass_spans) {
+    spans.insert(spans.end(), collected.spans().begin(), collected.spans().end());
+    collected.spans() = {};
+  }
+  return spans;
 }
 
 }  // namespace
@@ -209,74 +382,35 @@ std::vector<DetectedSpan> resolve_overlaps(std::vector<DetectedSpan> spans) {
   return result;
 }
 
-std::vector<DetectedSpan> detect_entities(std::string_view original,
+std::vector<DetectedSpan> detect_entities(std::string_view text,
                                           const std::vector<DictionaryEntry>& dictionary,
                                           EntityKindSet enabled_kinds) {
-  if (original.empty() || enabled_kinds.empty()) return {};
-  const Detector& patterns = detector();
-  const RegexSubject subject(original);
-  const std::string_view text = subject.text();
-  RegexScratch scratch;
+  const std::size_t threads = text.size() >= kParallelTextBytes ? usable_processor_count() : 1;
+  if (threads > 1) {
+    return detect_entities_in_pieces(text, dictionary, enabled_kinds, kPieceBytes, threads);
+  }
+  if (text.empty() || enabled_kinds.empty()) return {};
+  const RegexSubject subject(text);
+  const auto compiled = CompiledDictionary::of(dictionary, enabled_kinds);
   SpanCollector spans(enabled_kinds);
+  add_dictionary_spans(subject.text(), 0, text.size(), *compiled, spans);
+  for (const PatternPass& pass : pattern_passes(enabled_kinds)) {
+    for (const RegexMatch& match : find_pass_matches(pass, subject)) {
+      pass.add(subject.text(), match, spans);
+    }
+  }
+  return resolve_overlaps(std::move(spans.spans()));
+}
 
-  if (!dictionary.empty()) add_dictionary_spans(text, dictionary, enabled_kinds, spans);
-
-  if (enabled_kinds.contains(EntityKind::Tckn)) {
-    for (const auto& match : patterns.tckn.find_all(subject, scratch)) {
-      if (is_valid_tckn(piece(text, match))) {
-        spans.add(match.start, match.end, kTcknScore, EntityKind::Tckn);
-      }
-    }
-  }
-  if (enabled_kinds.contains(EntityKind::Vkn)) {
-    for (const auto& match : patterns.iban.find_all(subject, scratch)) {
-      if (is_valid_iban(piece(text, match))) {
-        spans.add(match.start, match.end, kIbanScore, EntityKind::Vkn);
-      }
-    }
-    for (const auto& match : patterns.vkn.find_all(subject, scratch)) {
-      if (is_valid_vkn(piece(text, match))) {
-        spans.add(match.start, match.end, kVknScore, EntityKind::Vkn);
-      }
-    }
-  }
-  if (enabled_kinds.contains(EntityKind::Tel)) {
-    for (const auto& match : find_email_addresses(subject, scratch)) {
-      spans.add(match.start, match.end, kEmailScore, EntityKind::Tel);
-    }
-    for (const auto& match : patterns.phone.find_all(subject, scratch)) {
-      spans.add(match.start, match.end, kPhoneScore, EntityKind::Tel);
-    }
-  }
-  if (enabled_kinds.contains(EntityKind::Esas)) {
-    for (const auto& match : patterns.esas.find_all(subject, scratch)) {
-      // Two years with a slash between them are a range of years, not a case number.
-      if (!patterns.year_range.find_at(piece(text, match), 0, /*anchored=*/true, scratch)) {
-        spans.add(match.start, match.end, kEsasScore, EntityKind::Esas);
-      }
-    }
-  }
-  if (enabled_kinds.contains(EntityKind::Kurum)) {
-    for (const auto& match : patterns.company.find_all(subject, scratch)) {
-      spans.add(match.start, match.end, kCompanyScore, EntityKind::Kurum);
-    }
-  }
-  if (enabled_kinds.contains(EntityKind::Adres)) {
-    for (const auto& match : patterns.address.find_all(subject, scratch)) {
-      spans.add(match.start, match.end, kAddressScore, EntityKind::Adres);
-    }
-  }
-  if (enabled_kinds.contains(EntityKind::Kisi)) {
-    for (const auto& match : patterns.titled_person.find_all(subject, scratch)) {
-      if (match.group1) {
-        spans.add(match.group1->first, match.group1->second, kTitledPersonScore, EntityKind::Kisi);
-      }
-    }
-    for (const auto& match : patterns.person.find_all(subject, scratch)) {
-      add_person_spans(text, match, spans);
-    }
-  }
-  return resolve_overlaps(spans.take());
+std::vector<DetectedSpan> detect_entities_in_pieces(std::string_view text,
+                                                    const std::vector<DictionaryEntry>& dictionary,
+                                                    EntityKindSet enabled_kinds,
+                                                    std::size_t piece_bytes, std::size_t threads) {
+  if (text.empty() || enabled_kinds.empty()) return {};
+  const RegexSubject subject(text);
+  const auto compiled = CompiledDictionary::of(dictionary, enabled_kinds);
+  return resolve_overlaps(collect_in_parallel(subject, *compiled, pattern_passes(enabled_kinds),
+                                              enabled_kinds, piece_bytes, threads));
 }
 
 }  // namespace mirvak

@@ -41,9 +41,11 @@ inline constexpr std::string_view COMPANY_PATTERN =
 inline constexpr std::string_view ADDRESS_PATTERN =
     R"re(\b\p{L}+\s+(?:Mah\.|Mahallesi|Cad\.|Caddesi|Sok\.|Sokak|Bulvarı|Blv\.)(?:[^\n.]{0,60}?No[:.]?\s*[0-9]+[/\-0-9A-Za-z]*)?)re";
 // Titles may follow one another ("Prof. Dr. Ayşe Kara"): with a single title the second one
-// would be taken for the name and the real name left to the weaker person rule.
+// would be taken for the name and the real name left to the weaker person rule. The chain is
+// bounded: an unbounded one makes a pasted run of titles one match, whose backtracking grows with
+// the run. Four titles cover every real combination ("Sayın Av. Prof. Dr.").
 inline constexpr std::string_view TITLED_PERSON_PATTERN =
-    R"re((?:(?:Sayın|Av\.|Avukat|Dr\.|Prof\.|Doç\.)\s+)+([A-ZÇĞİÖŞÜ][\p{Ll}\p{Lu}]+(?:\s+[A-ZÇĞİÖŞÜ][\p{Ll}\p{Lu}]+){0,2}))re";
+    R"re((?:(?:Sayın|Av\.|Avukat|Dr\.|Prof\.|Doç\.)\s+){1,4}([A-ZÇĞİÖŞÜ][\p{Ll}\p{Lu}]+(?:\s+[A-ZÇĞİÖŞÜ][\p{Ll}\p{Lu}]+){0,2}))re";
 inline constexpr std::string_view PERSON_PATTERN =
     R"re(\b[A-ZÇĞİÖŞÜ][\p{Ll}\p{Lu}]+(?:\s+[A-ZÇĞİÖŞÜ][\p{Ll}\p{Lu}]+){1,2}\b)re";
 
@@ -93,6 +95,14 @@ inline constexpr std::uint8_t kPersonScore = 30;
 std::vector<DetectedSpan> detect_entities(std::string_view text,
                                           const std::vector<DictionaryEntry>& dictionary,
                                           EntityKindSet enabled_kinds);
+
+// detect_entities with the text cut into pieces of about `piece_bytes` (REQUIRES: > 0), each
+// searched on one of up to `threads` threads: the same answer whatever the two numbers.
+// detect_entities itself does this for a long text on every processor the process may use.
+std::vector<DetectedSpan> detect_entities_in_pieces(std::string_view text,
+                                                    const std::vector<DictionaryEntry>& dictionary,
+                                                    EntityKindSet enabled_kinds,
+                                                    std::size_t piece_bytes, std::size_t threads);
 
 // Keeps, from highest score down (then longest, then leftmost, then first added), every span that
 // overlaps none kept before; answers them sorted by start. O(n log n).

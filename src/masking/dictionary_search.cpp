@@ -1,5 +1,7 @@
 #include "masking/dictionary_search.h"
 
+#include <algorithm>
+
 namespace mirvak {
 
 DictionarySearch::DictionarySearch(const std::vector<std::string>& needles)
@@ -14,6 +16,7 @@ DictionarySearch::DictionarySearch(const std::vector<std::string>& needles)
   for (std::size_t index = 0; index < needles.size(); ++index) {
     const std::string& needle = needles[index];
     needle_sizes_[index] = needle.size();
+    longest_ = std::max(longest_, needle.size());
     if (needle.empty()) continue;
     std::uint32_t node = 0;
     for (char c : needle) {
@@ -50,6 +53,27 @@ DictionarySearch::DictionarySearch(const std::vector<std::string>& needles)
       queue.push_back(c);
     }
   }
+
+  // The table, row by row in breadth-first order: a missing child follows the fail link, whose
+  // row is complete already.
+  for (std::size_t node = 1; node < nodes_.size(); ++node) {
+    std::uint32_t& column = byte_class_[nodes_[node].byte];
+    if (column == 0) column = static_cast<std::uint32_t>(classes_++);
+  }
+  steps_.assign(nodes_.size() * classes_, 0);
+  hits_.resize(nodes_.size());
+  queue.insert(queue.begin(), 0);
+  for (const std::uint32_t node : queue) {
+    std::uint32_t* row = &steps_[node * classes_];
+    if (node != 0) {
+      const std::uint32_t* fail_row = &steps_[nodes_[node].fail * classes_];
+      std::copy(fail_row, fail_row + classes_, row);
+    }
+    for (std::uint32_t c = nodes_[node].first_child; c != kNone; c = nodes_[c].next_sibling) {
+      row[byte_class_[nodes_[c].byte]] = c;
+    }
+    hits_[node] = nodes_[node].first_needle != kNone ? node : nodes_[node].output;
+  }
 }
 
 std::uint32_t DictionarySearch::child(std::uint32_t node, std::uint8_t byte) const {
@@ -74,17 +98,13 @@ std::uint32_t DictionarySearch::add_child(std::uint32_t node, std::uint8_t byte)
 std::vector<DictionarySearch::Occurrence> DictionarySearch::find_all(std::string_view text) const {
   std::vector<Occurrence> found;
   if (nodes_.size() == 1) return found;
+  const std::uint32_t* steps = steps_.data();
+  const std::uint32_t* hits = hits_.data();
+  const std::size_t classes = classes_;
   std::uint32_t state = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<std::uint8_t>(text[i]);
-    std::uint32_t next = child(state, byte);
-    while (next == kNone && state != 0) {
-      state = nodes_[state].fail;
-      next = child(state, byte);
-    }
-    state = next == kNone ? 0 : next;
-    for (std::uint32_t hit = nodes_[state].first_needle != kNone ? state : nodes_[state].output;
-         hit != kNone; hit = nodes_[hit].output) {
+    state = steps[state * classes + byte_class_[static_cast<std::uint8_t>(text[i])]];
+    for (std::uint32_t hit = hits[state]; hit != kNone; hit = nodes_[hit].output) {
       for (std::uint32_t needle = nodes_[hit].first_needle; needle != kNone;
            needle = next_needle_[needle]) {
         found.push_back({needle, i + 1 - needle_sizes_[needle], i + 1});

@@ -10,8 +10,10 @@
 namespace mirvak {
 
 // Finds every occurrence of many needles in one text in a single pass (an Aho-Corasick
-// automaton over bytes), so that searching a text for a dictionary of names costs one pass of the
-// text however many names there are, plus the occurrences found.
+// automaton over bytes, turned into a table with one step per byte of text), so that searching a
+// text for a dictionary of names costs one pass of the text however many names there are, plus
+// the occurrences found. The table takes (number of distinct needle bytes + 1) x 4 bytes per
+// needle byte.
 class DictionarySearch {
  public:
   struct Occurrence {
@@ -26,8 +28,11 @@ class DictionarySearch {
   explicit DictionarySearch(const std::vector<std::string>& needles);
 
   // Every byte-exact occurrence of every needle, overlapping ones included, ordered by end and,
-  // for one end, longest first.
+  // for one end, longest first (copies of one needle in index order).
   std::vector<Occurrence> find_all(std::string_view text) const;
+
+  // The length of the longest needle, in bytes.
+  std::size_t longest_needle() const { return longest_; }
 
  private:
   static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
@@ -48,6 +53,14 @@ class DictionarySearch {
   std::array<std::uint32_t, 256> root_children_;
   std::vector<std::uint32_t> next_needle_;
   std::vector<std::size_t> needle_sizes_;
+  std::size_t longest_ = 0;
+  // The automaton as a table: byte_class_ maps each byte to a column (0 for bytes no needle
+  // holds), steps_[state * classes_ + column] is the next state, and hits_[state] the first node
+  // on its fail chain where a needle ends (the state itself included), or kNone.
+  std::array<std::uint32_t, 256> byte_class_{};
+  std::size_t classes_ = 1;
+  std::vector<std::uint32_t> steps_;
+  std::vector<std::uint32_t> hits_;
 };
 
 }  // namespace mirvak

@@ -27,11 +27,15 @@ void FoldedText::append_record(std::size_t source_start, std::size_t source_end,
       {folded_start, source_start, folded_.size() - folded_start, source_size, same_length});
 }
 
-FoldedText FoldedText::build(std::string_view source) {
+FoldedText FoldedText::build(std::string_view source) { return build(source, 0, source.size()); }
+
+FoldedText FoldedText::build(std::string_view whole, std::size_t begin, std::size_t end) {
   FoldedText text;
-  text.source_ = source;
-  text.folded_.reserve(source.size() + source.size() / 8);
-  std::size_t offset = 0;
+  text.source_ = whole;
+  // The folding stops at `end`: nothing past it is read.
+  const std::string_view source = whole.substr(0, end);
+  text.folded_.reserve((end - begin) + (end - begin) / 8);
+  std::size_t offset = begin;
   while (offset < source.size()) {
     const std::size_t start = offset;
     const auto byte = static_cast<unsigned char>(source[offset]);

@@ -35,6 +35,12 @@ class FoldedText {
 
   static FoldedText build(std::string_view source);
 
+  // The folded text of source[begin, end) alone, with its records and word boundaries in terms
+  // of the whole source. The same as the part of build(source) for that range when neither
+  // bound lies inside a run of white space (a run folds to one blank). REQUIRES: both bounds on
+  // character boundaries, begin <= end <= source.size().
+  static FoldedText build(std::string_view source, std::size_t begin, std::size_t end);
+
   // The source ranges [start, end) of every occurrence of `needle` (a fold key) that starts at a
   // character of the folded text and has a word boundary in the source on both sides; in
   // increasing order of start. Occurrences may overlap. An empty needle finds nothing.

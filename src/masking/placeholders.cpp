@@ -131,7 +131,7 @@ MaskOutcome mask_text(const MaskingContext& context, std::string_view text, Mask
 
 std::string unmask_text(std::string_view text, const MaskSession& session) {
   const RegexSubject subject(text);
-  RegexScratch scratch;
+  RegexScratch& scratch = RegexScratch::for_this_thread();
   std::string out;
   out.reserve(text.size());
   std::size_t copied = 0;

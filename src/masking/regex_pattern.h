@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,10 +39,14 @@ struct RegexMatch {
   std::optional<std::pair<std::size_t, std::size_t>> group1;
 };
 
-// Per-thread working memory of the searches (match data and JIT stack). Cheap to create; never
-// shared between threads.
+// Per-thread working memory of the searches (match data and JIT stack). Creating one maps a JIT
+// stack, which costs far more than a short search: keep one per thread. Never shared between
+// threads.
 class RegexScratch {
  public:
+  // The calling thread's own scratch, created on its first use and kept until the thread ends.
+  static RegexScratch& for_this_thread();
+
   RegexScratch();
   ~RegexScratch();
   RegexScratch(const RegexScratch&) = delete;
@@ -60,8 +65,10 @@ class RegexScratch {
 // meanings differ (no marks in its `\w`, for one). Constructs the rewriting does not handle
 // (`\w`, `\W`, `\S`, `\B`, `\Q`, POSIX classes, "(?" forms other than "(?:" and look-arounds)
 // are refused: such a pattern, like one that does not compile, is a fault of the program and
-// ends the process. Read-only once built; safe to use from several threads, each
-// with its own RegexScratch.
+// ends the process. The searches have no match limit: every pattern given must take time linear
+// in the text (no nested unbounded repetition), and a search that runs out of memory ends the
+// process too. Read-only once built; safe to use from several threads, each with its own
+// RegexScratch.
 class RegexPattern {
  public:
   explicit RegexPattern(std::string_view pattern_text);
@@ -79,10 +86,22 @@ class RegexPattern {
   std::optional<RegexMatch> find_at(std::string_view text, std::size_t offset, bool anchored,
                                     RegexScratch& scratch) const;
 
+  // The match find_at(text, offset, false) finds, when it starts before `limit`; none otherwise.
+  // Reads the text past `limit` only where a match that starts before it needs to, so that
+  // searches of neighbouring pieces of one text cost no more than one search of the whole.
+  // REQUIRES: as find_at; `limit` lies on a character boundary, offset <= limit <= text.size().
+  std::optional<RegexMatch> find_before(std::string_view text, std::size_t offset,
+                                        std::size_t limit, RegexScratch& scratch) const;
+
   // The pattern text that was handed to the engine, after the rewriting above.
   const std::string& compiled_text() const { return compiled_text_; }
 
  private:
+  // One search; a resource failure of the engine ends the process (see run's body).
+  int run(std::string_view text, std::size_t offset, std::uint32_t options,
+          RegexScratch& scratch) const;
+  RegexMatch last_match(int rc, RegexScratch& scratch) const;
+
   std::string compiled_text_;
   void* code_ = nullptr;  // pcre2_code_8, kept out of the header
 };

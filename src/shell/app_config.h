@@ -1,40 +1,15 @@
 #pragma once
 
-#include <span>
 #include <string>
-#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "base/json.h"
+#include "shell/asset_table.h"
+#include "shell/page_permissions.h"
+#include "shell/semantic_version.h"
+
 namespace mirvak {
-
-// One file of the embedded page, served through the shell's asset scheme.
-struct Asset {
-  std::string_view path;  // "/index.html", "/assets/app.js"
-  std::string_view mime_type;
-  std::span<const unsigned char> bytes;
-  // The Content-Security-Policy header sent with this file; empty for all but HTML pages.
-  std::string_view content_security_policy;
-};
-
-// The embedded assets, looked up by request path. Immutable once built.
-class AssetTable {
- public:
-  AssetTable() = default;
-  // REQUIRES: `assets` outlives the table.
-  explicit AssetTable(std::span<const Asset> assets);
-
-  // The asset of the decoded URL path `path`; when the table lacks it, `path` followed by
-  // "/index.html", then "/index.html", so every unknown path of the origin answers the page.
-  // Null only when the table has no page either.
-  const Asset* find(std::string_view path) const;
-
-  std::size_t size() const { return sorted_.size(); }
-
- private:
-  const Asset* find_exact(std::string_view path) const;
-
-  std::vector<const Asset*> sorted_;  // by path
-};
 
 // The application's one window.
 struct WindowConfig {
@@ -46,18 +21,56 @@ struct WindowConfig {
   int min_width = 0;
   int min_height = 0;
   std::string background;  // "#rrggbb", the colour shown before the page paints
+  // "Overlay": the system's title bar lies over the page where the platform supports that.
+  std::string title_bar_style;
+  bool hidden_title = false;
+};
+
+// A content security policy: directives with their sources, in the order they are sent.
+struct SecurityPolicy {
+  std::vector<std::pair<std::string, std::string>> directives;
+
+  // The header text: "directive sources; directive sources", with `script_sources` appended to
+  // script-src.
+  std::string header_text(const std::vector<std::string>& script_sources = {}) const;
+};
+
+// Package information.
+struct PackageInfo {
+  std::string name;  // "mirvak-ai-rerazovu"
+  std::vector<std::string> authors;
+  std::string description;
+};
+
+// The front-end build settings.
+struct FrontendConfig {
+  std::string dist;     // the embedded build output, relative to the configuration folder
+  std::string dev_url;  // the development server a development build would load
 };
 
 // The configuration fixed at build time and handed to the shell at start.
 struct AppConfig {
   std::string product_name;
   std::string version;
+  SemanticVersion semantic_version;
   std::string identifier;  // names the data folder and keys the single-instance guard
+  PackageInfo package;
   WindowConfig window;
+  // Sent with every HTML page of the embedded assets (with the pages' script hashes).
+  SecurityPolicy policy;
+  // Used only while the page comes from the front-end development server.
+  SecurityPolicy development_policy;
+  FrontendConfig frontend;
+  // Each plugin's settings by plugin name ("updater"), keys in their configured order.
+  Json plugins = Json::object();
   // The shell's own commands ("plugin:app|version") that the page may call; every other
   // "plugin:" call is refused before it runs.
-  std::vector<std::string> page_permissions;
+  PagePermissions page_permissions;
   AssetTable assets;
 };
+
+// The Content-Security-Policy header of `asset` as served: for an HTML page the production
+// policy with the global script hashes and the page's own; empty for every other file.
+std::string asset_policy_header(const AppConfig& config, const Asset& asset);
 
 }  // namespace mirvak

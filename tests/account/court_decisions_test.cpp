@@ -123,11 +123,11 @@ TEST(DecisionDetailFromAnswer, TakesTheReadyCitationOrBuildsOneFromTheParts) {
   }
 }
 
-TEST(DecisionDetailFromAnswer, TurnsTheDecisionHtmlIntoTextAndAnswersKeysInOrder) {
+TEST(DecisionDetailFromAnswer, TurnsTheDecisionHtmlIntoText) {
   const Json answer = Json::parse(
       R"({"decisionDetail":{"html":"<p>Davacı &ouml;dedi.</p><p>Karar</p>","daire":"D"}})");
-  const Json detail = decision_detail_from_answer("abc", answer);
-  EXPECT_EQ(detail.dump(), R"({"id":"abc","citation":"D","text":"Davacı ödedi.\nKarar"})");
+  EXPECT_EQ(decision_detail_from_answer("abc", answer),
+            (DecisionDetail{"abc", "D", "Davacı ödedi.\nKarar"}));
 
   for (const char* no_text : {R"({"decisionDetail":{"html":7}})", R"({"html":"<p>x</p>"})", "[]"}) {
     SCOPED_TRACE(no_text);

@@ -48,20 +48,16 @@ class AppStartTest : public ::testing::Test {
   testing::TempDir temp_;
 };
 
-// Waits in the page until it is drawn and both of its start-up reads have settled.
+// Waits in the page until its first screen stands (every screen but the status lines has a
+// heading; a fresh data folder leads to the sign-in screen).
 constexpr char kSettledPage[] = R"(
-    const settled = () => ['version', 'vault'].every((id) => {
-      const element = document.getElementById(id);
-      return element !== null && element.dataset.state !== 'waiting';
-    });
     await new Promise((resolve) => {
-      if (settled()) return resolve();
-      new MutationObserver(() => settled() && resolve())
-          .observe(document.body, {subtree: true, attributes: true, childList: true});
+      if (document.querySelector('h1')) return resolve();
+      new MutationObserver(() => document.querySelector('h1') && resolve())
+          .observe(document.body, {subtree: true, childList: true});
     });
     return {title: document.title, heading: document.querySelector('h1').textContent,
-            version: document.getElementById('version').textContent,
-            vaultState: document.getElementById('vault').dataset.state,
+            version: await mirvak.invoke('plugin:app|version'),
             firstScript: performance.getEntriesByName('mirvak-first-script').length};)";
 
 std::uint32_t big_endian_at(const std::string& bytes, std::size_t at) {
@@ -75,10 +71,8 @@ TEST_F(AppStartTest, ShowsTheProductAndTheAnswersOfItsCallsAndTakesAScreenshot) 
   auto app = start_driven();
   const Json page = app->evaluate(kSettledPage).value("value", Json());
   EXPECT_EQ(page["title"], "Mirvak AI Verovuzo");
-  EXPECT_EQ(page["heading"], "Mirvak AI Verovuzo");
+  EXPECT_EQ(page["heading"], "Kasanıza giriş yapın");
   EXPECT_EQ(page["version"], "0.1.4");
-  // The page's answer from the core, or its refusal, is on the page either way.
-  EXPECT_TRUE(page["vaultState"] == "done" || page["vaultState"] == "failed") << page.dump();
   // The page's module script ran under the page's policy.
   EXPECT_EQ(page["firstScript"], 1);
 

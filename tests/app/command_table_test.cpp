@@ -6,8 +6,10 @@
 #include <set>
 #include <string>
 
+#include "account/session_token.h"
 #include "commands/dispatch.h"
 #include "commands/extraction_job.h"
+#include "support/fake_cloud.h"
 #include "support/fake_shell.h"
 #include "support/faulty_credential_store.h"
 #include "support/recording_responder.h"
@@ -16,6 +18,7 @@
 namespace mirvak {
 namespace {
 
+using testing::CloudAnswer;
 using testing::RecordingResponder;
 
 constexpr const char* kLocked = "Kasa kilitli. Önce kasayı açın.";
@@ -92,17 +95,10 @@ const std::set<std::string> kCloudCommands = {
     "account_login_wait",
     "account_login_cancel",
     "account_open_login_page",
-    "account_logout",
     "open_web",
     "chat_status",
     "chat_reply",
     "chat_cancel",
-    "cloud_send",
-    "calendar_events",
-    "calendar_save",
-    "calendar_delete",
-    "decisions_search",
-    "decision_detail",
 };
 
 TEST(CommandTable, ServesEveryVaultSideCommandByItsExactNameAndNothingElse) {
@@ -159,6 +155,8 @@ class CommandWalk : public ::testing::Test {
 
   testing::TempDir temp_;
   testing::FakeShell shell_;
+  testing::FakeCloud cloud_;
+  testing::ScopedCloudUrls urls_{cloud_};
   CommandTable table_;
   AppState state_;
   testing::FaultyCredentialStore credentials_;
@@ -201,6 +199,7 @@ TEST_F(CommandWalk, EveryVaultCommandAnswersTheLockedMessageWhileNoVaultIsOpen) 
       {"document_delete", {{"id", id}}},
       {"document_export", {{"id", id}, {"format", "docx"}}},
       {"cloud_summary", {{"conversationId", id}}},
+      {"cloud_send", {{"conversationId", id}}},
   };
   for (const auto& [name, arguments] : calls) {
     SCOPED_TRACE(name);
@@ -253,6 +252,40 @@ TEST_F(CommandWalk, EveryVaultSideCommandServesARealVaultEndToEnd) {
   EXPECT_EQ(summary.at("messages"), 1);
   EXPECT_EQ(resolved("conversation_list").size(), 1u);
 
+  // The cloud copy, court decisions and the calendar, signed in against the fake cloud.
+  ASSERT_TRUE(store_session_token(credentials_, Secret::copy_of("t-walk")).has_value());
+  cloud_.answer("POST", "/api/DesktopChat/import", CloudAnswer::json(200, {{"threadId", "th-1"}}));
+  EXPECT_EQ(resolved("cloud_send", {{"conversationId", conversation}}), "th-1");
+  const auto uploads = cloud_.requests_to("POST", "/api/DesktopChat/import");
+  ASSERT_EQ(uploads.size(), 1u);
+  EXPECT_EQ(uploads[0].json_body(),
+            Json({{"title", "Dava"},
+                  {"messages", Json::array({{{"role", "user"}, {"content", masked}}})}}));
+  EXPECT_EQ(resolved("conversation_list").at(0).at("locality"), "cloud");
+  const Json results = {{"results", Json::array({{{"id", "k1"}}})}};
+  cloud_.answer("POST", "/api/AI/court-decisions/search", CloudAnswer::json(200, results));
+  EXPECT_EQ(resolved("decisions_search", {{"query", "kira tespiti"}, {"fromYear", 2015}}), results);
+  cloud_.answer("GET", "/api/AI/court-decisions/k1/detail",
+                CloudAnswer::json(200, {{"citationFormat", "Yargıtay 3. HD"},
+                                        {"decisionDetail", {{"html", "<p>Karar</p>metni"}}}}));
+  EXPECT_EQ(resolved("decision_detail", {{"id", "k1"}}).dump(),
+            R"({"id":"k1","citation":"Yargıtay 3. HD","text":"Karar\nmetni"})");
+  cloud_.answer(
+      "GET", "/api/Calendar/events",
+      CloudAnswer::json(200, Json::array({{{"id", 1}, {"startDate", "2025-03-01T09:00:00"}}})));
+  EXPECT_EQ(resolved("calendar_events",
+                     {{"start", "2025-03-01T00:00:00.000Z"}, {"end", "2025-04-01T00:00:00.000Z"}}),
+            Json::array({{{"id", 1}, {"startDate", "2025-03-01T09:00:00Z"}}}));
+  cloud_.answer("POST", "/api/Calendar/events",
+                CloudAnswer::json(200, {{"id", 2}, {"startDate", "2025-03-02T09:00:00"}}));
+  EXPECT_EQ(resolved("calendar_save", {{"id", nullptr}, {"event", {{"title", "Duruşma"}}}}),
+            Json({{"id", 2}, {"startDate", "2025-03-02T09:00:00Z"}}));
+  cloud_.answer("DELETE", "/api/Calendar/events/2", CloudAnswer::empty(204));
+  EXPECT_EQ(resolved("calendar_delete", {{"id", 2}}), Json());
+  for (const auto& sent : cloud_.requests()) {
+    EXPECT_EQ(sent.header("Authorization"), "Bearer t-walk") << sent.target;
+  }
+
   // A file imported through the open dialog and extracted in the background.
   const auto note = temp_.path() / "not.txt";
   std::ofstream(note) << "Dilekçe metni";
@@ -300,6 +333,9 @@ TEST_F(CommandWalk, EveryVaultSideCommandServesARealVaultEndToEnd) {
   EXPECT_EQ(resolved("vault_status").at("unlocked"), false);
   EXPECT_EQ(resolved("vault_unlock_with_recovery_phrase", {{"phrase", phrase}}), Json());
   EXPECT_EQ(resolved("conversation_list").size(), 1u);
+
+  // The account: logging out without a stored token answers null.
+  EXPECT_EQ(resolved("account_logout"), Json());
 
   // Names are exact.
   for (const char* name : {"Vault_status", "vault_status ", "vaultstatus", "chat_reply"}) {

@@ -9,14 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "account/session_token.h"
 #include "commands/cloud_commands.h"
 #include "commands/dispatch.h"
 #include "commands/with_open_vault.h"
 #include "masking/masking_settings.h"
+#include "support/fake_cloud.h"
 #include "support/fake_shell.h"
 #include "support/recording_responder.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
+#include "support/test_token_store.h"
 #include "support/vault_test_support.h"
 #include "vault/stores/conversations_store.h"
 #include "vault/stores/dictionary_store.h"
@@ -659,6 +662,161 @@ TEST_F(CloudSteps, CloudSummaryAnswersThePageThroughTheDispatcher) {
     EXPECT_FALSE(refused.resolved);
     EXPECT_EQ(refused.json, c.rejection);
   }
+}
+
+// --- cloud_send ------------------------------------------------------------------------------
+
+// cloud_send against a fake cloud, signed in with the token "t-1".
+class CloudSend : public CloudSteps {
+ protected:
+  CloudSend() : urls_(cloud_) {
+    state_.credentials = &tokens_.store;
+    tokens_.put("t-1");
+  }
+
+  std::vector<testing::CloudRequest> uploads() const {
+    return cloud_.requests_to("POST", "/api/DesktopChat/import");
+  }
+
+  testing::FakeCloud cloud_;
+  testing::ScopedCloudUrls urls_;
+  testing::TestTokenStore tokens_;
+};
+
+TEST_F(CloudSend, UploadsTheMaskedTitleAndSentFormsThenMarksTheConversation) {
+  ASSERT_NE(table_.find("cloud_send"), nullptr);
+  EXPECT_EQ(table_.find("cloud_send")->runs, Runs::Task);
+  dictionary("Nehir Tunalı", EntityKind::Kisi);
+  const std::string id = conversation("Nehir Tunalı boşanma davası");
+  message(id, "user", "Nehir Tunalı kimdir?", "[KİŞİ_1] kimdir?");
+  message(id, "user", "yerel not", std::nullopt);
+  message(id, "assistant", "Nehir Tunalı davacıdır.", "[KİŞİ_1] davacıdır.");
+  ready_file(id, "dilekçe.txt", "Nehir Tunalı 10000000146");
+  cloud_.answer("POST", "/api/DesktopChat/import",
+                testing::CloudAnswer::json(200, {{"threadId", "th-9"}, {"ok", true}}));
+
+  const auto answer = call("cloud_send", {{"conversationId", id}});
+  EXPECT_TRUE(answer.resolved) << answer.json;
+  EXPECT_EQ(answer.json, R"("th-9")");
+  const auto sent = uploads();
+  ASSERT_EQ(sent.size(), 1u);
+  // Only masked text leaves: no real name, no file, no placeholder table.
+  EXPECT_EQ(sent[0].body, R"({"title":"[KİŞİ_1] boşanma davası","messages":[)"
+                          R"({"role":"user","content":"[KİŞİ_1] kimdir?"},)"
+                          R"({"role":"assistant","content":"[KİŞİ_1] davacıdır."}]})");
+  EXPECT_EQ(sent[0].header("Authorization"), "Bearer t-1");
+  EXPECT_EQ(conversation_row(id).locality, "cloud");
+
+  // Sent again, the whole copy goes again with the same title.
+  EXPECT_TRUE(call("cloud_send", {{"conversationId", id}}).resolved);
+  ASSERT_EQ(uploads().size(), 2u);
+  EXPECT_EQ(uploads()[1].body, sent[0].body);
+}
+
+TEST_F(CloudSend, AConversationWithoutSentFormsUploadsNothing) {
+  dictionary("Nehir Tunalı", EntityKind::Kisi);
+  const std::string id = conversation("Nehir Tunalı davası");
+  message(id, "user", "yerel not", std::nullopt);
+  const std::string empty = conversation("Boş");
+  for (bool signed_in : {true, false}) {
+    SCOPED_TRACE(signed_in ? "signed in" : "signed out");
+    if (!signed_in) {
+      ASSERT_TRUE(delete_session_token(tokens_.store).has_value());
+    }
+    for (const std::string& conversation_id : {id, empty}) {
+      const auto refused = call("cloud_send", {{"conversationId", conversation_id}});
+      EXPECT_FALSE(refused.resolved);
+      EXPECT_EQ(refused.json, R"("buluta gönderilecek maskelenmiş mesaj yok")");
+      EXPECT_EQ(conversation_row(conversation_id).locality, "local");
+    }
+  }
+  EXPECT_TRUE(cloud_.requests().empty());
+  EXPECT_EQ(mask_rows(id), MaskRows{"[KİŞİ_1]=Nehir Tunalı (kisi)"})
+      << "the title's placeholder is stored all the same";
+}
+
+TEST_F(CloudSend, AFailedUploadLeavesTheConversationLocal) {
+  struct Case {
+    const char* label;
+    std::optional<testing::CloudAnswer> answer;  // none: signed out
+    std::string rejection;
+    std::size_t requests;
+  };
+  const Case cases[] = {
+      {"signed out", std::nullopt,
+       R"("Giriş tamamlanamadı: bu özellik için Mirvak hesabıyla giriş yapın")", 0},
+      {"server error with a message",
+       testing::CloudAnswer::json(500, {{"message", "içe aktarma kapalı"}}),
+       R"("Sunucuya ulaşılamadı: içe aktarma kapalı")", 1},
+      {"not found", testing::CloudAnswer::empty(404),
+       R"("Sunucuya ulaşılamadı: sunucu 404 Not Found döndürdü")", 1},
+      {"session expired", testing::CloudAnswer::empty(401),
+       R"("Oturumun süresi doldu. Yeniden giriş yapın.")", 1},
+  };
+  const std::string id = conversation("Dava");
+  message(id, "user", "Soru", "Soru");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    if (c.answer) {
+      tokens_.put("t-1");
+      cloud_.answer("POST", "/api/DesktopChat/import", *c.answer);
+    } else {
+      ASSERT_TRUE(delete_session_token(tokens_.store).has_value());
+    }
+    const std::size_t before = uploads().size();
+    const auto refused = call("cloud_send", {{"conversationId", id}});
+    EXPECT_FALSE(refused.resolved);
+    EXPECT_EQ(refused.json, c.rejection);
+    EXPECT_EQ(uploads().size() - before, c.requests);
+    EXPECT_EQ(conversation_row(id).locality, "local");
+  }
+}
+
+TEST_F(CloudSend, AnswersTheThreadIdOnlyWhenTheCloudGivesItAsText) {
+  const std::pair<testing::CloudAnswer, const char*> cases[] = {
+      {testing::CloudAnswer::json(200, {{"id", "th-1"}}), R"("")"},
+      {testing::CloudAnswer::json(200, {{"threadId", 7}}), R"("")"},
+      {testing::CloudAnswer::text(200, "tamam"), R"("")"},
+      {testing::CloudAnswer::empty(204), R"("")"},
+      {testing::CloudAnswer::json(201, {{"threadId", "th-2"}}), R"("th-2")"},
+  };
+  for (const auto& [cloud_answer, expected] : cases) {
+    SCOPED_TRACE(expected);
+    const std::string id = conversation("Dava");
+    message(id, "user", "Soru", "Soru");
+    cloud_.answer("POST", "/api/DesktopChat/import", cloud_answer);
+    const auto answer = call("cloud_send", {{"conversationId", id}});
+    EXPECT_TRUE(answer.resolved) << answer.json;
+    EXPECT_EQ(answer.json, expected);
+    EXPECT_EQ(conversation_row(id).locality, "cloud");
+  }
+}
+
+TEST_F(CloudSend, AVaultLockedDuringTheUploadKeepsTheConversationLocal) {
+  const std::string id = conversation("Dava");
+  message(id, "user", "Soru", "Soru");
+  // The cloud answers only after the vault was locked: the lock is not held across the upload.
+  cloud_.handle("POST", "/api/DesktopChat/import", [&](const testing::CloudRequest&) {
+    lock_vault();
+    return testing::CloudReply(testing::CloudAnswer::json(200, {{"threadId", "th-1"}}));
+  });
+  const auto refused = call("cloud_send", {{"conversationId", id}});
+  EXPECT_FALSE(refused.resolved);
+  EXPECT_EQ(refused.json, R"("Kasa kilitli. Önce kasayı açın.")");
+  EXPECT_EQ(uploads().size(), 1u);
+  open_vault();
+  EXPECT_EQ(conversation_row(id).locality, "local");
+}
+
+TEST_F(CloudSend, RefusesALockedVaultAndAnUnknownConversationBeforeAnyRequest) {
+  const auto unknown = call("cloud_send", {{"conversationId", kMissingId}});
+  EXPECT_FALSE(unknown.resolved);
+  EXPECT_EQ(unknown.json, R"("sohbet bulunamadı")");
+  lock_vault();
+  const auto locked = call("cloud_send", {{"conversationId", kMissingId}});
+  EXPECT_FALSE(locked.resolved);
+  EXPECT_EQ(locked.json, R"("Kasa kilitli. Önce kasayı açın.")");
+  EXPECT_TRUE(cloud_.requests().empty());
 }
 
 }  // namespace

@@ -171,6 +171,13 @@ TEST_F(DispatchTest, OnlyExactNamesAreCommands) {
                                                              "accepts any arguments value";
 }
 
+TEST_F(DispatchTest, ArgumentsNestedFiftyThousandLevelsDeepAreWipedWithoutRecursion) {
+  table_.add("vault_lock", Runs::EventLoop, [](CommandContext&) -> Result<void> { return ok(); });
+  const std::size_t levels = 50'000;
+  Json deep = Json::parse(std::string(levels, '[') + "\"parola\"" + std::string(levels, ']'));
+  EXPECT_TRUE(call("vault_lock", Json::object({{"v", std::move(deep)}})).resolved);
+}
+
 TEST_F(DispatchTest, ErrorsAreRejectedWithTheirMessageAsAJsonString) {
   table_.add("fails", Runs::EventLoop,
              [](CommandContext&) -> Result<std::string> { return AppError::vault_locked(); });

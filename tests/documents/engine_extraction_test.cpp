@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "documents/extract_text.h"
+#include "documents/extraction_engine.h"
 #include "documents/fixtures.h"
 #include "documents/ocr_setup.h"
 #include "platform/environment.h"
@@ -102,6 +103,45 @@ TEST_F(EngineExtraction, EveryPageOfAMultiPageTiffIsRecognised) {
   ASSERT_TRUE(got.has_value()) << app_error_message(got.error());
   EXPECT_EQ(got->text, "Birinci sayfa davacı\n\nİkinci sayfa davalı");
   EXPECT_TRUE(got->used_ocr);
+}
+
+TEST_F(EngineExtraction, PagesReadInParallelComeInOrderAndStopEarlyWhenEnoughOrAsked) {
+  const std::vector<std::string> lines = {"Birinci sayfa",  "İkinci sayfa",  "Üçüncü sayfa",
+                                          "Dördüncü sayfa", "Beşinci sayfa", "Altıncı sayfa"};
+  std::vector<std::string> arguments = {"/usr/bin/convert"};
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto page = dir_.path() / ("sayfa" + std::to_string(i) + ".png");
+    ASSERT_TRUE(testing::draw_text_image(page, {lines[i]}));
+    arguments.push_back(page.string());
+  }
+  const auto tiff = dir_.path() / "alti.tif";
+  arguments.insert(arguments.end(), {"-compress", "lzw", tiff.string()});
+  ASSERT_EQ(testing::run_tool(arguments), 0);
+  const Bytes bytes = testing::read_file(tiff);
+
+  auto all = extract_text(bytes, "alti.tif");
+  ASSERT_TRUE(all.has_value()) << app_error_message(all.error());
+  std::string joined;
+  for (const auto& line : lines) joined += (joined.empty() ? "" : "\n\n") + line;
+  EXPECT_EQ(all->text, joined);
+
+  // Enough text after the first page: no page is taken once the pages before it hold enough,
+  // and the text is whole pages from the first, as read one after another.
+  ExtractionLimits enough;
+  enough.enough_chars = 5;
+  auto cut = run_extraction_engine(bytes, "image/tiff", extraction_config(), enough);
+  ASSERT_TRUE(cut.has_value()) << app_error_message(cut.error());
+  EXPECT_TRUE(cut->text.starts_with("Birinci sayfa")) << cut->text;
+  EXPECT_TRUE(joined.starts_with(cut->text)) << cut->text;
+  EXPECT_TRUE(cut->text.size() == joined.size() || joined.substr(cut->text.size(), 2) == "\n\n")
+      << cut->text;
+
+  int asked = 0;
+  ExtractionLimits stop_after_two;
+  stop_after_two.stopped = [&asked] { return ++asked > 2; };
+  auto stopped = extract_text(bytes, "alti.tif", stop_after_two);
+  ASSERT_FALSE(stopped.has_value());
+  EXPECT_EQ(stopped.error(), AppError::other(std::string(kExtractionStopped)));
 }
 
 TEST_F(EngineExtraction, MissingLanguageDataFailsImagesButKeepsPdfTextLayers) {

@@ -1,9 +1,16 @@
 // Files built to hurt the readers: each must be refused with a message, without a crash and
 // without expanding or decoding more than the limits allow.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <optional>
 
 #include "documents/extract_text.h"
+#include "documents/extraction_engine.h"
 #include "documents/fixtures.h"
+#include "documents/picture.h"
 #include "support/temp_dir.h"
 
 namespace mirvak {
@@ -151,6 +158,36 @@ Bytes giant_png() {
                   png_chunk("IEND", ""));
 }
 
+// 41 bytes: a 1 x 1 PNG header and the start of a text chunk that claims 1.95 GB.
+Bytes lying_png() {
+  const std::string header = big_endian(1) + big_endian(1) + std::string("\x08\x00\x00\x00\x00", 5);
+  return bytes_of(std::string("\x89PNG\r\n\x1a\n", 8) + png_chunk("IHDR", header) +
+                  big_endian(1'950'000'000u) + "tEXt");
+}
+
+// A little-endian TIFF of `pages` white 1 x 1 pages, each its own directory and pixel.
+Bytes tiny_tiff(int pages) {
+  const std::uint32_t fields[][3] = {{256, 3, 1}, {257, 3, 1}, {258, 3, 8},
+                                     {259, 3, 1}, {262, 3, 1}, {273, 4, 0},
+                                     {277, 3, 1}, {278, 3, 1}, {279, 4, 1}};
+  const std::uint32_t directory_size = 2 + 9 * 12 + 4;
+  const std::uint32_t page_size = directory_size + 2;  // the pixel, padded to an even offset
+  std::string tiff = std::string("II*\0", 4) + little_endian(8, 4);
+  for (int page = 0; page < pages; ++page) {
+    const std::uint32_t at = 8 + static_cast<std::uint32_t>(page) * page_size;
+    tiff += little_endian(9, 2);
+    for (const auto& field : fields) {
+      const std::uint32_t value = field[0] == 273 ? at + directory_size : field[2];
+      tiff += little_endian(field[0], 2) + little_endian(field[1], 2) + little_endian(1, 4) +
+              little_endian(value, field[1] == 3 ? 2 : 4) +
+              (field[1] == 3 ? std::string(2, '\0') : "");
+    }
+    tiff += little_endian(page + 1 < pages ? at + page_size : 0, 4);
+    tiff += std::string("\xff\0", 2);
+  }
+  return bytes_of(tiff);
+}
+
 // A little-endian TIFF whose one page declares 60000 x 60000 grey pixels in one strip.
 Bytes giant_tiff() {
   struct Field {
@@ -184,6 +221,11 @@ TEST(HostileInputs, ImagesAreCheckedBeforeTheyAreDecoded) {
        AppError::other("dev.png okunamadı: görüntü çok büyük (60000 x 60000 piksel)")},
       {"a TIFF declaring 60000 x 60000 pixels", giant_tiff(), "dev.tif",
        AppError::other("dev.tif okunamadı: görüntü çok büyük (60000 x 60000 piksel)")},
+      {"a PNG chunk longer than the file", lying_png(), "kisa.png",
+       AppError::other("kisa.png okunamadı: PNG dosyası bozuk")},
+      {"a TIFF with more pages than OCR reads", tiny_tiff(kMaxOcrPages + 1), "uzun.tif",
+       AppError::other("uzun.tif okunamadı: belgenin OCR gereken 5001 sayfası var; en fazla "
+                       "5000 sayfa okunabilir")},
       {"text named as a PNG", bytes_of("Bu bir görüntü değil, yalnızca metin."), "sahte.png",
        AppError::other(
            "sahte.png okunamadı: görüntü biçimi tanınmadı (PNG, JPEG veya TIFF değil)")},
@@ -199,6 +241,34 @@ TEST(HostileInputs, ImagesAreCheckedBeforeTheyAreDecoded) {
     SCOPED_TRACE(c.label);
     expect_refused(c.bytes, c.name, c.error);
   }
+}
+
+TEST(HostileInputs, PngWarningsStayOffTheStandardErrorStream) {
+  // A white 1 x 1 PNG with a text chunk whose checksum is wrong: libpng warns and goes on.
+  std::string text_chunk = png_chunk("tEXt", std::string("Yorum\0bozuk", 11));
+  text_chunk.back() = static_cast<char>(text_chunk.back() ^ 0xff);
+  const std::string header = big_endian(1) + big_endian(1) + std::string("\x08\x00\x00\x00\x00", 5);
+  const Bytes png =
+      bytes_of(std::string("\x89PNG\r\n\x1a\n", 8) + png_chunk("IHDR", header) + text_chunk +
+               png_chunk("IDAT", std::string("\x78\x9c\x63\xf8\x0f\x00\x01\x01\x01\x00", 10)) +
+               png_chunk("IEND", ""));
+  testing::TempDir dir;
+  const auto captured = dir.path() / "stderr.txt";
+  std::fflush(stderr);
+  const int saved = dup(2);
+  const int file = open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(file, 0);
+  dup2(file, 2);
+  close(file);
+  auto pages = ImagePages::open(png);
+  std::optional<Result<Picture>> picture;
+  if (pages) picture.emplace(pages->next());
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  ASSERT_TRUE(pages.has_value());
+  ASSERT_TRUE(picture && picture->has_value()) << app_error_message(picture->error());
+  EXPECT_EQ(testing::text_of(testing::read_file(captured)), "");
 }
 
 TEST(HostileInputs, PasswordProtectedPdfIsRefusedAndOwnerOnlyProtectionIsRead) {

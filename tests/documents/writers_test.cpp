@@ -194,6 +194,17 @@ TEST(DocxWriter, ReadsBackLineForLine) {
   }
 }
 
+TEST(DocxWriter, ALineOverTenMegabytesReadsBack) {
+  // libxml2 refuses one text node over 10 MB unless told otherwise.
+  std::string line;
+  while (line.size() <= 11'000'000) line += "Davacı vekili Çağrı Işık dilekçesini sundu. ";
+  auto docx = write_docx("Uzun", line);
+  ASSERT_TRUE(docx.has_value());
+  auto raw = extract_raw_text(*docx, "uzun.docx", 0);
+  ASSERT_TRUE(raw.has_value()) << app_error_message(raw.error());
+  EXPECT_EQ(raw->text, line + "\n");
+}
+
 TEST(DocxWriter, SetsDefaultRunFontsAndOneRunPerParagraph) {
   testing::TempDir dir;
   auto docx = write_docx("Başlık yazılmaz", "bir\n\n  iki");

@@ -423,5 +423,168 @@ TEST(Detector, ThreadsDetectAtTheSameTimeWithTheSameResults) {
   for (const auto& result : results) EXPECT_EQ(result, results[0]);
 }
 
+TEST(Detector, ALongTextGivesTheSpansOfEachOfItsParagraphs) {
+  // Long enough to be searched in pieces on several threads where the machine has them. No
+  // match can cross from one paragraph into the next (each ends with a full stop after a
+  // lower-case word and the next begins in lower case), so the spans are those of one paragraph
+  // repeated.
+  const std::string paragraph =
+      "dava dilekçesinde Sayın Av. Prof. Dr. Nehir Tunalı, 12345678950 kimlik numaralı Çınar "
+      "Tekstil A.Ş. yetkilisi Ali Veli Kaya ile TR47 0000 0000 0000 0000 0000 00 hesabı, "
+      "1234567890 "
+      "vergi numarası, av.selin@hukuk.com.tr adresi, 0212 000 00 00 numarası, 2023/145 Esas ve "
+      "Atatürk Mah. Gül Sok. No: 5/3 adresi için ALİ VELİ ile görüşüldü.\n\n";
+  const std::vector<DictionaryEntry> dictionary = {{"Ali Veli", EntityKind::Kisi},
+                                                   {"gül sok", EntityKind::Adres}};
+  const auto one = detect_entities(paragraph, dictionary, kAllKinds);
+  ASSERT_GE(one.size(), 10u);
+  const std::size_t copies = 400 * 1024 / paragraph.size() + 1;
+  std::string text;
+  std::vector<DetectedSpan> expected;
+  for (std::size_t copy = 0; copy < copies; ++copy) {
+    for (DetectedSpan span : one) {
+      span.start += text.size();
+      span.end += text.size();
+      expected.push_back(span);
+    }
+    text += paragraph;
+  }
+  EXPECT_EQ(detect_entities(text, dictionary, kAllKinds), expected);
+}
+
+TEST(Detector, PiecesOnThreadsGiveTheSpansOfOneSearch) {
+  // Short pieces put bounds inside names, inside white-space runs a name or a match spans, and
+  // inside multi-byte characters.
+  static const std::vector<std::string> parts = {"Ali",
+                                                 "Veli",
+                                                 "ALİ",
+                                                 "VELİ",
+                                                 "Nehir",
+                                                 "Tunalı",
+                                                 "Sayın ",
+                                                 "Prof. ",
+                                                 "Dr. ",
+                                                 "A.Ş.",
+                                                 " Ltd.",
+                                                 " Şti.",
+                                                 "Mah.",
+                                                 "No: 5",
+                                                 " ",
+                                                 "   ",
+                                                 "\n",
+                                                 "\u00A0",
+                                                 ".",
+                                                 "/",
+                                                 "a@b.co",
+                                                 "x",
+                                                 "ş",
+                                                 "2019",
+                                                 "/45",
+                                                 "0532",
+                                                 " 111 ",
+                                                 "22 33",
+                                                 "TR47 0000 0000 0000 0000 0000 00",
+                                                 "12345678950",
+                                                 "1234567890",
+                                                 "İZMİR"};
+  const std::vector<DictionaryEntry> dictionary = {{"ali veli", EntityKind::Kurum},
+                                                   {"Veli", EntityKind::Kisi},
+                                                   {"nehir  tunalı", EntityKind::Kisi},
+                                                   {"İzmir", EntityKind::Adres},
+                                                   {"a.ş.", EntityKind::Kurum}};
+  std::mt19937 random(27);
+  std::uniform_int_distribution<std::size_t> pick(0, parts.size() - 1);
+  for (int round = 0; round < 60; ++round) {
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += parts[pick(random)];
+    const auto expected = detect_entities(text, dictionary, kAllKinds);
+    for (std::size_t piece_bytes : {1, 2, 5, 11, 64}) {
+      for (std::size_t threads : {1, 3}) {
+        ASSERT_EQ(detect_entities_in_pieces(text, dictionary, kAllKinds, piece_bytes, threads),
+                  expected)
+            << text << " in pieces of " << piece_bytes << " on " << threads << " threads";
+      }
+    }
+  }
+}
+
+TEST(Detector, AChangedDictionaryIsSearchedAnew) {
+  // The compiled dictionary is kept between calls; any change of the names, their kinds, their
+  // order or the enabled kinds must be searched as given.
+  const std::string text = "Ali Veli ile Ayşe Kara";
+  const auto kisi = EntityKind::Kisi;
+  const auto kurum = EntityKind::Kurum;
+  run_cases({
+      {"first dictionary",
+       text,
+       {{"Ali", kurum}},
+       kDefaultKinds,
+       {{"Ali", kurum, 100}, {"Ayşe Kara", kisi, 30}}},
+      {"another name",
+       text,
+       {{"Ayşe", kurum}},
+       kDefaultKinds,
+       {{"Ali Veli", kisi, 30}, {"Ayşe", kurum, 100}}},
+      {"the same name of another kind",
+       text,
+       {{"Ayşe", EntityKind::Tel}},
+       kDefaultKinds,
+       {{"Ali Veli", kisi, 30}, {"Ayşe", EntityKind::Tel, 100}}},
+      {"a name added",
+       text,
+       {{"Ayşe", EntityKind::Tel}, {"Veli", kurum}},
+       kDefaultKinds,
+       {{"Veli", kurum, 100}, {"Ayşe", EntityKind::Tel, 100}}},
+      {"its kind switched off",
+       text,
+       {{"Ayşe", EntityKind::Tel}, {"Veli", kurum}},
+       {kisi, kurum},
+       {{"Veli", kurum, 100}, {"Ayşe Kara", kisi, 30}}},
+      {"no names", text, {}, kDefaultKinds, {{"Ali Veli", kisi, 30}, {"Ayşe Kara", kisi, 30}}},
+      {"the first dictionary again",
+       text,
+       {{"Ali", kurum}},
+       kDefaultKinds,
+       {{"Ali", kurum, 100}, {"Ayşe Kara", kisi, 30}}},
+  });
+}
+
+TEST(Detector, ThreadsWithDifferentDictionariesEachFindTheirOwnNames) {
+  const std::string text = "Ali Veli ile Ayşe Kara";
+  const std::vector<std::vector<DictionaryEntry>> dictionaries = {
+      {{"Ali", EntityKind::Kurum}}, {{"Kara", EntityKind::Kurum}}, {{"Veli", EntityKind::Tel}}};
+  std::vector<std::vector<DetectedSpan>> expected;
+  for (const auto& dictionary : dictionaries) {
+    expected.push_back(detect_entities(text, dictionary, kAllKinds));
+  }
+  ASSERT_NE(expected[0], expected[1]);
+  std::vector<int> wrong(dictionaries.size() * 2, 0);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < wrong.size(); ++t) {
+    threads.emplace_back([&, t] {
+      const std::size_t which = t % dictionaries.size();
+      for (int i = 0; i < 200; ++i) {
+        if (detect_entities(text, dictionaries[which], kAllKinds) != expected[which]) ++wrong[t];
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (int count : wrong) EXPECT_EQ(count, 0);
+}
+
+TEST(Detector, ALongRunOfTitlesStillFindsTheNameAfterIt) {
+  // A pasted run of titles is no name; the name after it is still masked.
+  std::string titles;
+  for (int i = 0; i < 5000; ++i) titles += "Prof. Dr. ";
+  const std::string text = titles + "İlker Şahin geldi.";
+  const auto found = as_found(text, detect_entities(text, {}, kDefaultKinds));
+  ASSERT_FALSE(found.empty());
+  EXPECT_EQ(found.back().text, "İlker Şahin");
+  EXPECT_EQ(found.back().kind, EntityKind::Kisi);
+  for (std::size_t i = 0; i + 1 < found.size(); ++i) {
+    EXPECT_TRUE(found[i].text == "Prof" || found[i].text == "Dr") << found[i].text;
+  }
+}
+
 }  // namespace
 }  // namespace mirvak

@@ -1,15 +1,15 @@
-#include <gtest/gtest.h>
+#include "shell/asset_table.h"
 
-#include "shell/app_config.h"
+#include <gtest/gtest.h>
 
 namespace mirvak {
 namespace {
 
+// Sorted by path, as the build writes the table.
 const Asset kSite[] = {
-    {"/index.html", "text/html", {}, "default-src 'self'"},
-    {"/assets/app.js", "text/javascript", {}, ""},
-    {"/docs/index.html", "text/html", {}, "default-src 'self'"},
-    {"/favicon.svg", "image/svg+xml", {}, ""},
+    {"/assets/app.js", "text/javascript", {}, 0},  {"/docs/index.html", "text/html", {}, 0},
+    {"/docs/index.html.bak", "text/plain", {}, 0}, {"/docs2", "text/plain", {}, 0},
+    {"/favicon.svg", "image/svg+xml", {}, 0},      {"/index.html", "text/html", {}, 0},
 };
 
 TEST(AssetTable, FindsByExactPathAndFallsBackToThePage) {
@@ -25,6 +25,10 @@ TEST(AssetTable, FindsByExactPathAndFallsBackToThePage) {
       {"the root", "/", "/index.html"},
       {"a folder with its own page", "/docs", "/docs/index.html"},
       {"a folder with a slash", "/docs/", "/docs/index.html"},
+      {"a folder with several slashes", "/docs//", "/docs/index.html"},
+      {"a name that only starts like a folder", "/doc", "/index.html"},
+      {"a name that shares the folder's start", "/docs2", "/docs2"},
+      {"an unknown name beside a folder", "/docs3", "/index.html"},
       {"an unknown path", "/settings/profile", "/index.html"},
       {"case counts", "/Assets/App.js", "/index.html"},
       {"a path that only starts like an asset", "/assets/app.js.map", "/index.html"},
@@ -39,7 +43,7 @@ TEST(AssetTable, FindsByExactPathAndFallsBackToThePage) {
 }
 
 TEST(AssetTable, WithoutAPageAnUnknownPathFindsNothing) {
-  const Asset only_script[] = {{"/app.js", "text/javascript", {}, ""}};
+  const Asset only_script[] = {{"/app.js", "text/javascript", {}, 0}};
   const AssetTable table(only_script);
   EXPECT_NE(table.find("/app.js"), nullptr);
   EXPECT_EQ(table.find("/"), nullptr);

@@ -60,15 +60,20 @@ TEST_F(PageBridgeTest, AssetsAreServedByPathWithThePageForEveryUnknownPath) {
     const char* label;
     const char* path;
     const char* content_type;  // prefix
-    bool policy;               // a Content-Security-Policy header is sent
+    const char* policy;        // the Content-Security-Policy header, or null for none
     const char* body_part;
   };
+  // The host's policy with its page's one admitted inline script, byte for byte.
+  const char* page_policy =
+      "default-src 'self'; script-src 'self' "
+      "'sha256-x9LYBGgYIja+V70nzDR2BGyBOfHTXql2pHxfrQJRb64='; "
+      "connect-src 'self'";
   const Case cases[] = {
-      {"the page by name", "/index.html", "text/html", true, "shell test page"},
-      {"the origin's root", "/", "text/html", true, "shell test page"},
-      {"an unknown path", "/settings/profile", "text/html", true, "shell test page"},
-      {"a script", "/classic.js", "text/javascript", false, "classicScriptRan"},
-      {"a percent-encoded name", "/cl%61ssic.js", "text/javascript", false, "classicScriptRan"},
+      {"the page by name", "/index.html", "text/html", page_policy, "shell test page"},
+      {"the origin's root", "/", "text/html", page_policy, "shell test page"},
+      {"an unknown path", "/settings/profile", "text/html", page_policy, "shell test page"},
+      {"a script", "/classic.js", "text/javascript", nullptr, "classicScriptRan"},
+      {"a percent-encoded name", "/cl%61ssic.js", "text/javascript", nullptr, "classicScriptRan"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -78,7 +83,7 @@ TEST_F(PageBridgeTest, AssetsAreServedByPathWithThePageForEveryUnknownPath) {
                 body: await response.text()};)");
     EXPECT_EQ(got["status"], 200);
     EXPECT_TRUE(got["type"].get<std::string>().starts_with(c.content_type)) << got.dump();
-    EXPECT_EQ(got["policy"].is_string(), c.policy) << got.dump();
+    EXPECT_EQ(got["policy"], c.policy ? Json(c.policy) : Json(nullptr)) << got.dump();
     EXPECT_NE(got["body"].get<std::string>().find(c.body_part), std::string::npos) << got.dump();
   }
 }
@@ -95,6 +100,9 @@ TEST_F(PageBridgeTest, CommandsResolveWithTheirAnswerOrRejectWithTheErrorText) {
       {"an event-loop command", "echo", R"({"value": {"ad": "Işıl Çağrı", "n": [1, 2.5, null]}})",
        true, R"({"ad":"Işıl Çağrı","n":[1,2.5,null]})"},
       {"a task on a worker thread", "echo_task", R"({"value": "görev"})", true, R"("görev")"},
+      {"half an emoji becomes U+FFFD", "echo",
+       R"({"value": ["a\ud83d", "\ude00b", "\ud83d\ude00"]})", true,
+       R"(["a\ufffd", "\ufffdb", "\ud83d\ude00"])"},
       {"a command without an answer", "fail", R"({"text": "sohbet bulunamadı"})", false,
        "sohbet bulunamadı"},
       {"a failing task", "fail_task", R"({"text": "disk dolu"})", false, "Dosya hatası: disk dolu"},
@@ -109,6 +117,14 @@ TEST_F(PageBridgeTest, CommandsResolveWithTheirAnswerOrRejectWithTheErrorText) {
        "Command plugin:process|exit not allowed by ACL"},
       {"an allowed plugin that is not registered", "plugin:updater|check", "{}", false,
        "Command plugin:updater|check not found"},
+      {"arguments nested too deep", "echo",
+       "{value: JSON.parse('['.repeat(200) + ']'.repeat(200))}", false,
+       "komut argümanları en fazla 64 düzey iç içe olabilir"},
+      {"arguments nested as deep as allowed", "echo",
+       "{value: JSON.parse('['.repeat(62) + ']'.repeat(62))}", true,
+       "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]"
+       "]"
+       "]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

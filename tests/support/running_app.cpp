@@ -150,6 +150,11 @@ std::vector<std::string> RunningApp::policy_violations() {
   std::filesystem::create_directories(folder);
   const auto path = folder / (name + ".png");
   std::filesystem::remove(path);
+  // Let transitions end first (a switch half-way over is not what a person would see).
+  evaluate(
+      "await Promise.all(document.getAnimations()"
+      ".filter((a) => a.effect && a.effect.getComputedTiming().iterations !== Infinity)"
+      ".map((a) => a.finished.catch(() => null)));");
   const Json answer = process_.snapshot(path);
   if (answer.contains("error")) {
     return ::testing::AssertionFailure() << "screenshot " << name << ": " << answer.dump();

@@ -54,7 +54,7 @@ class RunningApp {
   // "directive blocked-address" lines.
   std::vector<std::string> policy_violations();
 
-  // Writes the visible window to <build folder>/screenshots/<name>.png.
+  // Writes the visible window to <build folder>/screenshots/<name>.png once transitions end.
   ::testing::AssertionResult screenshot(const std::string& name);
 
   DrivenProcess& process() { return process_; }

@@ -11,7 +11,10 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <string>
 
+#include "base/json_depth.h"
+#include "base/json_text.h"
 #include "commands/dispatch.h"
 #include "shell/bridge_script.h"
 #include "shell/gtk/automation.h"
@@ -31,6 +34,8 @@ constexpr char kScheme[] = "mirvak";
 constexpr char kOrigin[] = "mirvak://localhost";
 constexpr char kChannel[] = "mirvak";
 constexpr int kSetupFailedStatus = 101;
+// The page's calls nest a few levels; far deeper ones are refused before they are parsed.
+constexpr std::size_t kMaxCallNesting = 64;
 
 std::string message_of_rejection(const std::string& json_value) {
   // The dispatcher rejects with a JSON string; the page receives the text inside it.
@@ -238,6 +243,8 @@ class GtkShell final : public Shell {
 
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
                                          "user-content-manager", content_, nullptr));
+    // No inspector and no "Inspect Element" in the context menu.
+    webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view_), FALSE);
     GdkRGBA background;
     if (gdk_rgba_parse(&background, config_.window.background.c_str())) {
       webkit_web_view_set_background_color(view_, &background);
@@ -305,25 +312,34 @@ class GtkShell final : public Shell {
         g_uri_unescape_string(raw_path != nullptr && raw_path[0] != '\0' ? raw_path : "/", nullptr);
     const Asset* asset = path != nullptr ? config_.assets.find(path) : nullptr;
     g_free(path);
-    if (asset == nullptr) {
-      GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such asset");
+    auto body = asset != nullptr
+                    ? decompress_asset(*asset)
+                    : Result<std::vector<unsigned char>>(AppError::other("no such asset"));
+    if (!body) {
+      GError* error =
+          g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, body.error().text().c_str());
       webkit_uri_scheme_request_finish_error(request, error);
       g_error_free(error);
       return;
     }
     const std::string mime(asset->mime_type);
-    GInputStream* stream = g_memory_input_stream_new_from_data(
-        asset->bytes.data(), static_cast<gssize>(asset->bytes.size()), nullptr);
+    const gsize size = body->size();
+    // The stream keeps the decompressed body until WebKit has read it.
+    auto* kept = new std::vector<unsigned char>(std::move(*body));
+    GBytes* bytes = g_bytes_new_with_free_func(
+        kept->data(), size,
+        [](gpointer data) { delete static_cast<std::vector<unsigned char>*>(data); }, kept);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    g_bytes_unref(bytes);
     WebKitURISchemeResponse* response =
-        webkit_uri_scheme_response_new(stream, static_cast<gint64>(asset->bytes.size()));
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
     webkit_uri_scheme_response_set_status(response, 200, nullptr);
     webkit_uri_scheme_response_set_content_type(response, mime.c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     // WebKit drops the headers of a response whose own Content-Type is not among them, and
     // the page's scripts then silently do not run.
     soup_message_headers_append(headers, "Content-Type", mime.c_str());
-    if (!asset->content_security_policy.empty()) {
-      const std::string policy(asset->content_security_policy);
+    if (const std::string policy = asset_policy_header(config_, *asset); !policy.empty()) {
       soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
     }
     webkit_uri_scheme_response_set_http_headers(response, headers);
@@ -339,7 +355,15 @@ class GtkShell final : public Shell {
       return;
     }
     char* text = jsc_value_to_string(value);
-    Json message = Json::parse(text, nullptr, false);
+    // A deeply nested call would make every later walk over its arguments a deep recursion.
+    if (!json_nesting_within(text, kMaxCallNesting)) {
+      g_free(text);
+      reject_with_text(*responder, "komut argümanları en fazla " + std::to_string(kMaxCallNesting) +
+                                       " düzey iç içe olabilir");
+      return;
+    }
+    // Half an emoji in a typed text becomes U+FFFD instead of failing the whole call.
+    Json message = Json::parse(with_lone_surrogates_replaced(text), nullptr, false);
     g_free(text);
     if (!message.is_object() || !message.contains("command") || !message["command"].is_string()) {
       reject_with_text(*responder, "invalid command message");
@@ -359,9 +383,9 @@ class GtkShell final : public Shell {
 
   void serve_plugin_call(const std::string& name, const Json& arguments,
                          const std::shared_ptr<Responder>& responder) {
-    const auto& allowed = config_.page_permissions;
-    if (std::find(allowed.begin(), allowed.end(), name) == allowed.end()) {
-      reject_with_text(*responder, "Command " + name + " not allowed by ACL");
+    // Built-in commands answer only the application's own page, in the windows they name.
+    if (!config_.page_permissions.allows(name, config_.window.label, page_is_local())) {
+      reject_with_text(*responder, not_allowed_message(name));
       return;
     }
     const std::size_t bar = name.find('|');
@@ -384,6 +408,13 @@ class GtkShell final : public Shell {
     } else {
       reject_with_text(*responder, "Command " + name + " not found");
     }
+  }
+
+  // Whether the page now shown is the application's own, served from the embedded assets.
+  bool page_is_local() const {
+    const char* uri = view_ != nullptr ? webkit_web_view_get_uri(view_) : nullptr;
+    const std::string own = std::string(kOrigin) + "/";
+    return uri != nullptr && std::strncmp(uri, own.c_str(), own.size()) == 0;
   }
 
   // Starts this program anew with the same arguments and environment, then ends the loop.

@@ -1,5 +1,7 @@
 // The real shell with a test page and test commands, driven by tests/shell through the
 // automation channel. Lets the shell's tests not depend on the application's own commands.
+#include <brotli/encode.h>
+
 #include <cstdio>
 #include <string_view>
 #include <thread>
@@ -22,30 +24,54 @@ constexpr std::string_view kPage =
     "<script src=\"/classic.js\"></script>"
     "<script type=\"module\" src=\"/module.js\"></script>"
     "</head><body><p id=\"marker\">shell test page</p></body></html>";
-constexpr std::string_view kPagePolicy =
-    "default-src 'self'; script-src 'self' 'sha256-x9LYBGgYIja+V70nzDR2BGyBOfHTXql2pHxfrQJRb64='; "
-    "connect-src 'self'";
+constexpr char kPageScriptHash[] = "'sha256-x9LYBGgYIja+V70nzDR2BGyBOfHTXql2pHxfrQJRb64='";
 constexpr std::string_view kClassicScript = "window.classicScriptRan = true;";
 constexpr std::string_view kModuleScript = "window.moduleScriptRan = true;";
 
-std::span<const unsigned char> bytes_of(std::string_view text) {
-  return {reinterpret_cast<const unsigned char*>(text.data()), text.size()};
+// Bodies are stored Brotli-compressed, as the build stores the application's.
+std::string compressed(std::string_view text) {
+  std::string out(BrotliEncoderMaxCompressedSize(text.size()) + 16, '\0');
+  std::size_t size = out.size();
+  BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT,
+                        text.size(), reinterpret_cast<const std::uint8_t*>(text.data()), &size,
+                        reinterpret_cast<std::uint8_t*>(out.data()));
+  out.resize(size);
+  return out;
 }
 
-const Asset kAssets[] = {
-    {"/index.html", "text/html; charset=utf-8", bytes_of(kPage), kPagePolicy},
-    {"/classic.js", "text/javascript; charset=utf-8", bytes_of(kClassicScript), ""},
-    {"/module.js", "text/javascript; charset=utf-8", bytes_of(kModuleScript), ""},
-};
+Asset asset(std::string_view path, std::string_view mime, const std::string& body,
+            std::string_view text) {
+  return {
+      path, mime, {reinterpret_cast<const unsigned char*>(body.data()), body.size()}, text.size()};
+}
 
 AppConfig test_config() {
+  static const std::string page = compressed(kPage);
+  static const std::string classic = compressed(kClassicScript);
+  static const std::string module = compressed(kModuleScript);
+  static const Asset assets[] = {
+      asset("/classic.js", "text/javascript; charset=utf-8", classic, kClassicScript),
+      asset("/index.html", "text/html; charset=utf-8", page, kPage),
+      asset("/module.js", "text/javascript; charset=utf-8", module, kModuleScript),
+  };
   AppConfig config;
   config.product_name = "Shell Test";
   config.version = "9.8.7";
   config.identifier = "ai.mirvak.shell-test";
-  config.window = WindowConfig{"main", "Shell Test", "index.html", 800, 600, 400, 300, "#ffffff"};
-  config.page_permissions = {"plugin:app|version", "plugin:updater|check"};
-  config.assets = AssetTable(kAssets);
+  config.window.label = "main";
+  config.window.title = "Shell Test";
+  config.window.page = "index.html";
+  config.window.width = 800;
+  config.window.height = 600;
+  config.window.min_width = 400;
+  config.window.min_height = 300;
+  config.window.background = "#ffffff";
+  config.policy.directives = {
+      {"default-src", "'self'"}, {"script-src", "'self'"}, {"connect-src", "'self'"}};
+  const PermissionEntry main_only{{"main"}, true};
+  config.page_permissions =
+      PagePermissions({{"plugin:app|version", main_only}, {"plugin:updater|check", main_only}});
+  config.assets = AssetTable(assets, {}, {{"/index.html", {kPageScriptHash}}});
   return config;
 }
 

@@ -20,12 +20,12 @@ export async function checkForUpdate(): Promise<Update | null> {
 
 /** What the download reports while it runs. */
 export type DownloadEvent =
-  | { event: "started"; contentLength: number | null }
-  | { event: "progress"; chunkLength: number }
-  | { event: "finished" };
+  | { event: "Started"; contentLength: number | null }
+  | { event: "Progress"; chunkLength: number }
+  | { event: "Finished" };
 
 /** The event on which the shell reports the download of an update. */
-export const UPDATE_DOWNLOAD_EVENT = "update-download";
+export const UPDATE_DOWNLOAD_EVENT = "updater-download";
 
 /**
  * Downloads the found update, checks its signature and hands it over for installing; reports
@@ -37,7 +37,8 @@ export async function downloadAndInstall(
 ): Promise<void> {
   const unlisten = listenEvent<DownloadEvent>(UPDATE_DOWNLOAD_EVENT, onEvent);
   try {
-    await callCommand<null>("plugin:updater|download_and_install", { version: update.version });
+    // The shell installs the update its last check found.
+    await callCommand<unknown>("plugin:updater|download_and_install", { version: update.version });
   } finally {
     unlisten();
   }

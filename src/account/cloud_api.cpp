@@ -1,0 +1,64 @@
+#include "account/cloud_api.h"
+
+#include "account/cloud_urls.h"
+#include "account/http_status.h"
+#include "account/session_token.h"
+
+namespace mirvak {
+
+Result<HttpClient> build_api_client() { return HttpClient::build(api_client_settings()); }
+
+Result<HttpClient> build_chat_client() { return HttpClient::build(chat_client_settings()); }
+
+Result<HttpExchange> authorized_get(HttpClient& client, const Secret& token,
+                                    std::string_view path) {
+  return client.start(HttpRequest::get(api_base_url().append(path), &token));
+}
+
+Json json_or_null(std::string_view body) {
+  if (body.empty()) return nullptr;
+  Json value = Json::parse(body, nullptr, /*allow_exceptions=*/false);
+  if (value.is_discarded()) return nullptr;
+  return value;
+}
+
+Result<Json> cloud_api_call(CredentialStore& store, std::string_view method, std::string_view path,
+                            std::span<const QueryPair> query, const std::optional<Json>& body,
+                            const ClientSettings& settings) {
+  auto token = load_session_token(store);
+  if (!token) return token.error();
+  if (!*token) return AppError::sign_in(std::string(kSignInForFeature));
+  const Secret& bearer = **token;
+
+  auto client = HttpClient::build(settings);
+  if (!client) return client.error();
+  std::string url = api_base_url().append(path);
+  if (!query.empty()) url.append("?").append(form_urlencoded(query));
+  HttpRequest request = HttpRequest::get(std::move(url), &bearer);
+  request.method = method;
+  if (body) request.json_body = body->dump(-1, ' ', false, Json::error_handler_t::replace);
+  auto exchange = client->start(request);
+  if (!exchange) return exchange.error();
+
+  auto status = exchange->wait_head();
+  if (!status) return status.error();
+  const int code = status->value();
+  if (code == 401) {
+    auto expired = expire_session_token(store, bearer);
+    if (!expired) return expired.error();
+    return AppError::session_expired();
+  }
+  auto answer = exchange->read_body();
+  if (!answer) return answer.error();
+  Json value = json_or_null(*answer);
+  if (code >= 200 && code <= 299) return value;
+  if (value.is_object()) {
+    const auto message = value.find("message");
+    if (message != value.end() && message->is_string()) {
+      return AppError::network(message->get<std::string>());
+    }
+  }
+  return AppError::network("sunucu " + http_status_text(code) + " döndürdü");
+}
+
+}  // namespace mirvak

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "account/form_urlencoded.h"
+#include "account/http_client.h"
+#include "base/json.h"
+#include "base/result.h"
+#include "platform/credential_store.h"
+#include "platform/secret.h"
+
+namespace mirvak {
+
+// Authenticated requests of the cloud API.
+
+// The HTTPS client of ordinary API calls (api_client_settings) and of the chat stream
+// (chat_client_settings). Network with the client's text when it cannot be built.
+Result<HttpClient> build_api_client();
+Result<HttpClient> build_chat_client();
+
+// Starts a GET of api_base_url() followed by `path` with the bearer token; no query, no body.
+Result<HttpExchange> authorized_get(HttpClient& client, const Secret& token, std::string_view path);
+
+// A body as JSON: null when it is empty or not exactly one JSON document (only blanks, tabs and
+// line breaks may follow it).
+Json json_or_null(std::string_view body);
+
+// One call of the cloud API with the stored session token:
+// - no token: SignIn "bu özellik için Mirvak hesabıyla giriş yapın", nothing is sent;
+// - transport failure or time-out: Network with the client's text;
+// - 401: the stored token is removed when it is still the one sent (expire_session_token),
+//   then SessionExpired, or the store's Keychain error when the removal fails;
+// - 2xx: the answer's JSON (json_or_null);
+// - other: Network with the string under "message" of a JSON object answer, else
+//   "sunucu {} döndürdü" with http_status_text.
+// The query pairs are appended form-urlencoded after "?" (no "?" for an empty list); `body` is
+// sent as compact JSON. Blocks the calling thread until the answer is read.
+Result<Json> cloud_api_call(CredentialStore& store, std::string_view method, std::string_view path,
+                            std::span<const QueryPair> query, const std::optional<Json>& body,
+                            const ClientSettings& settings = api_client_settings());
+
+// The SignIn reason of a cloud feature used without a stored token.
+inline constexpr std::string_view kSignInForFeature =
+    "bu özellik için Mirvak hesabıyla giriş yapın";
+
+}  // namespace mirvak

@@ -1,0 +1,28 @@
+#include "account/cloud_urls.h"
+
+#include "base/utf8.h"
+#include "platform/environment.h"
+
+#ifndef MIRVAK_BUILTIN_API_URL
+#error "the build sets MIRVAK_BUILTIN_API_URL"
+#endif
+#ifndef MIRVAK_BUILTIN_WEB_URL
+#error "the build sets MIRVAK_BUILTIN_WEB_URL"
+#endif
+
+namespace mirvak {
+namespace {
+
+std::string base_from(const char* variable, const char* built_in) {
+  auto value = environment_variable(variable);
+  if (value && is_valid_utf8(*value)) return *value;
+  return built_in;
+}
+
+}  // namespace
+
+std::string api_base_url() { return base_from(kApiUrlVariable, MIRVAK_BUILTIN_API_URL); }
+
+std::string web_base_url() { return base_from(kWebUrlVariable, MIRVAK_BUILTIN_WEB_URL); }
+
+}  // namespace mirvak

@@ -1,0 +1,148 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+#include "platform/secret.h"
+
+namespace mirvak {
+
+// The HTTPS client of the cloud (libcurl). Every failure is Network holding the client's text:
+// the kind of failure, then, when it concerns a request, " for url (", the URL, ")".
+//
+//   auto client = HttpClient::build(api_client_settings());
+//   auto exchange = client->start(HttpRequest::get(url, &token));
+//   auto status = exchange->wait_head();   // then read_body() or read_piece()
+
+inline constexpr std::string_view kUserAgent = "MirvakAIRerazovu/0.1.4";
+
+// The kinds of client failure, as the page reads them.
+namespace client_error_kind {
+inline constexpr std::string_view kBuilder = "builder error";
+inline constexpr std::string_view kSending = "error sending request";
+inline constexpr std::string_view kRedirect = "error following redirect";
+inline constexpr std::string_view kBody = "request or response body error";
+inline constexpr std::string_view kDecoding = "error decoding response body";
+}  // namespace client_error_kind
+
+// Network holding `kind` " for url (" `url` ")".
+AppError client_error(std::string_view kind, std::string_view url);
+
+// Network holding "HTTP status client error" (4xx) or "HTTP status server error" (5xx), then
+// " (" and the status text of http_status_text, then the URL part.
+AppError client_status_error(int status, std::string_view url);
+
+// Which certificates a client trusts.
+enum class TrustedRoots {
+  BuiltIn,  // the root list compiled into the program; the system's store plays no part
+  System,   // the system's store (the updater)
+};
+
+struct ClientSettings {
+  // From the start of a request to the end of its body.
+  std::optional<std::chrono::milliseconds> total_timeout;
+  std::optional<std::chrono::milliseconds> connect_timeout;
+  // The longest wait for the next byte of an answer (head or body), however long it runs.
+  std::optional<std::chrono::milliseconds> read_timeout;
+  TrustedRoots roots = TrustedRoots::BuiltIn;
+};
+
+// Ordinary API calls: 30 s in all per request.
+ClientSettings api_client_settings();
+// The chat stream: 15 s to connect, then at most 120 s between two bytes; no total limit.
+ClientSettings chat_client_settings();
+
+// True once the caller's operation is cancelled; asked often, on the waiting thread.
+using CancelCheck = std::function<bool()>;
+
+struct HttpRequest {
+  std::string method = "GET";
+  std::string url;
+  // Sent as "Authorization: Bearer " and the token; never logged or put in an error.
+  const Secret* bearer_token = nullptr;
+  // Sent with "Content-Type: application/json".
+  std::optional<std::string> json_body;
+  // Replaces the client's total time-out for this request.
+  std::optional<std::chrono::milliseconds> total_timeout;
+
+  static HttpRequest get(std::string url, const Secret* bearer_token) {
+    HttpRequest request;
+    request.url = std::move(url);
+    request.bearer_token = bearer_token;
+    return request;
+  }
+};
+
+// What one wait for the answer gave.
+struct BodyPiece {
+  enum class Kind { Data, End, Cancelled };
+  Kind kind = Kind::End;
+  std::string bytes;  // Data only: the bytes received since the last piece
+};
+
+class HttpExchange;
+
+// One configuration of the client. Requests started on one client progress together while any
+// of them is waited on. Not for use from two threads at once.
+class HttpClient {
+ public:
+  // Network holding the client's text when libcurl cannot be set up.
+  static Result<HttpClient> build(const ClientSettings& settings);
+
+  // Sends `request` (the first bytes go out on the first wait). Network "builder error" when the
+  // URL is not an absolute http or https URL; nothing is sent then.
+  Result<HttpExchange> start(const HttpRequest& request);
+
+  struct Shared;
+
+ private:
+  explicit HttpClient(std::shared_ptr<Shared> shared, ClientSettings settings)
+      : shared_(std::move(shared)), settings_(settings) {}
+
+  std::shared_ptr<Shared> shared_;
+  ClientSettings settings_;
+};
+
+// One request in flight. Dropping it ends the transfer and wipes the request's header buffers.
+class HttpExchange {
+ public:
+  HttpExchange(HttpExchange&&) noexcept;
+  HttpExchange& operator=(HttpExchange&&) noexcept;
+  ~HttpExchange();
+
+  // The status of the answer, or an empty optional when `cancelled` came first. Redirects
+  // (at most 10) are followed; the head of the final answer counts. Network "error sending
+  // request" (or "error following redirect") when no answer head arrives.
+  Result<std::optional<int>> wait_head(const CancelCheck& cancelled = {});
+
+  // The next bytes of the body as they arrive, the end of the body, or the cancellation.
+  // Network "request or response body error" when the transfer fails or times out.
+  // REQUIRES: wait_head gave a status.
+  Result<BodyPiece> read_piece(const CancelCheck& cancelled = {});
+
+  // The rest of the body. REQUIRES: wait_head gave a status.
+  Result<std::string> read_body();
+
+  // The body's length as the answer announced it, or nothing when it announced none.
+  // REQUIRES: wait_head gave a status.
+  std::optional<std::uint64_t> content_length() const;
+
+  // The URL as requested, for error texts.
+  const std::string& url() const;
+
+  struct Transfer;
+
+ private:
+  friend class HttpClient;
+  explicit HttpExchange(std::unique_ptr<Transfer> transfer);
+
+  std::unique_ptr<Transfer> transfer_;
+};
+
+}  // namespace mirvak

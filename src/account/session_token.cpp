@@ -1,0 +1,68 @@
+#include "account/session_token.h"
+
+#include <mutex>
+
+#include "base/utf8.h"
+#include "vault/key/keychain_key.h"
+
+namespace mirvak {
+namespace {
+
+// Orders the writers of the token so that a compare-and-remove is not split by a sign-in.
+std::mutex& token_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+Result<CredentialEntry> token_entry(CredentialStore& store) {
+  return store.open_entry(kCredentialService, kSessionTokenUser);
+}
+
+// Bytes of the UTF-16 form of valid UTF-8 `text`.
+std::size_t utf16_bytes(std::string_view text) {
+  std::size_t bytes = 0;
+  for (std::size_t offset = 0; offset < text.size();) {
+    bytes += next_code_point(text, offset) > 0xFFFF ? 4 : 2;
+  }
+  return bytes;
+}
+
+Result<void> delete_locked(CredentialStore& store) {
+  auto entry = token_entry(store);
+  if (!entry) return entry.error();
+  return store.delete_entry(*entry);
+}
+
+}  // namespace
+
+Result<std::optional<Secret>> load_session_token(CredentialStore& store) {
+  auto entry = token_entry(store);
+  if (!entry) return entry.error();
+  return store.get_secret(*entry);
+}
+
+Result<void> store_session_token(CredentialStore& store, const Secret& token) {
+  if (!is_valid_utf8(token.expose_text())) return credential_store_errors::not_text();
+  if (utf16_bytes(token.expose_text()) > kMaxSessionTokenUtf16Bytes) {
+    return credential_store_errors::name_too_long("password", kMaxSessionTokenUtf16Bytes);
+  }
+  std::lock_guard lock(token_mutex());
+  auto entry = token_entry(store);
+  if (!entry) return entry.error();
+  return store.set_secret(*entry, token);
+}
+
+Result<void> delete_session_token(CredentialStore& store) {
+  std::lock_guard lock(token_mutex());
+  return delete_locked(store);
+}
+
+Result<void> expire_session_token(CredentialStore& store, const Secret& used) {
+  std::lock_guard lock(token_mutex());
+  auto stored = load_session_token(store);
+  if (!stored) return stored.error();
+  if (!*stored || !(*stored)->equals(used)) return ok();
+  return delete_locked(store);
+}
+
+}  // namespace mirvak

@@ -1,0 +1,77 @@
+#include "documents/parallel_ocr.h"
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "documents/ocr_engine.h"
+
+namespace mirvak {
+
+int ocr_worker_count(int pages) {
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  return std::max(1, std::min({kMaxOcrWorkers, cores, pages}));
+}
+
+Result<std::vector<OcrPageText>> recognise_pages(const std::string& language, int workers,
+                                                 const NextOcrPage& next, const OcrPageDone& done) {
+  auto first = OcrEngine::start(language);
+  if (!first) return std::move(first).error();
+
+  std::mutex mutex;
+  bool stopped = false;              // guarded by mutex
+  std::vector<OcrPageText> results;  // guarded by mutex
+  bool broke = false;                // guarded by mutex: a worker ended by an exception
+  const auto work = [&](int worker, std::unique_ptr<OcrEngine> engine) {
+    for (;;) {
+      {
+        std::lock_guard lock(mutex);
+        if (stopped) return;
+      }
+      std::optional<OcrSourcePage> page = next(worker);
+      if (!page) return;
+      std::optional<AppError> failure;
+      if (!page->second) failure = page->second.error();
+      if (!failure && !engine) {
+        auto started = OcrEngine::start(language);
+        if (started) {
+          engine = std::move(*started);
+        } else {
+          failure = std::move(started).error();
+        }
+      }
+      Result<std::string> text =
+          failure ? Result<std::string>(std::move(*failure)) : engine->recognise(*page->second);
+      std::lock_guard lock(mutex);
+      if (!done(page->first, text)) stopped = true;
+      results.push_back(OcrPageText{page->first, std::move(text)});
+    }
+  };
+
+  // An exception must not leave a worker's thread: it ends the run instead.
+  const auto guarded = [&](int worker, std::unique_ptr<OcrEngine> engine) {
+    try {
+      work(worker, std::move(engine));
+    } catch (...) {
+      std::lock_guard lock(mutex);
+      stopped = true;
+      broke = true;
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int worker = 1; worker < workers; ++worker) {
+    try {
+      threads.emplace_back(guarded, worker, nullptr);
+    } catch (const std::system_error&) {
+      break;  // fewer engines read the same pages
+    }
+  }
+  guarded(0, std::move(*first));
+  for (auto& thread : threads) thread.join();
+  if (broke) return AppError::other("OCR tamamlanamadı");
+  return results;
+}
+
+}  // namespace mirvak

@@ -1,0 +1,240 @@
+#include "account/cloud_api.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "account/cloud_urls.h"
+#include "account/session_token.h"
+#include "support/fake_cloud.h"
+#include "support/test_token_store.h"
+
+namespace mirvak {
+namespace {
+
+using testing::CloudAnswer;
+using testing::FakeCloud;
+using testing::ScopedCloudUrls;
+using testing::TestTokenStore;
+
+constexpr std::string_view kToken = "oturum-jetonu-123";
+
+class CloudApiCall : public ::testing::Test {
+ protected:
+  CloudApiCall() : urls_(cloud_) { tokens_.put(kToken); }
+
+  Result<Json> call(std::string_view method, std::string_view path,
+                    const std::vector<QueryPair>& query = {},
+                    const std::optional<Json>& body = std::nullopt) {
+    auto answer = cloud_api_call(tokens_.store, method, path, query, body);
+    if (!answer) {
+      EXPECT_EQ(answer.error().text().find(kToken), std::string::npos) << "token in error text";
+    }
+    return answer;
+  }
+
+  FakeCloud cloud_;
+  ScopedCloudUrls urls_;
+  TestTokenStore tokens_;
+};
+
+TEST_F(CloudApiCall, TurnsEachAnswerIntoItsValueOrItsNetworkText) {
+  struct Case {
+    const char* label;
+    CloudAnswer answer;
+    std::optional<Json> value;         // success
+    std::optional<std::string> error;  // Network text
+  };
+  const std::string html = "<html><body>Bulunamadı</body></html>";
+  const Case cases[] = {
+      {"200 empty", CloudAnswer::empty(200), Json(nullptr), {}},
+      {"200 plain text", CloudAnswer::text(200, "tamam"), Json(nullptr), {}},
+      {"200 JSON",
+       CloudAnswer::text(200, R"({"b":1,"a":[true,"ç"]})"),
+       Json::parse(R"({"b":1,"a":[true,"ç"]})"),
+       {}},
+      {"200 JSON with blanks after",
+       CloudAnswer::text(200, "{\"a\":1} \t\r\n"),
+       Json({{"a", 1}}),
+       {}},
+      {"200 JSON then text", CloudAnswer::text(200, "{\"a\":1} fazla"), Json(nullptr), {}},
+      {"204 no content", CloudAnswer::empty(204), Json(nullptr), {}},
+      {"404 with a message",
+       CloudAnswer::json(404, {{"message", "Karar bulunamadı"}}),
+       {},
+       "Karar bulunamadı"},
+      {"404 with an empty message", CloudAnswer::json(404, {{"message", ""}}), {}, ""},
+      {"404 with a numeric message",
+       CloudAnswer::json(404, {{"message", 42}}),
+       {},
+       "sunucu 404 Not Found döndürdü"},
+      {"404 with an array",
+       CloudAnswer::json(404, Json::array({"message"})),
+       {},
+       "sunucu 404 Not Found döndürdü"},
+      {"404 with HTML",
+       CloudAnswer::text(404, html, "text/html"),
+       {},
+       "sunucu 404 Not Found döndürdü"},
+      {"500 empty", CloudAnswer::empty(500), {}, "sunucu 500 Internal Server Error döndürdü"},
+      {"599", CloudAnswer::empty(599), {}, "sunucu 599 <unknown status code> döndürdü"},
+      {"304 is not followed", CloudAnswer::empty(304), {}, "sunucu 304 Not Modified döndürdü"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    cloud_.answer("GET", "/api/Calendar/events", c.answer);
+    auto answer = call("GET", "/api/Calendar/events");
+    if (c.value) {
+      ASSERT_TRUE(answer.has_value()) << ::testing::PrintToString(answer.error());
+      EXPECT_EQ(*answer, *c.value);
+      EXPECT_EQ(answer->dump(), c.value->dump()) << "the cloud's key order is kept";
+    } else {
+      ASSERT_FALSE(answer.has_value());
+      EXPECT_EQ(answer.error(), AppError::network(*c.error));
+    }
+  }
+  EXPECT_EQ(tokens_.stored(), kToken) << "no answer but 401 touches the token";
+}
+
+TEST_F(CloudApiCall, SendsTheBearerTokenUserAgentQueryAndJsonBody) {
+  cloud_.answer("POST", "/api/Calendar/events", CloudAnswer::json(200, {{"id", 9}}));
+  cloud_.answer("GET", "/api/AI/court-decisions/search", CloudAnswer::json(200, Json::array()));
+
+  const Json event = {{"title", "Duruşma"}, {"allDay", false}};
+  ASSERT_TRUE(call("POST", "/api/Calendar/events", {}, event).has_value());
+  ASSERT_TRUE(call("GET", "/api/AI/court-decisions/search",
+                   {{"query", "kira & tahliye"}, {"page", "1"}, {"ç", "a=b/c"}})
+                  .has_value());
+  ASSERT_TRUE(call("GET", "/api/AI/court-decisions/search").has_value());
+
+  const auto posts = cloud_.requests_to("POST", "/api/Calendar/events");
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_EQ(posts[0].header("Authorization"), "Bearer " + std::string(kToken));
+  EXPECT_EQ(posts[0].header("User-Agent"), "MirvakAIRerazovu/0.1.4");
+  EXPECT_EQ(posts[0].header("Content-Type"), "application/json");
+  EXPECT_EQ(posts[0].header("Expect"), std::nullopt);
+  EXPECT_EQ(posts[0].body, R"({"title":"Duruşma","allDay":false})");
+
+  const auto searches = cloud_.requests_to("GET", "/api/AI/court-decisions/search");
+  ASSERT_EQ(searches.size(), 2u);
+  EXPECT_EQ(searches[0].target,
+            "/api/AI/court-decisions/search?query=kira+%26+tahliye&page=1&%C3%A7=a%3Db%2Fc");
+  EXPECT_EQ(searches[1].target, "/api/AI/court-decisions/search") << "no '?' without pairs";
+  EXPECT_EQ(searches[1].header("Content-Type"), std::nullopt);
+  EXPECT_TRUE(searches[1].body.empty());
+}
+
+TEST_F(CloudApiCall, WithoutAStoredTokenSendsNothing) {
+  ASSERT_TRUE(delete_session_token(tokens_.store).has_value());
+  for (const char* method : {"GET", "POST", "DELETE"}) {
+    SCOPED_TRACE(method);
+    auto answer = call(method, "/api/Calendar/events", {}, Json::object());
+    ASSERT_FALSE(answer.has_value());
+    EXPECT_EQ(app_error_message(answer.error()),
+              "Giriş tamamlanamadı: bu özellik için Mirvak hesabıyla giriş yapın");
+  }
+  EXPECT_TRUE(cloud_.requests().empty());
+}
+
+TEST_F(CloudApiCall, UnreadableTokenStoreEndsTheCallWithItsKeychainError) {
+  const AppError refused = credential_store_errors::platform_failure("kilitli");
+  tokens_.store.fail(testing::FaultyCredentialStore::Call::Get, refused);
+  auto answer = call("GET", "/api/User");
+  ASSERT_FALSE(answer.has_value());
+  EXPECT_EQ(answer.error(), refused);
+  EXPECT_TRUE(cloud_.requests().empty());
+}
+
+TEST_F(CloudApiCall, UnauthorizedRemovesTheTokenItSentAndNoOther) {
+  cloud_.answer("GET", "/api/Calendar/events", CloudAnswer::json(401, {{"message", "x"}}));
+  auto answer = call("GET", "/api/Calendar/events");
+  ASSERT_FALSE(answer.has_value());
+  EXPECT_EQ(answer.error(), AppError::session_expired());
+  EXPECT_EQ(tokens_.stored(), "<none>");
+
+  // A sign-in that stores a newer token while the old request is under way keeps it: the late
+  // 401 of the old token must not sign the user out again.
+  tokens_.put("eski-jeton");
+  cloud_.handle("GET", "/api/Calendar/events", [&](const testing::CloudRequest&) {
+    tokens_.put("yeni-jeton");
+    return testing::CloudReply(CloudAnswer::empty(401));
+  });
+  answer = call("GET", "/api/Calendar/events");
+  ASSERT_FALSE(answer.has_value());
+  EXPECT_EQ(answer.error(), AppError::session_expired());
+  EXPECT_EQ(tokens_.stored(), "yeni-jeton");
+
+  // A store that refuses the removal answers its error in place of the expiry.
+  const AppError refused = credential_store_errors::platform_failure("silinemedi");
+  tokens_.store.fail(testing::FaultyCredentialStore::Call::Delete, refused);
+  cloud_.answer("GET", "/api/Calendar/events", CloudAnswer::empty(401));
+  answer = call("GET", "/api/Calendar/events");
+  ASSERT_FALSE(answer.has_value());
+  EXPECT_EQ(answer.error(), refused);
+  tokens_.store.heal();
+  EXPECT_EQ(tokens_.stored(), "yeni-jeton");
+}
+
+TEST_F(CloudApiCall, RedirectToAnotherPortArrivesWithoutTheToken) {
+  FakeCloud elsewhere;
+  elsewhere.answer("GET", "/hedef", CloudAnswer::json(200, {{"tamam", true}}));
+  cloud_.answer("GET", "/api/User", CloudAnswer::redirect(302, elsewhere.base_url() + "/hedef"));
+
+  auto answer = call("GET", "/api/User");
+  ASSERT_TRUE(answer.has_value()) << ::testing::PrintToString(answer.error());
+  EXPECT_EQ(*answer, Json({{"tamam", true}}));
+  const auto arrived = elsewhere.requests();
+  ASSERT_EQ(arrived.size(), 1u);
+  EXPECT_EQ(arrived[0].header("Authorization"), std::nullopt);
+  EXPECT_EQ(arrived[0].header("User-Agent"), "MirvakAIRerazovu/0.1.4");
+
+  // A redirect loop ends after a bounded number of hops.
+  cloud_.answer("GET", "/api/User", CloudAnswer::redirect(302, cloud_.base_url() + "/api/User"));
+  answer = call("GET", "/api/User");
+  ASSERT_FALSE(answer.has_value());
+  EXPECT_EQ(answer.error(), AppError::network("error following redirect for url (" +
+                                              cloud_.base_url() + "/api/User)"));
+  EXPECT_LE(cloud_.requests_to("GET", "/api/User").size(), 12u);
+}
+
+TEST_F(CloudApiCall, BaseUrlComesFromTheEnvironmentAsGiven) {
+  cloud_.answer("GET", "//api/User", CloudAnswer::json(200, {{"iki", "eğik çizgi"}}));
+  {
+    ScopedCloudUrls slash(cloud_.base_url() + "/", "https://web.example");
+    EXPECT_EQ(web_base_url(), "https://web.example");
+    auto answer = call("GET", "/api/User");
+    ASSERT_TRUE(answer.has_value()) << ::testing::PrintToString(answer.error());
+    EXPECT_EQ(cloud_.requests().back().target, "//api/User");
+  }
+  {
+    ScopedCloudUrls empty("", "");
+    EXPECT_EQ(api_base_url(), "");
+    const auto before = cloud_.requests().size();
+    auto answer = call("GET", "/api/User");
+    ASSERT_FALSE(answer.has_value());
+    EXPECT_EQ(answer.error(), AppError::network("builder error"));
+    EXPECT_EQ(cloud_.requests().size(), before);
+  }
+  {
+    ScopedCloudUrls not_text("http://127.0.0.1:1/\xff", "\xc3");
+    EXPECT_EQ(api_base_url(), "https://api.mirvak.ai");
+    EXPECT_EQ(web_base_url(), "https://mirvak.ai");
+  }
+}
+
+TEST_F(CloudApiCall, RefusedConnectionIsANetworkErrorNamingTheUrl) {
+  std::string url;
+  {
+    FakeCloud gone;
+    url = gone.base_url();
+  }
+  ScopedCloudUrls closed(url, url);
+  auto answer = call("GET", "/api/User", {{"q", "a b"}});
+  ASSERT_FALSE(answer.has_value());
+  EXPECT_EQ(answer.error(),
+            AppError::network("error sending request for url (" + url + "/api/User?q=a+b)"));
+}
+
+}  // namespace
+}  // namespace mirvak

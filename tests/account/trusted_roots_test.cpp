@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <optional>
+#include <string>
+
+#include "account/builtin_roots.h"
+#include "account/http_client.h"
+#include "support/fake_cloud.h"
+#include "support/temp_dir.h"
+#include "support/test_certificates.h"
+#include "support/vault_test_support.h"
+
+namespace mirvak {
+namespace {
+
+using testing::CloudAnswer;
+using testing::FakeCloud;
+using testing::TestCertificates;
+
+// Sets one environment variable for the object's life.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedVariable() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+Result<std::optional<int>> status_of(TrustedRoots roots, const std::string& url) {
+  ClientSettings settings = api_client_settings();
+  settings.roots = roots;
+  auto client = HttpClient::build(settings);
+  if (!client) return client.error();
+  auto exchange = client->start(HttpRequest::get(url, nullptr));
+  if (!exchange) return exchange.error();
+  return exchange->wait_head();
+}
+
+TEST(TrustedRoots, CloudClientTrustsOnlyItsBuiltInListAndTheUpdaterTheSystemStore) {
+  testing::TempDir folder;
+  const TestCertificates certificates = TestCertificates::make(folder.path());
+  FakeCloud cloud(certificates.server);
+  cloud.answer("GET", "/api/User", CloudAnswer::json(200, {{"id", 1}}));
+  const std::string url = cloud.base_url() + "/api/User";
+  const AppError refused = AppError::network("error sending request for url (" + url + ")");
+
+  // Not trusted anywhere: both refuse.
+  for (const TrustedRoots roots : {TrustedRoots::BuiltIn, TrustedRoots::System}) {
+    auto status = status_of(roots, url);
+    ASSERT_FALSE(status.has_value());
+    EXPECT_EQ(status.error(), refused);
+  }
+
+  // The system store trusts the test authority: only the updater's client follows it.
+  ScopedVariable system_store("SSL_CERT_FILE", certificates.authority.string());
+  auto cloud_client = status_of(TrustedRoots::BuiltIn, url);
+  ASSERT_FALSE(cloud_client.has_value());
+  EXPECT_EQ(cloud_client.error(), refused);
+  auto updater_client = status_of(TrustedRoots::System, url);
+  ASSERT_TRUE(updater_client.has_value()) << ::testing::PrintToString(updater_client.error());
+  EXPECT_EQ(*updater_client, 200);
+  EXPECT_EQ(cloud.requests().size(), 1u) << "only the trusting client got through";
+}
+
+TEST(TrustedRoots, BuiltInListHoldsTheMozillaRootSet) {
+  const std::string_view roots = builtin_root_certificates();
+  std::size_t count = 0;
+  for (auto at = roots.find("-----BEGIN CERTIFICATE-----"); at != std::string_view::npos;
+       at = roots.find("-----BEGIN CERTIFICATE-----", at + 1)) {
+    ++count;
+  }
+  EXPECT_GE(count, 100u);
+  EXPECT_NE(roots.find("-----END CERTIFICATE-----"), std::string_view::npos);
+}
+
+}  // namespace
+}  // namespace mirvak

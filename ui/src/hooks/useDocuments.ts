@@ -1,0 +1,108 @@
+import { useCallback, useEffect, useState } from "react";
+import * as core from "../bridge/commands";
+import type { DocumentRecord, DocumentSummary, ExportFormat, Id } from "../bridge/types";
+import { errorText } from "../text/errorText";
+import { useLatest } from "./useLatest";
+
+export interface DocumentsOptions {
+  enabled: boolean;
+  /** Changes when the list may have changed: the number of messages of the active conversation. */
+  reloadKey: number;
+}
+
+export interface DocumentsHook {
+  list: DocumentSummary[];
+  open: DocumentRecord | null;
+  notice: string | null;
+  error: string | null;
+  select(id: Id | null): Promise<void>;
+  save(title: string, content: string): Promise<void>;
+  remove(id: Id): Promise<void>;
+  exportAs(format: ExportFormat): Promise<void>;
+  reload(): Promise<void>;
+}
+
+/** The documents of the vault and the one being viewed. */
+export function useDocuments({ enabled, reloadKey }: DocumentsOptions): DocumentsHook {
+  const [list, setList] = useState<DocumentSummary[]>([]);
+  const [open, setOpen] = useState<DocumentRecord | null>(null);
+  const [notice, setNotice] = useState<string | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  const latest = useLatest({ enabled, open });
+
+  const load = useCallback(
+    async (current: () => boolean) => {
+      if (!latest.current.enabled) return;
+      try {
+        const answer = await core.documentsList(null);
+        if (current()) setList(answer);
+      } catch (failure) {
+        if (current()) setError(errorText(failure));
+      }
+    },
+    [latest],
+  );
+  const reload = useCallback(() => load(() => true), [load]);
+
+  useEffect(() => {
+    if (!enabled) return;
+    let current = true;
+    void load(() => current);
+    return () => {
+      current = false;
+    };
+  }, [enabled, reloadKey, load]);
+
+  const act = useCallback(async (run: () => Promise<void>) => {
+    setError(null);
+    try {
+      await run();
+    } catch (failure) {
+      setError(errorText(failure));
+    }
+  }, []);
+
+  const select = useCallback(
+    (id: Id | null) =>
+      act(async () => {
+        setNotice(null);
+        setOpen(id === null ? null : await core.documentGet(id));
+      }),
+    [act],
+  );
+
+  const save = useCallback(
+    (title: string, content: string) =>
+      act(async () => {
+        const shown = latest.current.open;
+        if (!shown) return;
+        await core.documentUpdate(shown.id, title, content);
+        setOpen(await core.documentGet(shown.id));
+        await reload();
+      }),
+    [act, latest, reload],
+  );
+
+  const remove = useCallback(
+    (id: Id) =>
+      act(async () => {
+        await core.documentDelete(id);
+        if (latest.current.open?.id === id) setOpen(null);
+        await reload();
+      }),
+    [act, latest, reload],
+  );
+
+  const exportAs = useCallback(
+    (format: ExportFormat) =>
+      act(async () => {
+        const shown = latest.current.open;
+        if (!shown) return;
+        const path = await core.documentExport(shown.id, format);
+        if (path) setNotice(`Kaydedildi: ${path}`);
+      }),
+    [act, latest],
+  );
+
+  return { list, open, notice, error, select, save, remove, exportAs, reload };
+}

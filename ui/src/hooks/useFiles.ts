@@ -1,0 +1,75 @@
+import { useCallback, useEffect, useMemo, useState } from "react";
+import * as core from "../bridge/commands";
+import { onFilesChanged } from "../bridge/events";
+import type { Id, VaultFileInfo } from "../bridge/types";
+import { errorText } from "../text/errorText";
+import { fileRow, type FileRow } from "./fileRow";
+import { useLatest } from "./useLatest";
+
+export interface FilesHook {
+  rows: VaultFileInfo[];
+  files: FileRow[];
+  error: string | null;
+  add(conversationId: Id | null): Promise<void>;
+  remove(id: Id): Promise<void>;
+  retry(id: Id): Promise<void>;
+  attach(ids: Id[], conversationId: Id): Promise<void>;
+  reload(): Promise<void>;
+}
+
+/** Every file of the vault, read again after each action and each ended extraction. */
+export function useFiles({ enabled }: { enabled: boolean }): FilesHook {
+  const [rows, setRows] = useState<VaultFileInfo[]>([]);
+  const [error, setError] = useState<string | null>(null);
+  const enabledRef = useLatest(enabled);
+
+  const load = useCallback(
+    async (current: () => boolean) => {
+      if (!enabledRef.current) return;
+      try {
+        const answer = await core.filesList(null);
+        if (current()) setRows(answer);
+      } catch (failure) {
+        if (current()) setError(errorText(failure));
+      }
+    },
+    [enabledRef],
+  );
+  const reload = useCallback(() => load(() => true), [load]);
+
+  useEffect(() => {
+    if (!enabled) return;
+    let current = true;
+    void load(() => current);
+    const unlisten = onFilesChanged(() => void load(() => current));
+    return () => {
+      current = false;
+      unlisten();
+    };
+  }, [enabled, load]);
+
+  const act = useCallback(
+    async (run: () => Promise<unknown>) => {
+      setError(null);
+      try {
+        await run();
+      } catch (failure) {
+        setError(errorText(failure));
+      }
+      await reload();
+    },
+    [reload],
+  );
+
+  const add = useCallback((id: Id | null) => act(() => core.filesAdd(id)), [act]);
+  const remove = useCallback((id: Id) => act(() => core.fileDelete(id)), [act]);
+  const retry = useCallback((id: Id) => act(() => core.fileRetry(id)), [act]);
+  const attach = useCallback(
+    (ids: Id[], conversationId: Id) =>
+      act(() => Promise.all(ids.map((id) => core.fileAttach(id, conversationId)))),
+    [act],
+  );
+
+  const files = useMemo(() => rows.map(fileRow), [rows]);
+  return { rows, files, error, add, remove, retry, attach, reload };
+}

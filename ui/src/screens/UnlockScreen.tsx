@@ -1,0 +1,123 @@
+import { useState } from "react";
+import type { KeyMode } from "../bridge/types";
+import { AppMark } from "../widgets";
+import { CenteredStage } from "../shell/CenteredStage";
+import { ScreenCard } from "../shell/ScreenCard";
+import { ErrorNote, LinkButton, PrimaryButton, Reassurance, useSingleSubmit } from "./parts";
+
+export interface UnlockScreenProps {
+  /** The key mode of the status; none after a restore removed the key record. */
+  mode: KeyMode | null;
+  keychainFailed: boolean;
+  busy: boolean;
+  error: string | null;
+  onKeychain(): Promise<unknown>;
+  onPassword(password: string): Promise<unknown>;
+  onPhrase(phrase: string): Promise<unknown>;
+}
+
+/** Opens a locked vault: through the credential store, the master password or the phrase. */
+export function UnlockScreen(props: UnlockScreenProps) {
+  const { mode, keychainFailed, busy, error } = props;
+  const [leftKeychain, setLeftKeychain] = useState(false);
+  const [recoveryMode, setRecoveryMode] = useState(mode !== "password");
+  const [password, setPassword] = useState("");
+  const [phrase, setPhrase] = useState("");
+  const submit = useSingleSubmit(busy);
+
+  const buttonText = busy ? "Açılıyor…" : "Kasayı aç";
+
+  if (mode === "keychain" && !keychainFailed && !leftKeychain) {
+    return (
+      <UnlockCard heading="Kasa kilitli">
+        <p className="screen-text">
+          Kasa anahtarı bu cihazın anahtar deposunda duruyor. Açmak için işletim sistemi sizden
+          onay isteyebilir.
+        </p>
+        <ErrorNote text={error} />
+        <PrimaryButton
+          className="screen-gap-22"
+          disabled={busy}
+          onClick={() => submit(props.onKeychain)}
+        >
+          {buttonText}
+        </PrimaryButton>
+        <LinkButton onClick={() => setLeftKeychain(true)}>Kurtarma ifadesiyle aç</LinkButton>
+      </UnlockCard>
+    );
+  }
+
+  const unlockWithPassword = () => {
+    // The password goes as typed: a space at either end is part of it.
+    if (password.length > 0) submit(() => props.onPassword(password));
+  };
+  const unlock = () => {
+    if (recoveryMode) {
+      const trimmed = phrase.trim();
+      if (trimmed) submit(() => props.onPhrase(trimmed));
+    } else {
+      unlockWithPassword();
+    }
+  };
+  const empty = recoveryMode ? phrase.trim() === "" : password === "";
+
+  return (
+    <UnlockCard heading="Kasanızı açın">
+      <p className="screen-text">
+        {recoveryMode
+          ? "Kasa anahtarı bu cihazda bulunamadı. 12 kelimelik kurtarma ifadenizi girerek kasayı açabilirsiniz."
+          : "Kasa ana parolanızla şifrelendi. Parola yalnızca bu cihazda doğrulanır."}
+      </p>
+      {recoveryMode ? (
+        <textarea
+          className="screen-field unlock-phrase"
+          rows={3}
+          placeholder="on iki kelimeyi boşlukla ayırarak yazın"
+          value={phrase}
+          onChange={(event) => setPhrase(event.target.value)}
+        />
+      ) : (
+        <input
+          type="password"
+          className="screen-field unlock-password"
+          placeholder="Ana parola"
+          autoFocus
+          value={password}
+          onChange={(event) => setPassword(event.target.value)}
+          onKeyDown={(event) => {
+            if (event.key === "Enter") unlockWithPassword();
+          }}
+        />
+      )}
+      <ErrorNote text={error} />
+      <PrimaryButton className="screen-gap-20" disabled={busy || empty} onClick={unlock}>
+        {buttonText}
+      </PrimaryButton>
+      {mode === "password" && (
+        <LinkButton onClick={() => setRecoveryMode(!recoveryMode)}>
+          {recoveryMode ? "Parolayla aç" : "Parolamı unuttum — kurtarma ifadesi"}
+        </LinkButton>
+      )}
+      <Reassurance
+        lines={[
+          "Kasa açılana kadar hiçbir belge okunamaz.",
+          "Parolanız ve kurtarma ifadeniz cihazdan çıkmaz.",
+        ]}
+      />
+    </UnlockCard>
+  );
+}
+
+function UnlockCard({ heading, children }: { heading: string; children: React.ReactNode }) {
+  return (
+    <CenteredStage>
+      <ScreenCard title="Mirvak AI Verovuzo" width={560}>
+        <div className="screen-body screen-centred">
+          <AppMark variant="tile" />
+          <h1 className="screen-heading screen-heading-gap">{heading}</h1>
+          {children}
+        </div>
+      </ScreenCard>
+    </CenteredStage>
+  );
+}

@@ -1,0 +1,218 @@
+import { useEffect, useState } from "react";
+import * as core from "../bridge/commands";
+import { appVersion } from "../bridge/shell";
+import {
+  accountView,
+  OFFLINE_ACCOUNT,
+  useAccount,
+  useChat,
+  useDocuments,
+  useFiles,
+  useIdleLock,
+  useMaskingSettings,
+  useUpdater,
+  useVault,
+} from "../hooks";
+import { BrowserWaitScreen } from "../screens/BrowserWaitScreen";
+import { SignInScreen } from "../screens/SignInScreen";
+import { UnlockScreen } from "../screens/UnlockScreen";
+import { VaultSetupScreen } from "../screens/VaultSetupScreen";
+import { errorText } from "../text/errorText";
+import { CalendarView } from "../views/CalendarView";
+import { ChatView } from "../views/ChatView";
+import { DecisionsView } from "../views/DecisionsView";
+import { DocumentsView } from "../views/DocumentsView";
+import { FolderView } from "../views/FolderView";
+import { CenteredStage } from "./CenteredStage";
+import { MainShell } from "./MainShell";
+
+/** The top of the page: the hooks, the start-up reads, and which screen fills the window. */
+export function AppRoot() {
+  const vault = useVault();
+  const updater = useUpdater();
+  const version = useVersion();
+  const idle = useIdleLock(vault);
+  const account = useAccount();
+  const chatAvailable = useChatAvailable(account.stage === "signed-in");
+  const ready = vault.stage === "ready";
+  const chat = useChat({
+    enabled: ready,
+    canReply: account.stage === "signed-in" && chatAvailable,
+  });
+  const files = useFiles({ enabled: ready });
+  // A stored reply may carry documents: the list is read again when the message count moves.
+  const documents = useDocuments({ enabled: ready, reloadKey: chat.messages.length });
+  const masking = useMaskingSettings({ enabled: ready });
+  const [skipped, setSkipped] = useState(false);
+
+  if (account.stage === "waiting") {
+    return (
+      <BrowserWaitScreen
+        loginUrl={account.loginUrl}
+        error={account.error}
+        onCancel={() => void account.cancel()}
+        onReopen={() => void account.reopenBrowser()}
+      />
+    );
+  }
+  if (vault.stage === "setup" && account.stage === "loading") {
+    return <StatusLine text="Hesap durumu okunuyor…" />;
+  }
+  if (vault.stage === "setup" && account.stage === "signed-out" && !skipped) {
+    return (
+      <SignInScreen
+        error={account.error}
+        onStart={() => void account.signIn()}
+        onSkip={() => setSkipped(true)}
+      />
+    );
+  }
+  if (vault.stage === "loading") return <StatusLine text="Kasa durumu okunuyor…" />;
+  if (vault.stage === "error") {
+    return (
+      <CenteredStage>
+        <p className="vault-error">{vault.error || "Kasa durumu okunamadı."}</p>
+      </CenteredStage>
+    );
+  }
+  if (vault.stage === "setup") {
+    return (
+      <VaultSetupScreen
+        path={vault.status?.path || null}
+        busy={vault.busy}
+        error={vault.error}
+        recoveryPhrase={vault.recoveryPhrase}
+        onCreate={vault.create}
+        onRestore={vault.restore}
+        onFinish={() => void vault.finishSetup()}
+      />
+    );
+  }
+  if (vault.stage === "unlock") {
+    return (
+      <UnlockScreen
+        mode={vault.status?.mode ?? null}
+        keychainFailed={vault.keychainFailed}
+        busy={vault.busy}
+        error={vault.error}
+        onKeychain={vault.unlockWithKeychain}
+        onPassword={vault.unlockWithPassword}
+        onPhrase={vault.unlockWithRecoveryPhrase}
+      />
+    );
+  }
+
+  const shownAccount =
+    account.stage !== "signed-in"
+      ? null
+      : account.profile
+        ? accountView(account.profile)
+        : OFFLINE_ACCOUNT;
+  const signedIn = account.stage === "signed-in";
+  const signIn = () => void account.signIn();
+  return (
+    <MainShell
+      views={{
+        sohbet: <ChatView />,
+        klasor: <FolderView />,
+        belge: <DocumentsView />,
+        karar: <DecisionsView signedIn={signedIn} onSignIn={signIn} />,
+        takvim: <CalendarView signedIn={signedIn} onSignIn={signIn} />,
+      }}
+      update={
+        updater.version
+          ? {
+              version: updater.version,
+              installing: updater.installing,
+              progress: updater.progress,
+              error: updater.error,
+              onInstall: () => void updater.install(),
+            }
+          : null
+      }
+      errorText={
+        chat.error ?? masking.error ?? account.error ?? files.error ?? documents.error ?? null
+      }
+      account={shownAccount}
+      quotas={account.profile?.quotas ?? []}
+      onLock={() => void vault.lock()}
+      onSignIn={signIn}
+      onSignOut={() => void account.signOut()}
+      settings={{
+        masking,
+        version,
+        checkNow: updater.checkNow,
+        vault: {
+          mode: vault.status?.mode ?? null,
+          path: vault.status?.path ?? null,
+          autoLockMinutes: idle.autoLockMinutes,
+          busy: vault.busy || idle.busy,
+          error: idle.error ?? vault.error,
+          notice: idle.notice,
+          setPassword: vault.setPassword,
+          removePassword: vault.removePassword,
+          setAutoLock: idle.setAutoLock,
+          backup: idle.backup,
+        },
+        onReveal: () => void core.vaultReveal().catch(() => undefined),
+        onDestroy: async (confirmation) => {
+          try {
+            await core.vaultDestroy(confirmation);
+          } catch (failure) {
+            return errorText(failure);
+          }
+          await vault.refresh(false);
+          return null;
+        },
+        account: shownAccount,
+        quotas: account.profile?.quotas ?? [],
+        openWeb: (path) => void core.openWeb(path).catch(() => undefined),
+        signOut: account.signOut,
+      }}
+    />
+  );
+}
+
+function StatusLine({ text }: { text: string }) {
+  return (
+    <CenteredStage>
+      <p className="status-line">{text}</p>
+    </CenteredStage>
+  );
+}
+
+/** The application's version, read once; a failure leaves none. */
+function useVersion(): string | null {
+  const [version, setVersion] = useState<string | null>(null);
+  useEffect(() => {
+    let current = true;
+    appVersion().then(
+      (text) => current && setVersion(text),
+      () => undefined,
+    );
+    return () => {
+      current = false;
+    };
+  }, []);
+  return version;
+}
+
+/**
+ * Whether the cloud chat answers, asked each time the account becomes signed in. A failure, or
+ * an answer after the account left "signed-in", is dropped; signing out keeps the last answer.
+ */
+function useChatAvailable(signedIn: boolean): boolean {
+  const [available, setAvailable] = useState(false);
+  useEffect(() => {
+    if (!signedIn) return;
+    let current = true;
+    core.chatStatus().then(
+      (answer) => current && setAvailable(answer === true),
+      () => undefined,
+    );
+    return () => {
+      current = false;
+    };
+  }, [signedIn]);
+  return available;
+}

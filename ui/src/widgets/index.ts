@@ -1,0 +1,12 @@
+export { Button, type ButtonProps, type ButtonVariant } from "./Button";
+export { Switch, type SwitchProps } from "./Switch";
+export { LocalityTag } from "./LocalityTag";
+export { Badge, type BadgeTone } from "./Badge";
+export { TokenChip } from "./TokenChip";
+export { UsageBar, usageRatio } from "./UsageBar";
+export { Note } from "./Note";
+export { Card } from "./Card";
+export { SectionTitle, SectionLabel } from "./Section";
+export { AppMark, AppWordmark } from "./AppMark";
+export { fieldStyle } from "./fieldStyle";
+export { MASKING_KINDS, DEFAULT_MASKING_SETTINGS, type MaskingKind } from "./maskingKinds";

@@ -1,0 +1,158 @@
+import { act, renderHook } from "@testing-library/react";
+import { describe, expect, it } from "vitest";
+import { useVault } from "../../src/hooks/useVault";
+import { installBridge } from "../support/standInBridge";
+import { answer, refuse, settle } from "../support/settle";
+
+const status = (exists: boolean, unlocked: boolean, mode: string | null) => ({
+  exists,
+  unlocked,
+  mode,
+  path: "/veri/vault.db",
+});
+
+describe("useVault at start", () => {
+  it.each([
+    ["no vault file: set-up", status(false, false, null), "setup"],
+    ["an open vault: ready", status(true, true, "keychain"), "ready"],
+    ["a locked password vault: unlock, no key-chain try", status(true, false, "password"), "unlock"],
+  ])("%s", async (_, first, stage) => {
+    const bridge = installBridge();
+    const { result } = renderHook(() => useVault());
+    expect(result.current.stage).toBe("loading");
+    await answer(bridge, "vault_status", first);
+    expect(result.current.stage).toBe(stage);
+    expect(result.current.status).toEqual(first);
+    expect(bridge.names()).toEqual(["vault_status"]);
+  });
+
+  it("opens a locked key-chain vault through the credential store at once", async () => {
+    const bridge = installBridge();
+    const { result } = renderHook(() => useVault());
+    await answer(bridge, "vault_status", status(true, false, "keychain"));
+    await answer(bridge, "vault_unlock", null);
+    await answer(bridge, "vault_status", status(true, true, "keychain"));
+    expect(result.current.stage).toBe("ready");
+    expect(result.current.keychainFailed).toBe(false);
+    expect(bridge.names()).toEqual(["vault_status", "vault_unlock", "vault_status"]);
+  });
+
+  it("ends in the unlock stage with keychainFailed and no error text when the entry is missing", async () => {
+    const bridge = installBridge();
+    const { result } = renderHook(() => useVault());
+    await answer(bridge, "vault_status", status(true, false, "keychain"));
+    await refuse(bridge, "vault_unlock", "Anahtar zinciri hatası: kayıt yok");
+    expect(result.current).toMatchObject({
+      stage: "unlock",
+      keychainFailed: true,
+      error: null,
+      status: status(true, false, "keychain"),
+    });
+  });
+
+  it("shows the text of a failed status read in the error stage", async () => {
+    const bridge = installBridge();
+    const { result } = renderHook(() => useVault());
+    await refuse(bridge, "vault_status", "Dosya hatası: izin yok");
+    expect(result.current).toMatchObject({ stage: "error", error: "Dosya hatası: izin yok" });
+  });
+});
+
+describe("useVault actions", () => {
+  async function lockedVault(mode: string) {
+    const bridge = installBridge().answer("vault_status", status(true, false, mode));
+    if (mode === "keychain") bridge.refuse("vault_unlock", "Anahtar zinciri hatası: yok");
+    const hook = renderHook(() => useVault());
+    await settle();
+    bridge.hold("vault_status").hold("vault_unlock");
+    bridge.calls.length = 0;
+    return { bridge, ...hook };
+  }
+
+  it("counts an unlock answered with null as success and re-reads the status", async () => {
+    const { bridge, result } = await lockedVault("password");
+    let unlocked: Promise<boolean>;
+    act(() => {
+      unlocked = result.current.unlockWithPassword("doğru parola");
+    });
+    expect(result.current.busy).toBe(true);
+    await answer(bridge, "vault_unlock_with_password", null);
+    expect(result.current.busy).toBe(false);
+    await answer(bridge, "vault_status", status(true, true, "password"));
+    await expect(unlocked!).resolves.toBe(true);
+    expect(result.current.stage).toBe("ready");
+  });
+
+  it("keeps the refusal of an unlock as the error and reports failure", async () => {
+    const { bridge, result } = await lockedVault("password");
+    let unlocked: Promise<boolean>;
+    act(() => {
+      unlocked = result.current.unlockWithPassword("yanlış");
+    });
+    await refuse(bridge, "vault_unlock_with_password", "Kasa açılamadı — anahtar veya parola hatalı.");
+    await expect(unlocked!).resolves.toBe(false);
+    expect(result.current).toMatchObject({
+      stage: "unlock",
+      busy: false,
+      error: "Kasa açılamadı — anahtar veya parola hatalı.",
+    });
+    expect(bridge.names()).toEqual(["vault_unlock_with_password"]);
+  });
+
+  it("after lock() tries no key-chain unlock, even in key-chain mode, and a failed lock re-reads too", async () => {
+    const bridge = installBridge()
+      .answer("vault_status", status(true, true, "keychain"))
+      .answer("vault_lock", null);
+    const { result } = renderHook(() => useVault());
+    await settle();
+    bridge.answer("vault_status", status(true, false, "keychain"));
+    await act(() => result.current.lock());
+    expect(result.current.stage).toBe("unlock");
+    expect(bridge.names()).toEqual(["vault_status", "vault_lock", "vault_status"]);
+
+    bridge.refuse("vault_lock", "kilitlenemedi");
+    await act(() => result.current.lock());
+    expect(bridge.names().slice(-2)).toEqual(["vault_lock", "vault_status"]);
+    expect(bridge.callsOf("vault_unlock")).toHaveLength(0);
+  });
+
+  it("keeps the recovery phrase between creation and the end of set-up", async () => {
+    const words = "bir iki üç dört beş altı yedi sekiz dokuz on onbir oniki".split(" ");
+    const bridge = installBridge().answer("vault_status", status(false, false, null));
+    const { result } = renderHook(() => useVault());
+    await settle();
+    bridge.answer("vault_create", { recoveryPhrase: words });
+    await act(async () => {
+      await expect(result.current.create("")).resolves.toEqual(words);
+    });
+    expect(bridge.callsOf("vault_create")[0].args).toEqual({ password: null });
+    expect(result.current).toMatchObject({ stage: "setup", recoveryPhrase: words });
+
+    bridge.answer("vault_status", status(true, true, "keychain"));
+    await act(() => result.current.finishSetup());
+    expect(result.current).toMatchObject({ stage: "ready", recoveryPhrase: null });
+  });
+
+  it("re-reads the status after a restore that copied a backup in, and only then", async () => {
+    const bridge = installBridge().answer("vault_status", status(false, false, null));
+    const { result } = renderHook(() => useVault());
+    await settle();
+    bridge.answer("vault_restore", false);
+    await act(() => result.current.restore());
+    expect(bridge.names()).toEqual(["vault_status", "vault_restore"]);
+
+    bridge.answer("vault_restore", true).answer("vault_status", status(true, false, null));
+    await act(() => result.current.restore());
+    expect(bridge.names().slice(-2)).toEqual(["vault_restore", "vault_status"]);
+    expect(result.current.stage).toBe("unlock");
+  });
+
+  it("re-reads without the credential store after a change of key mode", async () => {
+    const { bridge, result } = await lockedVault("password");
+    bridge.answer("vault_remove_password", null).answer("vault_status", status(true, false, "keychain"));
+    await act(async () => {
+      await expect(result.current.removePassword("eski")).resolves.toBe(true);
+    });
+    expect(bridge.names()).toEqual(["vault_remove_password", "vault_status"]);
+  });
+});
