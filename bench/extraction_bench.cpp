@@ -4,10 +4,16 @@
 // and the same scan inside a PDF without a text layer. The tools' figures include starting a
 // process per file. libtesseract runs OpenMP threads that spin on a busy machine: both our OCR
 // and the tool's are steadier with OMP_THREAD_LIMIT=1.
+//
+// A 20-page scan is read by as many OCR engines as the process has processors (at most four):
+// run once as it is and once under `taskset -c 0` for the figure of one core. The TIFF cases
+// time the page walk alone (tiny pages, no OCR), so a cost that grows with the page number
+// shows; the lying PNG case shows a chunk length of 1.95 GB refused before anything is read.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -22,6 +28,7 @@
 
 #include "documents/extract_text.h"
 #include "documents/ocr_setup.h"
+#include "documents/picture.h"
 
 extern char** environ;
 
@@ -31,6 +38,7 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr int kTextPages = 20;
+constexpr int kScanPages = 20;
 
 int run_tool(const std::vector<std::string>& arguments) {
   posix_spawn_file_actions_t actions;
@@ -100,6 +108,7 @@ struct Fixtures {
   Bytes text_pdf_bytes;
   Bytes scan_png_bytes;
   Bytes scan_pdf_bytes;
+  Bytes long_scan_pdf_bytes;  // kScanPages copies of the scanned page
 
   Fixtures() {
     std::string pattern = (fs::temp_directory_path() / "mirvak-bench-XXXXXX").string();
@@ -147,6 +156,10 @@ struct Fixtures {
     text_pdf_bytes = read_file(text_pdf);
     scan_png_bytes = read_file(scan_png);
     scan_pdf_bytes = read_file(scan_pdf);
+    std::vector<std::pair<std::string, std::string>> scans(
+        kScanPages, {"<< /XObject << /Im1 4 0 R >> >>", "q 595 0 0 842 0 0 cm /Im1 Do Q"});
+    const std::string long_scan = pdf_of(scans, image);
+    long_scan_pdf_bytes.assign(long_scan.begin(), long_scan.end());
   }
   ~Fixtures() {
     std::error_code ignored;
@@ -224,11 +237,87 @@ void BM_ScannedPdf_Ours(benchmark::State& state) {
   });
 }
 
+void BM_ScannedPdf20Pages_Ours(benchmark::State& state) {
+  const Bytes& pdf = fixtures().long_scan_pdf_bytes;
+  measure_pages(state, "ocr 20-page pdf ours", kScanPages, [&] {
+    auto text = mirvak::extract_raw_text(pdf, "tarama20.pdf", 0);
+    if (!text || !text->used_ocr) state.SkipWithError("extraction failed");
+    benchmark::DoNotOptimize(text);
+  });
+}
+
+std::string little_endian(std::uint32_t value, int size) {
+  std::string out;
+  for (int i = 0; i < size; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  return out;
+}
+
+// A little-endian TIFF of `pages` white 1 x 1 pages, each its own directory and pixel.
+Bytes tiny_tiff(int pages) {
+  const std::uint32_t fields[][3] = {{256, 3, 1}, {257, 3, 1}, {258, 3, 8},
+                                     {259, 3, 1}, {262, 3, 1}, {273, 4, 0},
+                                     {277, 3, 1}, {278, 3, 1}, {279, 4, 1}};
+  const std::uint32_t directory_size = 2 + 9 * 12 + 4;
+  const std::uint32_t page_size = directory_size + 2;
+  std::string tiff = std::string("II*\0", 4) + little_endian(8, 4);
+  for (int page = 0; page < pages; ++page) {
+    const std::uint32_t at = 8 + static_cast<std::uint32_t>(page) * page_size;
+    tiff += little_endian(9, 2);
+    for (const auto& field : fields) {
+      const std::uint32_t value = field[0] == 273 ? at + directory_size : field[2];
+      tiff += little_endian(field[0], 2) + little_endian(field[1], 2) + little_endian(1, 4) +
+              little_endian(value, field[1] == 3 ? 2 : 4) +
+              (field[1] == 3 ? std::string(2, '\0') : "");
+    }
+    tiff += little_endian(page + 1 < pages ? at + page_size : 0, 4);
+    tiff += std::string("\xff\0", 2);
+  }
+  return Bytes(tiff.begin(), tiff.end());
+}
+
+void BM_TiffPageWalk(benchmark::State& state) {
+  const int pages = static_cast<int>(state.range(0));
+  const Bytes tiff = tiny_tiff(pages);
+  for (auto _ : state) {
+    auto images = mirvak::ImagePages::open(tiff);
+    if (!images || images->count() != pages) state.SkipWithError("TIFF not counted");
+    for (int page = 0; images && page < pages; ++page) {
+      auto picture = images->next();
+      if (!picture) state.SkipWithError("TIFF page not read");
+      benchmark::DoNotOptimize(picture);
+    }
+  }
+  state.counters["per page"] =
+      benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+}
+
+void BM_LyingPng(benchmark::State& state) {
+  // A 1 x 1 header, then a text chunk that claims 1.95 GB: 41 bytes in all.
+  const std::string header = std::string("\0\0\0\x0dIHDR", 8) +
+                             std::string("\0\0\0\x01\0\0\0\x01\x08\0\0\0\0", 13) +
+                             std::string("\x3a\x7e\x9b\x55", 4);
+  const std::string png =
+      std::string("\x89PNG\r\n\x1a\n", 8) + header + "\x74\x3a\xa3\x80" + "tEXt";
+  const Bytes bytes(png.begin(), png.end());
+  for (auto _ : state) {
+    auto images = mirvak::ImagePages::open(bytes);
+    if (!images || images->next().has_value()) state.SkipWithError("the PNG was not refused");
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["bytes"] = static_cast<double>(bytes.size());
+  state.counters["max RSS MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
 BENCHMARK(BM_TextLayerPdf_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TextLayerPdf_Pdftotext)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OcrPng_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_OcrPng_Tesseract)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_ScannedPdf_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ScannedPdf20Pages_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_TiffPageWalk)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LyingPng)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -250,5 +339,6 @@ int main(int argc, char** argv) {
   ratio("text ours", "text pdftotext");
   ratio("ocr png ours", "ocr png tesseract");
   ratio("ocr pdf ours", "ocr png tesseract");
+  ratio("ocr 20-page pdf ours", "ocr png tesseract");
   return 0;
 }

@@ -7,8 +7,9 @@ include(${CMAKE_SOURCE_DIR}/config/page.cmake)
 
 add_executable(generate_context ${CMAKE_SOURCE_DIR}/config/generator/generate_context.cpp)
 target_compile_options(generate_context PRIVATE ${MIRVAK_WARNINGS})
+pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
 target_link_libraries(generate_context PRIVATE nlohmann_json::nlohmann_json PkgConfig::LIBCRYPTO
-                      PkgConfig::BROTLIENC)
+                      PkgConfig::BROTLIENC PkgConfig::LIBPNG)
 
 set(MIRVAK_GENERATED_CONTEXT ${CMAKE_BINARY_DIR}/generated/generated_context.cpp)
 add_custom_command(
@@ -19,6 +20,7 @@ add_custom_command(
           ${CMAKE_SOURCE_DIR}/config/app.json ${MIRVAK_UI_DIR}
           ${CMAKE_SOURCE_DIR}/src/shell/bridge.js ${MIRVAK_GENERATED_CONTEXT}
   DEPENDS generate_context ${CMAKE_SOURCE_DIR}/config/app.json
+          ${CMAKE_SOURCE_DIR}/config/icons/32x32.png
           ${CMAKE_SOURCE_DIR}/src/shell/bridge.js ${MIRVAK_PAGE_STAMP}
   COMMENT "Generating the application configuration"
   VERBATIM)

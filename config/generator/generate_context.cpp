@@ -8,6 +8,7 @@
 // runs in every page) and, per HTML page, those of its inline scripts.
 #include <brotli/encode.h>
 #include <openssl/evp.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cctype>
@@ -145,6 +146,26 @@ std::string brotli(const std::string& bytes, BrotliEncoderMode mode) {
   return out;
 }
 
+// The 32 x 32 RGBA pixels (4,096 bytes, rows top to bottom) of the PNG file at `path`.
+std::string window_icon_pixels(const fs::path& path) {
+  const std::string file = read_file(path);
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) {
+    throw std::runtime_error("cannot read " + path.string() + ": " + image.message);
+  }
+  if (image.width != 32 || image.height != 32) {
+    png_image_free(&image);
+    throw std::runtime_error(path.string() + " is not 32 x 32");
+  }
+  image.format = PNG_FORMAT_RGBA;
+  std::string pixels(PNG_IMAGE_SIZE(image), '\0');
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+    throw std::runtime_error("cannot read " + path.string() + ": " + image.message);
+  }
+  return pixels;
+}
+
 std::string string_list(const std::vector<std::string>& items) {
   std::string out = "{";
   for (std::size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + literal(items[i]);
@@ -224,7 +245,10 @@ int generate(const fs::path& config_path, const fs::path& asset_dir, const fs::p
     table << "    {" << literal(url_path) << ", " << literal(mime) << ", {" << name << ", "
           << body.size() << "}, " << bytes.size() << "},\n";
   }
-  out << "\nconst Asset kAssets[] = {\n" << table.str() << "};\n\n}  // namespace\n\n";
+  out << "\nconst Asset kAssets[] = {\n" << table.str() << "};\n\n";
+  const std::string icon =
+      window_icon_pixels(config_path.parent_path() / window.at("icon").get<std::string>());
+  out << byte_literal("kWindowIcon", icon) << "\n}  // namespace\n\n";
   out << "const std::string_view kBridgeScript = " << literal(bridge) << ";\n\n";
 
   const Json& capability = config.at("capability");
@@ -237,6 +261,9 @@ int generate(const fs::path& config_path, const fs::path& asset_dir, const fs::p
   for (const auto& author : config.at("package").at("authors"))
     authors.push_back(author.get<std::string>());
   const auto text_of = [](const Json& value) { return literal(value.get<std::string>()); };
+  std::vector<std::string> bundle_icons;
+  for (const auto& icon_path : config.at("bundle").at("icons"))
+    bundle_icons.push_back(icon_path.get<std::string>());
 
   out << "Result<AppConfig> generated_context() {\n"
       << "  AppConfig config;\n"
@@ -261,11 +288,13 @@ int generate(const fs::path& config_path, const fs::path& asset_dir, const fs::p
       << "  config.window.title_bar_style = " << text_of(window.at("titleBarStyle")) << ";\n"
       << "  config.window.hidden_title = "
       << (window.at("hiddenTitle").get<bool>() ? "true" : "false") << ";\n"
+      << "  config.window.icon = {kWindowIcon, " << icon.size() << "};\n"
       << "  config.policy.directives = " << directives(config.at("security").at("csp")) << ";\n"
       << "  config.development_policy.directives = "
       << directives(config.at("security").at("devCsp")) << ";\n"
       << "  config.frontend.dist = " << text_of(config.at("build").at("frontendDist")) << ";\n"
       << "  config.frontend.dev_url = " << text_of(config.at("build").at("devUrl")) << ";\n"
+      << "  config.bundle_icons = " << string_list(bundle_icons) << ";\n"
       << "  config.plugins = Json::parse(" << literal(config.at("plugins").dump())
       << ", nullptr, false);\n"
       << "  if (config.plugins.is_discarded()) return AppError::other(\"invalid plugin "

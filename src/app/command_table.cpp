@@ -2,6 +2,7 @@
 
 #include "commands/account_commands.h"
 #include "commands/backup_commands.h"
+#include "commands/chat_commands.h"
 #include "commands/cloud_commands.h"
 #include "commands/conversation_commands.h"
 #include "commands/document_commands.h"
@@ -22,6 +23,7 @@ CommandTable build_command_table() {
   register_document_commands(table);
   register_cloud_commands(table);
   register_account_commands(table);
+  register_chat_commands(table);
   register_remote_commands(table);
   return table;
 }

@@ -2,6 +2,8 @@
 
 #include <unicode/utf8.h>
 
+#include <cstring>
+
 namespace mirvak {
 
 std::int32_t next_code_point(std::string_view text, std::size_t& offset) {
@@ -62,7 +64,19 @@ void append_utf8(std::string& out, char32_t code_point) {
 bool is_valid_utf8(std::string_view text) {
   std::size_t offset = 0;
   while (offset < text.size()) {
-    if (next_code_point(text, offset) < 0) return false;
+    // ASCII, most of a text, eight bytes at a time.
+    std::uint64_t eight = 0;
+    while (offset + sizeof eight <= text.size()) {
+      std::memcpy(&eight, text.data() + offset, sizeof eight);
+      if ((eight & 0x8080808080808080ULL) != 0) break;
+      offset += sizeof eight;
+    }
+    if (offset >= text.size()) break;
+    if (static_cast<unsigned char>(text[offset]) < 0x80) {
+      ++offset;
+    } else if (next_code_point(text, offset) < 0) {
+      return false;
+    }
   }
   return true;
 }

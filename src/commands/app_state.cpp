@@ -39,4 +39,12 @@ Result<void> take_and_signal(PoisonLock<std::shared_ptr<CancelSignal>>& slot) {
   return ok();
 }
 
+Result<void> drop_own_cancel_signal(PoisonLock<std::shared_ptr<CancelSignal>>& slot,
+                                    const std::shared_ptr<CancelSignal>& own) {
+  auto guard = slot.lock();
+  if (!guard) return AppError::other(std::string(kPoisonedLockText));
+  if (**guard == own) **guard = nullptr;
+  return ok();
+}
+
 }  // namespace mirvak

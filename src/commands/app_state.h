@@ -54,6 +54,12 @@ Result<void> put_cancel_signal(PoisonLock<std::shared_ptr<CancelSignal>>& slot,
 // Other holding "kilit" when the slot's lock is poisoned.
 Result<void> take_and_signal(PoisonLock<std::shared_ptr<CancelSignal>>& slot);
 
+// Empties a cancellation slot only while it still holds `own`: an operation that ends must not
+// take away the signal of a newer one, which could then no longer be cancelled. Other holding
+// "kilit" when the slot's lock is poisoned.
+Result<void> drop_own_cancel_signal(PoisonLock<std::shared_ptr<CancelSignal>>& slot,
+                                    const std::shared_ptr<CancelSignal>& own);
+
 // The text of a poisoned lock met by the vault lifecycle commands and the cancellation slots.
 inline constexpr std::string_view kPoisonedLockText = "kilit";
 // The text of a poisoned vault lock met through with_open_vault.

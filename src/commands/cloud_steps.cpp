@@ -144,12 +144,14 @@ Result<std::vector<ChatFileText>> reply_file_texts(Vault& vault, const Clock& cl
   std::vector<ChatFileText> masked_files;
   masked_files.reserve(files->size());
   for (FileText& file : *files) {
+    // A file's name can name a person as well as its text can.
+    MaskOutcome name = mask_text(*context, file.name, *table);
     MaskOutcome outcome = mask_text(*context, file.text, *table);
-    if (auto stored = add_mask_entries(vault, clock, conversation_id, outcome.new_entries);
-        !stored) {
+    for (auto& entry : outcome.new_entries) name.new_entries.push_back(std::move(entry));
+    if (auto stored = add_mask_entries(vault, clock, conversation_id, name.new_entries); !stored) {
       return stored.error();
     }
-    masked_files.push_back({std::move(file.name), std::move(outcome.masked)});
+    masked_files.push_back({std::move(name.masked), std::move(outcome.masked)});
   }
   return masked_files;
 }
@@ -180,6 +182,15 @@ Result<std::string> with_open_vault_unmask_text(AppState& state, std::string_vie
     auto table = load_mask_entries(vault, conversation_id);
     if (!table) return table.error();
     return unmask_text(text, *table);
+  });
+}
+
+Result<std::string> with_open_vault_unmask_reply(AppState& state, std::string_view conversation_id,
+                                                 ReplyUnmasker& reply) {
+  return with_open_vault(state, [&](Vault& vault) -> Result<std::string> {
+    auto table = load_mask_entries(vault, conversation_id);
+    if (!table) return table.error();
+    return reply.unmasked(*table);
   });
 }
 

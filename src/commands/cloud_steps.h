@@ -10,6 +10,7 @@
 #include "base/json.h"
 #include "base/result.h"
 #include "commands/app_state.h"
+#include "masking/reply_unmasker.h"
 #include "platform/clock.h"
 #include "vault/stores/messages_store.h"
 #include "vault/vault.h"
@@ -17,9 +18,9 @@
 namespace mirvak {
 
 // The vault's side of the cloud commands. What leaves the device is the sent form of each
-// message, and titles and file texts masked with the conversation's placeholder table (unchanged
-// while masking is switched off); file names go as they are stored. What is shown and stored as
-// content is the real text.
+// message, and titles, file names and file texts masked with the conversation's placeholder
+// table (unchanged while masking is switched off). What is shown and stored as content is the
+// real text.
 //
 // The with_open_vault_* steps each hold the vault lock from their first read to their last write
 // and keep nothing between calls, so a cloud command never holds the lock while it waits for the
@@ -70,7 +71,7 @@ struct ReplyRequestParts {
 struct ReplyContext {
   std::vector<ChatHistoryItem> history;
   std::string message;
-  std::vector<ChatFileText> files;  // the conversation's ready files, texts masked
+  std::vector<ChatFileText> files;  // the conversation's ready files, names and texts masked
 };
 
 // Steps on the open vault. REQUIRES: the caller holds the vault lock for the whole call.
@@ -89,10 +90,10 @@ Result<CloudSummary> load_cloud_summary(Vault& vault, const Clock& clock, std::s
 // exactly "user", "mesajın gönderilecek hâli kasada yok" when the last has no sent form.
 Result<ReplyRequestParts> reply_request_parts(std::span<const MessageRecord> messages);
 
-// The conversation's ready files, oldest import first, each text masked with one table that
-// grows from file to file (a value in several files keeps one placeholder). Each file's new
-// placeholders are stored before the next file is masked; a failure to store ends the call and
-// the entries of earlier files stay.
+// The conversation's ready files, oldest import first, each name and then each text masked with
+// one table that grows from file to file (a value in several files keeps one placeholder). Each
+// file's new placeholders are stored before the next file is masked; a failure to store ends the
+// call and the entries of earlier files stay.
 Result<std::vector<ChatFileText>> reply_file_texts(Vault& vault, const Clock& clock,
                                                    std::string_view conversation_id);
 
@@ -116,6 +117,11 @@ Result<ReplyContext> with_open_vault_reply_context(AppState& state,
 // real value; other placeholders stay. Reads the table afresh at each call and writes nothing.
 Result<std::string> with_open_vault_unmask_text(AppState& state, std::string_view conversation_id,
                                                 std::string_view text);
+
+// The reply received so far (`reply`), unmasked with the conversation's table of this moment
+// (ReplyUnmasker). Reads the table afresh at each call and writes nothing.
+Result<std::string> with_open_vault_unmask_reply(AppState& state, std::string_view conversation_id,
+                                                 ReplyUnmasker& reply);
 
 // Stores a finished reply: the assistant message with the unmasked reply as content and `reply`
 // as its sent form, then, in the order given, one document per artifact attached to that

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "documents/picture.h"
 #include "documents/png_reader.h"
@@ -90,6 +91,26 @@ std::size_t first_tiff_directory(std::span<const std::uint8_t> bytes) {
   return tiff_number(bytes, 4, 4, tiff_big_endian(bytes));
 }
 
+// The offsets of a classic TIFF's page directories in chain order; none when a directory lies
+// outside the file or the chain comes back on itself.
+std::optional<std::vector<std::size_t>> tiff_directories(std::span<const std::uint8_t> bytes) {
+  const bool big = tiff_big_endian(bytes);
+  if (tiff_number(bytes, 2, 2, big) != 42) return std::nullopt;  // BigTIFF and others
+  std::vector<std::size_t> directories;
+  // Each directory takes at least 14 bytes of the file: a longer chain has a loop.
+  const std::size_t most = bytes.size() / 14;
+  std::size_t offset = first_tiff_directory(bytes);
+  while (offset != 0) {
+    if (offset < 8 || offset > bytes.size() - 2 || directories.size() >= most) return std::nullopt;
+    const std::size_t fields = tiff_number(bytes, offset, 2, big);
+    if (fields * 12 + 6 > bytes.size() - offset) return std::nullopt;
+    directories.push_back(offset);
+    offset = tiff_number(bytes, offset + 2 + fields * 12, 4, big);
+  }
+  if (directories.empty()) return std::nullopt;
+  return directories;
+}
+
 // Width and height from the page directory at `offset` of a classic TIFF; none when the
 // directory lies outside the file or names no size.
 std::optional<std::pair<l_int32, l_int32>> tiff_page_size(std::span<const std::uint8_t> bytes,
@@ -154,21 +175,19 @@ Result<ImagePages> ImagePages::open(std::span<const std::uint8_t> bytes) {
   silence_leptonica_once();
   switch (image_format(bytes)) {
     case ImageFormat::Png:
-      return ImagePages(bytes, Format::Png, 1, 0);
+      return ImagePages(bytes, Format::Png, 1);
     case ImageFormat::Jpeg:
-      return ImagePages(bytes, Format::Jpeg, 1, 0);
+      return ImagePages(bytes, Format::Jpeg, 1);
     case ImageFormat::Tiff:
       break;
     case ImageFormat::Other:
       return unknown_format_error();
   }
-  FILE* stream = fopenReadFromMemory(bytes.data(), bytes.size());
-  if (stream == nullptr) return AppError::other("TIFF dosyası okunamadı");
-  l_int32 pages = 0;
-  const l_ok counted = tiffGetCount(stream, &pages);
-  std::fclose(stream);
-  if (counted != 0 || pages <= 0) return AppError::other("TIFF dosyası okunamadı");
-  return ImagePages(bytes, Format::Tiff, static_cast<int>(pages), 0);
+  auto directories = tiff_directories(bytes);
+  if (!directories) return AppError::other("TIFF dosyası okunamadı");
+  ImagePages pages(bytes, Format::Tiff, static_cast<int>(directories->size()));
+  pages.directories_ = std::move(*directories);
+  return pages;
 }
 
 Result<Picture> ImagePages::next() {
@@ -205,24 +224,21 @@ Result<Picture> ImagePages::next() {
 
 Result<Picture> ImagePages::next_tiff_page() {
   const std::string unreadable = "TIFF sayfası " + std::to_string(read_ + 1) + " okunamadı";
-  // The page's directory is read here for its size; Leptonica then decodes that page alone
-  // and tells where the next directory starts, so the file is walked once.
-  const std::size_t directory = next_offset_ != 0 ? next_offset_ : first_tiff_directory(bytes_);
+  const std::size_t directory = directories_[static_cast<std::size_t>(read_)];
   const auto size = tiff_page_size(bytes_, directory);
   if (!size) return AppError::other(unreadable);
   if (auto fits = check_size(size->first, size->second); !fits) return std::move(fits).error();
-  std::size_t offset = next_offset_;
-  Pix* pix = pixReadMemFromMultipageTiff(bytes_.data(), bytes_.size(), &offset);
+  if (tiff_copy_.empty()) tiff_copy_.assign(bytes_.begin(), bytes_.end());
+  const bool big = tiff_big_endian(bytes_);
+  for (int i = 0; i < 4; ++i) {
+    tiff_copy_[4 + static_cast<std::size_t>(i)] =
+        static_cast<std::uint8_t>(directory >> (8 * (big ? 3 - i : i)));
+  }
+  Pix* pix = pixReadMemTiff(tiff_copy_.data(), tiff_copy_.size(), 0);
   if (pix == nullptr) return AppError::other(unreadable);
-  next_offset_ = offset;
   if (pixGetWidth(pix) != size->first || pixGetHeight(pix) != size->second) {
     pixDestroy(&pix);
     return AppError::other("görüntü çözülemedi");
-  }
-  if (offset == 0 && read_ + 1 < count_) {
-    // The chain ended before the counted pages did.
-    pixDestroy(&pix);
-    return AppError::other(unreadable);
   }
   return ready_for_ocr(pix);
 }

@@ -7,11 +7,12 @@
 #include <thread>
 
 #include "documents/ocr_engine.h"
+#include "platform/processor_count.h"
 
 namespace mirvak {
 
 int ocr_worker_count(int pages) {
-  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const int cores = static_cast<int>(std::min<std::size_t>(usable_processor_count(), 64));
   return std::max(1, std::min({kMaxOcrWorkers, cores, pages}));
 }
 

@@ -15,7 +15,7 @@ namespace mirvak {
 // data and one page image, so this bounds the memory of a scan's extraction.
 inline constexpr int kMaxOcrWorkers = 4;
 
-// The number of OCR engines for `pages` pages on this machine.
+// The number of OCR engines for `pages` pages on the processors this process may use.
 int ocr_worker_count(int pages);
 
 // One page taken from the source: its index in the file and its picture.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "base/result.h"
 #include "documents/pdf_document.h"
@@ -48,8 +49,8 @@ class ImagePages {
 
  private:
   enum class Format { Png, Jpeg, Tiff };
-  ImagePages(std::span<const std::uint8_t> bytes, Format format, int count, std::size_t offset)
-      : bytes_(bytes), format_(format), count_(count), next_offset_(offset) {}
+  ImagePages(std::span<const std::uint8_t> bytes, Format format, int count)
+      : bytes_(bytes), format_(format), count_(count) {}
   Result<Picture> next_tiff_page();
   // Takes `pix` and makes it ready for OCR.
   static Result<Picture> ready_for_ocr(Pix* pix);
@@ -58,7 +59,10 @@ class ImagePages {
   Format format_;
   int count_;
   int read_ = 0;
-  std::size_t next_offset_;  // of the next TIFF page's directory
+  // A TIFF's page directories in order, and a copy of the file whose header is pointed at
+  // each in turn: the decoder then reads that page as the first, without walking the chain.
+  std::vector<std::size_t> directories_;
+  std::vector<std::uint8_t> tiff_copy_;
 };
 
 Result<Picture> picture_from_grey(const GreyImage& image);

@@ -30,11 +30,12 @@ Result<ChunkFacts> walk_chunks(std::span<const std::uint8_t> bytes) {
   ChunkFacts facts;
   bool header_seen = false;
   std::size_t at = 8;
-  while (bytes.size() - at >= 12) {
+  // A chunk is its length and type (8 bytes), its data and a CRC (4 bytes); fewer than 8 bytes
+  // left over are no chunk and are ignored.
+  while (bytes.size() - at >= 8) {
     const std::uint32_t length = big_endian_at(bytes, at);
     const std::span<const std::uint8_t> type = bytes.subspan(at + 4, 4);
-    // Length, type and CRC take 12 bytes of their own.
-    if (length > bytes.size() - at - 12) return damaged();
+    if (bytes.size() - at < 12 || length > bytes.size() - at - 12) return damaged();
     const std::span<const std::uint8_t> data = bytes.subspan(at + 8, length);
     if (std::memcmp(type.data(), "IHDR", 4) == 0 && length >= 8) {
       facts.width = big_endian_at(data, 0);

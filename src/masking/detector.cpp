@@ -1,7 +1,7 @@
 #include "masking/detector.h"
 
 #include <algorithm>
-#include <map>
+#include <array>
 #include <string>
 #include <unordered_set>
 
@@ -23,17 +23,30 @@ std::size_t character_count(std::string_view text) {
   }));
 }
 
+// Looked up by string_view, so that a word's prefixes need no copies.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const {
+    return std::hash<std::string_view>{}(text);
+  }
+};
+using TextSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
+
 struct StopWordTable {
-  std::unordered_set<std::string> exact;
+  TextSet exact;
   // The words of more than four characters, which also stop every word they begin.
-  std::unordered_set<std::string> prefixes;
-  std::size_t longest_prefix_bytes = 0;
+  TextSet prefixes;
+  // The byte lengths of those words: only prefixes of these lengths need looking up.
+  std::vector<std::size_t> prefix_lengths;
 
   StopWordTable() {
     for (std::string_view word : STOP_WORDS) {
       std::string key = fold_key(word);
       if (character_count(key) > 4) {
-        longest_prefix_bytes = std::max(longest_prefix_bytes, key.size());
+        if (std::find(prefix_lengths.begin(), prefix_lengths.end(), key.size()) ==
+            prefix_lengths.end()) {
+          prefix_lengths.push_back(key.size());
+        }
         prefixes.insert(key);
       }
       exact.insert(std::move(key));
@@ -66,6 +79,42 @@ const Detector& detector() {
 bool is_email_local_character(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
          c == '_' || c == '%' || c == '+' || c == '-';
+}
+
+// The first place at or after `from` where a street word of ADDRESS_PATTERN may begin (its
+// first three bytes), or npos.
+std::size_t next_street_word(std::string_view text, std::size_t from) {
+  for (std::size_t i = from; i + 3 <= text.size(); ++i) {
+    const char c = text[i];
+    if (c != 'M' && c != 'C' && c != 'S' && c != 'B') continue;
+    const std::string_view three = text.substr(i, 3);
+    if (three == "Mah" || three == "Cad" || three == "Sok" || three == "Bul" || three == "Blv") {
+      return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// The first place at or after `from` where a legal form of COMPANY_PATTERN may begin ("A.",
+// "Ltd", "Limited", "Anonim"), or npos.
+std::size_t next_legal_form(std::string_view text, std::size_t from) {
+  for (std::size_t i = from; i + 2 <= text.size(); ++i) {
+    const char c = text[i];
+    if (c != 'A' && c != 'L') continue;
+    const std::string_view rest = text.substr(i);
+    if (rest.starts_with("A.") || rest.starts_with("Ltd") || rest.starts_with("Limited") ||
+        rest.starts_with("Anonim")) {
+      return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// [A-ZÇĞİÖŞÜ] of COMPANY_PATTERN.
+bool is_company_capital(std::int32_t code_point) {
+  return (code_point >= 'A' && code_point <= 'Z') || code_point == 0x00C7 || code_point == 0x011E ||
+         code_point == 0x0130 || code_point == 0x00D6 || code_point == 0x015E ||
+         code_point == 0x00DC;
 }
 
 class SpanCollector {
@@ -177,7 +226,9 @@ std::string_view piece(std::string_view text, const RegexMatch& match) {
 // One pattern source of the detector: its matches and how a match becomes spans.
 struct PatternPass {
   EntityKind kind;
-  const RegexPattern* pattern;  // none for the e-mail search, which has a search of its own
+  const RegexPattern* pattern;  // searched piece by piece on a long text
+  // Or a search of its own over the whole text, the same as the pattern's find_all.
+  std::vector<RegexMatch> (*search)(const RegexSubject& subject, RegexScratch& scratch);
   void (*add)(std::string_view text, const RegexMatch& match, SpanCollector& spans);
 };
 
@@ -185,27 +236,27 @@ struct PatternPass {
 std::vector<PatternPass> pattern_passes(EntityKindSet enabled) {
   const Detector& d = detector();
   const std::vector<PatternPass> all = {
-      {EntityKind::Tckn, &d.tckn,
+      {EntityKind::Tckn, &d.tckn, nullptr,
        [](std::string_view text, const RegexMatch& m, SpanCollector& spans) {
          if (is_valid_tckn(piece(text, m))) spans.add(m.start, m.end, kTcknScore, EntityKind::Tckn);
        }},
-      {EntityKind::Vkn, &d.iban,
+      {EntityKind::Vkn, &d.iban, nullptr,
        [](std::string_view text, const RegexMatch& m, SpanCollector& spans) {
          if (is_valid_iban(piece(text, m))) spans.add(m.start, m.end, kIbanScore, EntityKind::Vkn);
        }},
-      {EntityKind::Vkn, &d.vkn,
+      {EntityKind::Vkn, &d.vkn, nullptr,
        [](std::string_view text, const RegexMatch& m, SpanCollector& spans) {
          if (is_valid_vkn(piece(text, m))) spans.add(m.start, m.end, kVknScore, EntityKind::Vkn);
        }},
-      {EntityKind::Tel, nullptr,
+      {EntityKind::Tel, nullptr, find_email_addresses,
        [](std::string_view, const RegexMatch& m, SpanCollector& spans) {
          spans.add(m.start, m.end, kEmailScore, EntityKind::Tel);
        }},
-      {EntityKind::Tel, &d.phone,
+      {EntityKind::Tel, &d.phone, nullptr,
        [](std::string_view, const RegexMatch& m, SpanCollector& spans) {
          spans.add(m.start, m.end, kPhoneScore, EntityKind::Tel);
        }},
-      {EntityKind::Esas, &d.esas,
+      {EntityKind::Esas, &d.esas, nullptr,
        [](std::string_view text, const RegexMatch& m, SpanCollector& spans) {
          // Two years with a slash between them are a range of years, not a case number.
          if (!detector().year_range.find_at(piece(text, m), 0, /*anchored=*/true,
@@ -213,21 +264,21 @@ std::vector<PatternPass> pattern_passes(EntityKindSet enabled) {
            spans.add(m.start, m.end, kEsasScore, EntityKind::Esas);
          }
        }},
-      {EntityKind::Kurum, &d.company,
+      {EntityKind::Kurum, nullptr, find_companies,
        [](std::string_view, const RegexMatch& m, SpanCollector& spans) {
          spans.add(m.start, m.end, kCompanyScore, EntityKind::Kurum);
        }},
-      {EntityKind::Adres, &d.address,
+      {EntityKind::Adres, nullptr, find_addresses,
        [](std::string_view, const RegexMatch& m, SpanCollector& spans) {
          spans.add(m.start, m.end, kAddressScore, EntityKind::Adres);
        }},
-      {EntityKind::Kisi, &d.titled_person,
+      {EntityKind::Kisi, &d.titled_person, nullptr,
        [](std::string_view, const RegexMatch& m, SpanCollector& spans) {
          if (m.group1) {
            spans.add(m.group1->first, m.group1->second, kTitledPersonScore, EntityKind::Kisi);
          }
        }},
-      {EntityKind::Kisi, &d.person, add_person_spans},
+      {EntityKind::Kisi, &d.person, nullptr, add_person_spans},
   };
   std::vector<PatternPass> passes;
   for (const PatternPass& pass : all) {
@@ -238,7 +289,7 @@ std::vector<PatternPass> pattern_passes(EntityKindSet enabled) {
 
 std::vector<RegexMatch> find_pass_matches(const PatternPass& pass, const RegexSubject& subject) {
   RegexScratch& scratch = RegexScratch::for_this_thread();
-  if (pass.pattern == nullptr) return find_email_addresses(subject, scratch);
+  if (pass.pattern == nullptr) return pass.search(subject, scratch);
   return pass.pattern->find_all(subject, scratch);
 }
 
@@ -266,7 +317,7 @@ std::vector<DetectedSpan> collect_in_parallel(const RegexSubject& subject,
       dictionary.empty() ? std::vector<std::size_t>{} : dictionary_bounds(text, bounds);
   std::vector<SpanCollector> dictionary_spans(name_bounds.empty() ? 0 : name_bounds.size() - 1,
                                               SpanCollector(enabled));
-  // The e-mail search of the whole text first, being the longest task; then the pieces.
+  // The searches of the whole text first, being the longest tasks; then the pieces.
   struct Task {
     std::size_t pass;  // kDictionaryTask for the dictionary
     std::size_t piece;
@@ -325,11 +376,12 @@ bool is_stop_word(std::string_view word) {
   const StopWordTable& table = detector().stop_words;
   const std::string key = fold_key(word);
   if (table.exact.contains(key)) return true;
-  // Every prefix that ends on a character boundary and is short enough to be a stop word.
-  const std::size_t limit = std::min(key.size(), table.longest_prefix_bytes);
-  for (std::size_t length = 1; length <= limit; ++length) {
-    if (length < key.size() && (static_cast<unsigned char>(key[length]) & 0xC0) == 0x80) continue;
-    if (table.prefixes.contains(key.substr(0, length))) return true;
+  // Every prefix as long as a stop word of more than four characters that ends on a character
+  // boundary.
+  for (const std::size_t length : table.prefix_lengths) {
+    if (length >= key.size()) continue;  // the whole key was looked up above
+    if ((static_cast<unsigned char>(key[length]) & 0xC0) == 0x80) continue;
+    if (table.prefixes.contains(std::string_view(key).substr(0, length))) return true;
   }
   return false;
 }
@@ -359,6 +411,90 @@ std::vector<RegexMatch> find_email_addresses(const RegexSubject& subject, RegexS
   return matches;
 }
 
+std::vector<RegexMatch> find_addresses(const RegexSubject& subject, RegexScratch& scratch) {
+  // A match is a run of letters, a run of white space and a street word, and the street word
+  // fixes its start: the letter run must end where white space begins and the white space where
+  // the street word begins, and `\b` admits only the run's first letter. So one anchored try per
+  // street word gives the engine's leftmost matches, and the text between street words is only
+  // looked at by the walks back from them, which never cross.
+  std::vector<RegexMatch> matches;
+  const std::string_view text = subject.text();
+  const RegexPattern& address = detector().address;
+  std::size_t resume = 0;  // where the search of the whole text goes on
+  for (std::size_t word = next_street_word(text, 0); word != std::string_view::npos;
+       word = next_street_word(text, std::max(word + 1, resume))) {
+    std::size_t space_start = word;
+    while (space_start > resume) {
+      std::size_t before = space_start;
+      if (!is_white_space_code_point(previous_code_point(text, before))) break;
+      space_start = before;
+    }
+    if (space_start == word) continue;
+    std::size_t start = space_start;
+    while (start > resume) {
+      std::size_t before = start;
+      if (!is_letter_code_point(previous_code_point(text, before))) break;
+      start = before;
+    }
+    if (start == space_start) continue;
+    if (auto match = address.find_at(text, start, /*anchored=*/true, scratch)) {
+      matches.push_back(*match);
+      resume = match->end;
+    }
+  }
+  return matches;
+}
+
+std::vector<RegexMatch> find_companies(const RegexSubject& subject, RegexScratch& scratch) {
+  // A match is one to five capitalised words, each a capital and a maximal run of upper- and
+  // lower-case letters followed by white space, and then a legal form that begins with "A.",
+  // "Ltd", "Limited" or "Anonim". So every start of a match is the start of one of the five
+  // words before some legal form, and trying the pattern at those starts alone, in order, gives
+  // the engine's leftmost matches. The walk back from a legal form stops at the words an earlier
+  // one reached: a chain of words that leads past an earlier legal form leads to it too.
+  std::vector<RegexMatch> matches;
+  const std::string_view text = subject.text();
+  const RegexPattern& company = detector().company;
+  std::size_t resume = 0;   // where the search of the whole text goes on
+  std::size_t reached = 0;  // one past the last start tried
+  for (std::size_t form = next_legal_form(text, 0); form != std::string_view::npos;
+       form = next_legal_form(text, form + 1)) {
+    std::array<std::size_t, 5> starts{};
+    std::size_t count = 0;
+    std::size_t word_end = form;
+    while (count < starts.size()) {
+      std::size_t space_start = word_end;
+      while (space_start > reached) {
+        std::size_t before = space_start;
+        if (!is_white_space_code_point(previous_code_point(text, before))) break;
+        space_start = before;
+      }
+      if (space_start == word_end) break;
+      std::size_t word_start = space_start;
+      while (word_start > reached) {
+        std::size_t before = word_start;
+        if (!is_cased_letter_code_point(previous_code_point(text, before))) break;
+        word_start = before;
+      }
+      if (word_start == space_start) break;
+      std::size_t after_capital = word_start;
+      if (!is_company_capital(next_code_point(text, after_capital))) break;
+      starts[count++] = word_start;
+      word_end = word_start;
+    }
+    if (count == 0) continue;
+    reached = starts[0] + 1;
+    for (std::size_t i = count; i-- > 0;) {
+      if (starts[i] < resume) continue;
+      if (auto match = company.find_at(text, starts[i], /*anchored=*/true, scratch)) {
+        matches.push_back(*match);
+        resume = match->end;
+      }
+    }
+  }
+  return matches;
+}
+
 std::vector<DetectedSpan> resolve_overlaps(std::vector<DetectedSpan> spans) {
   std::stable_sort(spans.begin(), spans.end(), [](const DetectedSpan& a, const DetectedSpan& b) {
     if (a.score != b.score) return a.score > b.score;
@@ -367,19 +503,39 @@ std::vector<DetectedSpan> resolve_overlaps(std::vector<DetectedSpan> spans) {
     if (a_length != b_length) return a_length > b_length;
     return a.start < b.start;
   });
-  // Kept spans never overlap, so ordered by start they are also ordered by end, and a new span
-  // can only meet the kept span that starts at or after it and the one just before.
-  std::map<std::size_t, DetectedSpan> kept;
+  // Two spans overlap exactly when they share a byte: one bit per byte of the text marks the
+  // bytes of the spans kept so far.
+  std::size_t limit = 0;
+  for (const DetectedSpan& span : spans) limit = std::max(limit, span.end);
+  std::vector<std::uint64_t> taken((limit + 63) / 64, 0);
+  const auto for_each_word = [&](std::size_t start, std::size_t end, auto&& visit) {
+    // visit(word index, mask of the range's bits in that word); false stops the walk.
+    for (std::size_t bit = start; bit < end;) {
+      const std::size_t word = bit / 64;
+      const std::size_t stop = std::min(end, (word + 1) * 64);
+      const std::size_t count = stop - bit;
+      const std::uint64_t mask =
+          (count == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << count) - 1)) << (bit % 64);
+      if (!visit(word, mask)) return false;
+      bit = stop;
+    }
+    return true;
+  };
+  std::vector<DetectedSpan> kept;
   for (const DetectedSpan& span : spans) {
-    const auto after = kept.lower_bound(span.start);
-    if (after != kept.end() && after->second.start < span.end) continue;
-    if (after != kept.begin() && std::prev(after)->second.end > span.start) continue;
-    kept.emplace_hint(after, span.start, span);
+    const bool free = for_each_word(
+        span.start, span.end,
+        [&](std::size_t word, std::uint64_t mask) { return (taken[word] & mask) == 0; });
+    if (!free) continue;
+    for_each_word(span.start, span.end, [&](std::size_t word, std::uint64_t mask) {
+      taken[word] |= mask;
+      return true;
+    });
+    kept.push_back(span);
   }
-  std::vector<DetectedSpan> result;
-  result.reserve(kept.size());
-  for (const auto& [start, span] : kept) result.push_back(span);
-  return result;
+  std::sort(kept.begin(), kept.end(),
+            [](const DetectedSpan& a, const DetectedSpan& b) { return a.start < b.start; });
+  return kept;
 }
 
 std::vector<DetectedSpan> detect_entities(std::string_view text,

@@ -105,7 +105,8 @@ std::vector<DetectedSpan> detect_entities_in_pieces(std::string_view text,
                                                     std::size_t piece_bytes, std::size_t threads);
 
 // Keeps, from highest score down (then longest, then leftmost, then first added), every span that
-// overlaps none kept before; answers them sorted by start. O(n log n).
+// overlaps none kept before; answers them sorted by start. O(n log n + total span length / 64),
+// with one bit of memory per byte up to the last end.
 std::vector<DetectedSpan> resolve_overlaps(std::vector<DetectedSpan> spans);
 
 // Whether a word (no white space in it) is a stop word.
@@ -115,5 +116,13 @@ bool is_stop_word(std::string_view word);
 // linear in the text (the engine alone retries every start inside a long run of address
 // characters that no "@" follows).
 std::vector<RegexMatch> find_email_addresses(const RegexSubject& subject, RegexScratch& scratch);
+
+// The matches of ADDRESS_PATTERN in the subject, the same as the pattern's find_all, with one
+// try of the pattern per street word instead of one at every word.
+std::vector<RegexMatch> find_addresses(const RegexSubject& subject, RegexScratch& scratch);
+
+// The matches of COMPANY_PATTERN in the subject, the same as the pattern's find_all, with tries
+// of the pattern only at the words before a legal form.
+std::vector<RegexMatch> find_companies(const RegexSubject& subject, RegexScratch& scratch);
 
 }  // namespace mirvak

@@ -55,24 +55,28 @@ DictionarySearch::DictionarySearch(const std::vector<std::string>& needles)
   }
 
   // The table, row by row in breadth-first order: a missing child follows the fail link, whose
-  // row is complete already.
+  // row is complete already. Rows are numbered in that order too, so that the shallow states a
+  // text visits most lie together.
   for (std::size_t node = 1; node < nodes_.size(); ++node) {
     std::uint32_t& column = byte_class_[nodes_[node].byte];
     if (column == 0) column = static_cast<std::uint32_t>(classes_++);
   }
+  queue.insert(queue.begin(), 0);
+  std::vector<std::uint32_t> row_of(nodes_.size());
+  for (std::size_t row = 0; row < queue.size(); ++row)
+    row_of[queue[row]] = static_cast<std::uint32_t>(row);
   steps_.assign(nodes_.size() * classes_, 0);
   hits_.resize(nodes_.size());
-  queue.insert(queue.begin(), 0);
   for (const std::uint32_t node : queue) {
-    std::uint32_t* row = &steps_[node * classes_];
+    std::uint32_t* row = &steps_[row_of[node] * classes_];
     if (node != 0) {
-      const std::uint32_t* fail_row = &steps_[nodes_[node].fail * classes_];
+      const std::uint32_t* fail_row = &steps_[row_of[nodes_[node].fail] * classes_];
       std::copy(fail_row, fail_row + classes_, row);
     }
     for (std::uint32_t c = nodes_[node].first_child; c != kNone; c = nodes_[c].next_sibling) {
-      row[byte_class_[nodes_[c].byte]] = c;
+      row[byte_class_[nodes_[c].byte]] = row_of[c];
     }
-    hits_[node] = nodes_[node].first_needle != kNone ? node : nodes_[node].output;
+    hits_[row_of[node]] = nodes_[node].first_needle != kNone ? node : nodes_[node].output;
   }
 }
 

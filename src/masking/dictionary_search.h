@@ -54,9 +54,10 @@ class DictionarySearch {
   std::vector<std::uint32_t> next_needle_;
   std::vector<std::size_t> needle_sizes_;
   std::size_t longest_ = 0;
-  // The automaton as a table: byte_class_ maps each byte to a column (0 for bytes no needle
-  // holds), steps_[state * classes_ + column] is the next state, and hits_[state] the first node
-  // on its fail chain where a needle ends (the state itself included), or kNone.
+  // The automaton as a table with one row per node, in breadth-first order: byte_class_ maps
+  // each byte to a column (0 for bytes no needle holds), steps_[row * classes_ + column] is the
+  // next row, and hits_[row] the first node (in nodes_) on the row's fail chain where a needle
+  // ends (its own node included), or kNone.
   std::array<std::uint32_t, 256> byte_class_{};
   std::size_t classes_ = 1;
   std::vector<std::uint32_t> steps_;

@@ -40,21 +40,36 @@ FoldedText FoldedText::build(std::string_view whole, std::size_t begin, std::siz
     const std::size_t start = offset;
     const auto byte = static_cast<unsigned char>(source[offset]);
     // ASCII first: most of a Turkish legal text is ASCII and needs no Unicode data.
-    if (byte < 0x80 && byte != ' ' && !(byte >= 0x09 && byte <= 0x0D)) {
-      ++offset;
-      if (byte == 'I') {
-        text.folded_.append("\xC4\xB1");  // ı
-        text.append_record(start, offset, /*same_length=*/false);
-      } else {
-        text.folded_.push_back(
-            static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte));
-        if (!text.pieces_.empty() && text.pieces_.back().per_character) {
-          ++text.pieces_.back().folded_size;
-          ++text.pieces_.back().source_size;
-        } else {
-          text.append_record(start, offset, /*same_length=*/true);
-        }
+    // A run of such characters, single blanks between words included, folds byte for byte.
+    const auto plain_ascii = [](unsigned char c) {
+      return c < 0x80 && c != 'I' && c != ' ' && !(c >= 0x09 && c <= 0x0D);
+    };
+    const auto plain_at = [&](std::size_t i) {
+      const auto c = static_cast<unsigned char>(source[i]);
+      if (c == ' ') {
+        return i > offset && i + 1 < source.size() &&
+               plain_ascii(static_cast<unsigned char>(source[i + 1]));
       }
+      return plain_ascii(c);
+    };
+    if (plain_ascii(byte)) {
+      std::size_t run_end = offset + 1;
+      while (run_end < source.size() && plain_at(run_end)) ++run_end;
+      const std::size_t folded_start = text.folded_.size();
+      text.folded_.resize(folded_start + (run_end - offset));
+      char* out = text.folded_.data() + folded_start;
+      for (std::size_t i = offset; i < run_end; ++i) {
+        const auto c = static_cast<unsigned char>(source[i]);
+        *out++ = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+      }
+      text.append_record(start, run_end, /*same_length=*/true);
+      offset = run_end;
+      continue;
+    }
+    if (byte == 'I') {
+      ++offset;
+      text.folded_.append("\xC4\xB1");  // ı
+      text.append_record(start, offset, /*same_length=*/false);
       continue;
     }
     const std::int32_t code_point = next_code_point(source, offset);

@@ -3,6 +3,8 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <array>
+
 #include "base/white_space.h"
 
 namespace mirvak {
@@ -10,11 +12,33 @@ namespace {
 
 constexpr std::int32_t kReplacementCharacter = 0xFFFD;
 
+// The answers for the one- and two-byte characters, which make up nearly all of a Turkish text,
+// looked up once instead of asking ICU for every character.
+constexpr std::int32_t kSmallCharacters = 0x800;
+
+struct SmallCharacterTables {
+  std::array<std::int32_t, kSmallCharacters> lower{};
+  std::array<bool, kSmallCharacters> white_space{};
+
+  SmallCharacterTables() {
+    for (std::int32_t c = 0; c < kSmallCharacters; ++c) {
+      lower[c] = c == 'I' ? 0x0131 : c == 0x0130 ? 'i' : u_tolower(c);
+      white_space[c] = is_white_space(static_cast<char32_t>(c));
+    }
+  }
+};
+
+const SmallCharacterTables& small_characters() {
+  static const SmallCharacterTables tables;
+  return tables;
+}
+
 }  // namespace
 
 bool is_white_space_code_point(std::int32_t code_point) {
   if (code_point < 0) return false;
   if (code_point < 0x80) return code_point == ' ' || (code_point >= 0x09 && code_point <= 0x0D);
+  if (code_point < kSmallCharacters) return small_characters().white_space[code_point];
   return is_white_space(static_cast<char32_t>(code_point));
 }
 
@@ -30,6 +54,22 @@ bool is_alphanumeric_code_point(std::int32_t code_point) {
          category == U_OTHER_NUMBER;
 }
 
+bool is_letter_code_point(std::int32_t code_point) {
+  if (code_point < 0) return false;
+  if (code_point < 0x80) {
+    return (code_point >= 'a' && code_point <= 'z') || (code_point >= 'A' && code_point <= 'Z');
+  }
+  return (U_GET_GC_MASK(code_point) & U_GC_L_MASK) != 0;
+}
+
+bool is_cased_letter_code_point(std::int32_t code_point) {
+  if (code_point < 0) return false;
+  if (code_point < 0x80) {
+    return (code_point >= 'a' && code_point <= 'z') || (code_point >= 'A' && code_point <= 'Z');
+  }
+  return (U_GET_GC_MASK(code_point) & (U_GC_LL_MASK | U_GC_LU_MASK)) != 0;
+}
+
 std::int32_t turkish_lower_code_point(std::int32_t code_point) {
   if (code_point < 0) return kReplacementCharacter;
   if (code_point == 'I') return 0x0131;  // dotless ı
@@ -37,6 +77,7 @@ std::int32_t turkish_lower_code_point(std::int32_t code_point) {
   if (code_point < 0x80) {
     return (code_point >= 'A' && code_point <= 'Z') ? code_point + ('a' - 'A') : code_point;
   }
+  if (code_point < kSmallCharacters) return small_characters().lower[code_point];
   return u_tolower(code_point);
 }
 

@@ -18,6 +18,12 @@ bool is_white_space_code_point(std::int32_t code_point);
 // Alphabetic, or of a numeric general category (Nd, Nl, No). Ill-formed bytes are not.
 bool is_alphanumeric_code_point(std::int32_t code_point);
 
+// Of the general category Letter (L): what `\p{L}` matches. Ill-formed bytes are not.
+bool is_letter_code_point(std::int32_t code_point);
+
+// Of the general category Ll or Lu: what `[\p{Ll}\p{Lu}]` matches.
+bool is_cased_letter_code_point(std::int32_t code_point);
+
 // The Turkish lower case of one character: I -> ı, İ -> i, otherwise the simple Unicode
 // lower-case mapping. An ill-formed sequence stands for U+FFFD.
 std::int32_t turkish_lower_code_point(std::int32_t code_point);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +25,8 @@ struct WindowConfig {
   // "Overlay": the system's title bar lies over the page where the platform supports that.
   std::string title_bar_style;
   bool hidden_title = false;
+  // 32 x 32 RGBA pixels, rows top to bottom; empty for none.
+  std::span<const unsigned char> icon;
 };
 
 // A content security policy: directives with their sources, in the order they are sent.
@@ -61,6 +64,8 @@ struct AppConfig {
   // Used only while the page comes from the front-end development server.
   SecurityPolicy development_policy;
   FrontendConfig frontend;
+  // The packaging icons, relative to the configuration folder.
+  std::vector<std::string> bundle_icons;
   // Each plugin's settings by plugin name ("updater"), keys in their configured order.
   Json plugins = Json::object();
   // The shell's own commands ("plugin:app|version") that the page may call; every other

@@ -90,15 +90,8 @@ constexpr Listed kAllCommands[] = {
 
 // The commands of the cloud account and services, which this build does not serve yet.
 const std::set<std::string> kCloudCommands = {
-    "account_status",
-    "account_login_begin",
-    "account_login_wait",
-    "account_login_cancel",
-    "account_open_login_page",
-    "open_web",
-    "chat_status",
-    "chat_reply",
-    "chat_cancel",
+    "account_status",       "account_login_begin",     "account_login_wait",
+    "account_login_cancel", "account_open_login_page", "open_web",
 };
 
 TEST(CommandTable, ServesEveryVaultSideCommandByItsExactNameAndNothingElse) {
@@ -282,6 +275,18 @@ TEST_F(CommandWalk, EveryVaultSideCommandServesARealVaultEndToEnd) {
             Json({{"id", 2}, {"startDate", "2025-03-02T09:00:00Z"}}));
   cloud_.answer("DELETE", "/api/Calendar/events/2", CloudAnswer::empty(204));
   EXPECT_EQ(resolved("calendar_delete", {{"id", 2}}), Json());
+  // The chat: availability, then a streamed reply to a new question, shown and stored unmasked.
+  cloud_.answer("GET", "/api/DesktopChat/status", CloudAnswer::json(200, {{"available", true}}));
+  EXPECT_EQ(resolved("chat_status"), true);
+  resolved("masking_commit",
+           {{"request", {{"conversationId", conversation}, {"text", "Ayşe Demir ne dedi?"}}}});
+  cloud_.stream("POST", "/api/DesktopChat/send",
+                testing::CloudStream().text_delta(masked.substr(0, masked.find(']') + 1)).finish());
+  const Json reply = resolved("chat_reply", {{"conversationId", conversation}});
+  const Json messages = resolved("message_list", {{"conversationId", conversation}});
+  EXPECT_EQ(messages.back().at("id"), reply);
+  EXPECT_EQ(messages.back().at("content"), "Müvekkil Ayşe Demir");
+  EXPECT_EQ(resolved("chat_cancel"), Json());
   for (const auto& sent : cloud_.requests()) {
     EXPECT_EQ(sent.header("Authorization"), "Bearer t-walk") << sent.target;
   }
@@ -334,11 +339,15 @@ TEST_F(CommandWalk, EveryVaultSideCommandServesARealVaultEndToEnd) {
   EXPECT_EQ(resolved("vault_unlock_with_recovery_phrase", {{"phrase", phrase}}), Json());
   EXPECT_EQ(resolved("conversation_list").size(), 1u);
 
-  // The account: logging out without a stored token answers null.
+  // The account and the chat without a stored token: signed out, nothing to cancel.
   EXPECT_EQ(resolved("account_logout"), Json());
+  EXPECT_EQ(resolved("chat_status"), false);
+  EXPECT_EQ(refusal("chat_reply", {{"conversationId", conversation}}),
+            "Giriş tamamlanamadı: yapay zekâ için Mirvak hesabıyla giriş yapın");
+  EXPECT_EQ(resolved("chat_cancel"), Json());
 
   // Names are exact.
-  for (const char* name : {"Vault_status", "vault_status ", "vaultstatus", "chat_reply"}) {
+  for (const char* name : {"Vault_status", "vault_status ", "vaultstatus", "chat_reply_"}) {
     auto responder = std::make_shared<RecordingResponder>();
     EXPECT_FALSE(dispatcher_.dispatch({name, Json::object(), responder})) << name;
   }

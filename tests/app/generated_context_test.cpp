@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <filesystem>
+
 #include "shell/bridge_script.h"
 
 namespace mirvak {
@@ -44,6 +46,17 @@ TEST(GeneratedContext, HoldsTheProductItsWindowAndTheUpdaterSettings) {
   EXPECT_EQ(window.background, "#f5f9f8");
   EXPECT_EQ(window.title_bar_style, "Overlay");
   EXPECT_TRUE(window.hidden_title);
+  // The window's icon: 32 x 32 RGBA, a rounded tile (clear corner, opaque middle).
+  ASSERT_EQ(window.icon.size(), 4096u);
+  EXPECT_EQ(window.icon[3], 0);
+  EXPECT_EQ(window.icon[(16 * 32 + 16) * 4 + 3], 255);
+  EXPECT_EQ(config().bundle_icons,
+            (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
+                                      "icons/128x128@2x.png", "icons/icon.ico"}));
+  for (const auto& icon : config().bundle_icons) {
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(MIRVAK_SOURCE_DIR) / "config" / icon))
+        << icon;
+  }
 
   // The updater's entry, keys in their order: one https manifest endpoint on the fixed path,
   // the public key as the Base64 text of a minisign key file, the passive install mode.
@@ -119,6 +132,8 @@ TEST(GeneratedContext, EveryAssetDecompressesToItsRecordedSize) {
   ASSERT_GT(config().assets.size(), 0u);
   for (const Asset& asset : config().assets.assets()) {
     SCOPED_TRACE(std::string(asset.path));
+    // The build's order is the one the lookup bisects by: every file is found by its path.
+    EXPECT_EQ(config().assets.find_exact(asset.path), &asset);
     auto body = decompress_asset(asset);
     ASSERT_TRUE(body.has_value()) << body.error().text();
     EXPECT_EQ(body->size(), asset.size);

@@ -104,6 +104,33 @@ TEST_F(PageConfinementTest, ThePageCallsOnlyTheBuiltInsItIsGranted) {
   EXPECT_EQ(app_->finish(), 0);
 }
 
+TEST_F(PageConfinementTest, ThePageRunsFromItsOwnTableWithItsScriptStylesAndFonts) {
+  const Json got = page_value(R"(
+      const root = document.getElementById('root');
+      await new Promise((resolve) => {
+        if (root.childElementCount > 0) return resolve();
+        new MutationObserver(() => root.childElementCount > 0 && resolve())
+            .observe(root, {childList: true});
+      });
+      await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+      await document.fonts.ready;
+      const faces = [...document.fonts];
+      const sheet = document.styleSheets[0];
+      return {drawn: root.childElementCount,
+              sheet: sheet ? sheet.href : null, rules: sheet ? sheet.cssRules.length : 0,
+              loaded: faces.filter((face) => face.status === 'loaded').length,
+              failed: faces.filter((face) => face.status === 'error').length};)");
+  // The module script drew the page, the stylesheet applies, and the faces the first screen
+  // uses came from the table: all without any network.
+  EXPECT_GT(got["drawn"].get<int>(), 0) << got.dump();
+  EXPECT_TRUE(got["sheet"].get<std::string>().starts_with("mirvak://localhost/assets/"))
+      << got.dump();
+  EXPECT_GT(got["rules"].get<int>(), 0) << got.dump();
+  EXPECT_GT(got["loaded"].get<int>(), 0) << got.dump();
+  EXPECT_EQ(got["failed"], 0) << got.dump();
+  EXPECT_EQ(app_->finish(), 0);
+}
+
 TEST_F(PageConfinementTest, ThePageCannotLeaveItsOriginNorReachTheNetwork) {
   CountingServer elsewhere;
   const std::string url = elsewhere.url();

@@ -415,9 +415,10 @@ TEST_F(CloudSteps, AReplyContextMasksEveryReadyFileWithOneGrowingTable) {
   EXPECT_EQ(context.message, "Dosyaları özetle");
   // The number masked as in the worked example of the masking rules ("[TCKN_1]"); a name met in
   // both files keeps the placeholder the first file gave it, and a new name of the second file
-  // gets the number after it; file names stay as stored.
+  // gets the number after it. A file's name is masked with the same table before its text: a
+  // person's name in it must not leave the device.
   const std::vector<ChatFileText> files = {
-      {"Nehir Tunalı vekaletname.txt", "Sayın [KİŞİ_2], [TCKN_1] kimlik numaralı müvekkilimiz"},
+      {"[KİŞİ_2] vekaletname.txt", "Sayın [KİŞİ_2], [TCKN_1] kimlik numaralı müvekkilimiz"},
       {"tutanak.txt", "[KİŞİ_3], [KİŞİ_2] ile [KİŞİ_1] görüştü; T.C. [TCKN_1]."},
   };
   EXPECT_EQ(context.files, files);
@@ -443,10 +444,11 @@ TEST_F(CloudSteps, WithMaskingSwitchedOffFileTextsGoUnmaskedAndNothingIsStored) 
   masking_switched(false);
   const std::string id = conversation("Dava");
   message(id, "user", "Özetle", "Özetle");
-  ready_file(id, "a.txt", "Nehir Tunalı 12345678950");
+  ready_file(id, "Nehir Tunalı.txt", "Nehir Tunalı 12345678950");
 
   const ReplyContext context = must(with_open_vault_reply_context(state_, id));
-  EXPECT_EQ(context.files, (std::vector<ChatFileText>{{"a.txt", "Nehir Tunalı 12345678950"}}));
+  EXPECT_EQ(context.files,
+            (std::vector<ChatFileText>{{"Nehir Tunalı.txt", "Nehir Tunalı 12345678950"}}));
   EXPECT_EQ(mask_rows(id), MaskRows{});
 }
 

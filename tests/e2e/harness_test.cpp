@@ -54,6 +54,10 @@ TEST(AppHarness, AKeychainVaultAndItsKeyOutliveARestartInTheSameWorld) {
   const Json unlocked = app->invoke("vault_unlock");
   EXPECT_TRUE(unlocked.contains("value")) << unlocked.dump();
   EXPECT_EQ(app->invoke("vault_status")["value"]["unlocked"], true);
+
+  // The world's opener writes down what it is given instead of starting a file manager.
+  ASSERT_TRUE(app->invoke("vault_reveal").contains("value"));
+  EXPECT_EQ(world.wait_for_opened(1), std::vector<std::string>{world.data_dir().string()});
   EXPECT_EQ(app->finish(), 0);
   EXPECT_EQ(app->stderr_text(), "");
 }

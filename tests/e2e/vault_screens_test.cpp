@@ -3,6 +3,7 @@
 
 #include "support/app_world.h"
 #include "support/running_app.h"
+#include "support/temp_dir.h"
 
 namespace mirvak {
 namespace {
@@ -139,6 +140,74 @@ TEST(VaultScreens, AWrongPasswordShowsTheCoresMessageWordForWordAndTheRightOneOp
   ASSERT_TRUE(app->click("Kasayı aç"));
   ASSERT_TRUE(app->wait_for_text("KASA AÇIK"));
   expect_no_policy_breach(*app);
+  EXPECT_EQ(app->finish(), 0);
+}
+
+TEST(VaultScreens, ARestoredBackupOpensWithItsRecoveryPhraseOnly) {
+  // A vault with one conversation, backed up through the real save dialog.
+  AppWorld first;
+  testing::TempDir backups;
+  const auto backup = backups.path() / "Mirvak-Kasa-yedek.mirvakkasa";
+  std::string phrase;
+  {
+    auto app = first.start();
+    const Json created = app->invoke("vault_create", Json{{"password", nullptr}});
+    ASSERT_TRUE(created.contains("value")) << created.dump();
+    for (const auto& word : created["value"]["recoveryPhrase"]) {
+      phrase += (phrase.empty() ? "" : " ") + word.get<std::string>();
+    }
+    ASSERT_TRUE(app->invoke("conversation_create", Json{{"title", "Kira tespit davası"}})
+                    .contains("value"));
+    ASSERT_TRUE(app->process().start_script(
+        "window.backupDone = mirvak.invoke('vault_backup').then((v) => ({value: v}), "
+        "(e) => ({error: String(e)}));"));
+    ASSERT_FALSE(
+        app->process().answer_dialog(Json{{"accept", {backup.string()}}}).contains("error"));
+    const Json saved = app->evaluate("return await window.backupDone;").value("value", Json());
+    ASSERT_EQ(saved.value("value", Json()), backup.string()) << saved.dump();
+    ASSERT_EQ(app->finish(), 0);
+  }
+
+  AppWorld second;
+  auto app = second.start();
+  ASSERT_TRUE(app->click("Şimdilik giriş yapmadan devam et"));
+  ASSERT_TRUE(app->click("Yedekten geri yükle"));
+  const Json chosen = app->process().answer_dialog(Json{{"accept", {backup.string()}}});
+  ASSERT_FALSE(chosen.contains("error")) << chosen.dump();
+
+  // No key record came with the backup: only the phrase opens it, and no form offers a password.
+  ASSERT_TRUE(app->wait_for_text("Kasa anahtarı bu cihazda bulunamadı."));
+  EXPECT_FALSE(app->shows_text("Parolamı unuttum — kurtarma ifadesi"));
+  EXPECT_FALSE(app->shows_text("Parolayla aç"));
+  EXPECT_EQ(status_of(*app)["mode"], nullptr);
+  EXPECT_TRUE(app->screenshot("unlock-after-restore"));
+  ASSERT_TRUE(app->type("textarea", "  " + phrase + "  "));
+  ASSERT_TRUE(app->click("Kasayı aç"));
+  ASSERT_TRUE(app->wait_for_text("KASA AÇIK"));
+  const Json conversations = app->invoke("conversation_list");
+  ASSERT_EQ(conversations.value("value", Json()).size(), 1u) << conversations.dump();
+  EXPECT_EQ(conversations["value"][0]["title"], "Kira tespit davası");
+  expect_no_policy_breach(*app);
+  EXPECT_EQ(app->finish(), 0);
+}
+
+TEST(VaultScreens, AKeychainVaultWhoseKeyIsNotInThisKeyringAsksForThePhraseWithoutAnError) {
+  AppWorld first;
+  create_vault(first, nullptr);
+  // The same vault files on a machine whose credential store never held the key.
+  AppWorld second;
+  std::filesystem::create_directories(second.data_dir());
+  std::filesystem::copy(first.data_dir(), second.data_dir(),
+                        std::filesystem::copy_options::recursive);
+
+  auto app = second.start();
+  ASSERT_TRUE(app->wait_for_text("Kasa anahtarı bu cihazda bulunamadı."));
+  EXPECT_FALSE(app->shows_text("Kasa kilitli"));
+  EXPECT_FALSE(app->shows_text("Kurtarma ifadesiyle aç"));
+  EXPECT_EQ(
+      app->evaluate("return document.querySelectorAll('[role=alert]').length").value("value", -1),
+      0);
+  EXPECT_EQ(status_of(*app)["mode"], "keychain");
   EXPECT_EQ(app->finish(), 0);
 }
 

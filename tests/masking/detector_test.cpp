@@ -393,6 +393,63 @@ TEST(Detector, EmailSearchFindsWhatTheEngineFinds) {
   }
 }
 
+TEST(Detector, AddressSearchFindsWhatTheEngineFinds) {
+  // The address search tries the pattern only before street words; it must still give the
+  // engine's own matches, also where street words, letters and white space crowd together.
+  std::mt19937 random(45);
+  static const std::vector<std::string> parts = {
+      "Mah.", "Mahallesi", "Mah", "Cad.", "Caddesi", "Sok.", "Sokak",  "Bulvarı", "Blv.", "Bul",
+      "Gül",  "ş",         "a",   "5",    " ",       "  ",   "\n",     "\u00A0",  ".",    "No:",
+      "No",   "12",        "/3",  "-",    "x",       "İ",    "\u0301", "\u02B0"};
+  std::uniform_int_distribution<std::size_t> pick(0, parts.size() - 1);
+  const RegexPattern address(ADDRESS_PATTERN);
+  std::size_t total = 0;
+  for (int round = 0; round < 800; ++round) {
+    std::string text;
+    for (int i = 0; i < 25; ++i) text += parts[pick(random)];
+    const RegexSubject subject(text);
+    RegexScratch scratch;
+    const auto expected = address.find_all(subject, scratch);
+    const auto got = find_addresses(subject, scratch);
+    total += expected.size();
+    ASSERT_EQ(got.size(), expected.size()) << text;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].start, expected[i].start) << text;
+      EXPECT_EQ(got[i].end, expected[i].end) << text;
+    }
+  }
+  EXPECT_GT(total, 100u);
+}
+
+TEST(Detector, CompanySearchFindsWhatTheEngineFinds) {
+  // The company search tries the pattern only at the words before a legal form; it must still
+  // give the engine's own matches, also with legal forms inside chains of words.
+  std::mt19937 random(61);
+  static const std::vector<std::string> parts = {
+      "A.",   "A. ",      "A ",      "Ş.",      "Ş",      "Ltd ",   "Ltd.",
+      "Şti.", "Limited ", "Şirketi", "Anonim ", "Çınar ", "Deniz ", "ABC ",
+      "x",    "ş",        "Ǆ ",      " ",       "  ",     "\n",     "\u00A0",
+      ".",    "(",        "5",       "İ",       "\u0301", "-",      "Tekstil "};
+  std::uniform_int_distribution<std::size_t> pick(0, parts.size() - 1);
+  const RegexPattern company(COMPANY_PATTERN);
+  std::size_t total = 0;
+  for (int round = 0; round < 1500; ++round) {
+    std::string text;
+    for (int i = 0; i < 25; ++i) text += parts[pick(random)];
+    const RegexSubject subject(text);
+    RegexScratch scratch;
+    const auto expected = company.find_all(subject, scratch);
+    const auto got = find_companies(subject, scratch);
+    total += expected.size();
+    ASSERT_EQ(got.size(), expected.size()) << text;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].start, expected[i].start) << text;
+      EXPECT_EQ(got[i].end, expected[i].end) << text;
+    }
+  }
+  EXPECT_GT(total, 100u);
+}
+
 TEST(Detector, ALongRunOfAddressCharactersIsSearchedOnce) {
   // 200,000 letters without "@": the engine alone would retry every start (quadratic).
   const std::string run(200000, 'a');

@@ -98,6 +98,57 @@ TEST_F(UpdaterTest, ANewerVersionIsDownloadedWithProgressVerifiedAndKept) {
   }
 }
 
+// Stands in for the Windows installer, which cannot run here: records what it was handed.
+class RecordingHandOver final : public PackageHandOver {
+ public:
+  explicit RecordingHandOver(bool fails) : fails_(fails) {}
+  Result<std::filesystem::path> hand_over(const std::filesystem::path& package,
+                                          std::string_view install_mode) const override {
+    handed = {package, std::string(install_mode), read_file(package)};
+    if (fails_) return AppError::io("installer missing");
+    return std::filesystem::path("/installed");
+  }
+  struct Handed {
+    std::filesystem::path package;
+    std::string mode;
+    std::string bytes;
+  };
+  mutable std::optional<Handed> handed;
+
+ private:
+  bool fails_;
+};
+
+TEST_F(UpdaterTest, TheVerifiedPackageIsHandedOverInThePassiveMode) {
+  server_.set_manifest(update_manifest("0.2.0", server_.url("/packages/app.update"), signature_));
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "the hand-over fails" : "the hand-over succeeds");
+    const RecordingHandOver hand_over(fails);
+    auto settings =
+        UpdaterSettings::from_json(Json{{"endpoints", {server_.url("/desktop/update.json")}},
+                                        {"pubkey", key_.config_text()},
+                                        {"windows", {{"installMode", "passive"}}}});
+    ASSERT_TRUE(settings.has_value());
+    const Updater updater(*settings, *SemanticVersion::parse("0.1.4"), "linux-x86_64", packages(),
+                          hand_over);
+    auto found = updater.check();
+    ASSERT_TRUE(found.has_value() && found->has_value());
+    Recorded recorded;
+    auto installed = updater.download_and_install(**found, recorded.progress());
+    ASSERT_TRUE(hand_over.handed.has_value());
+    EXPECT_EQ(hand_over.handed->package, packages() / "mirvak-ai-rerazovu-0.2.0.update");
+    EXPECT_EQ(hand_over.handed->mode, "passive");
+    EXPECT_EQ(hand_over.handed->bytes, package_);
+    if (fails) {
+      ASSERT_FALSE(installed.has_value());
+      EXPECT_EQ(app_error_message(installed.error()), "Dosya hatası: installer missing");
+    } else {
+      ASSERT_TRUE(installed.has_value());
+      EXPECT_EQ(*installed, "/installed");
+    }
+  }
+}
+
 TEST_F(UpdaterTest, OnlyAVersionAboveTheRunningOneIsOffered) {
   struct Case {
     const char* version;

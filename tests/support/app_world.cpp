@@ -1,7 +1,11 @@
 #include "support/app_world.h"
 
+#include <chrono>
+#include <fstream>
 #include <stdexcept>
+#include <thread>
 
+#include "support/fake_cloud.h"
 #include "support/running_app.h"
 
 namespace mirvak::testing {
@@ -10,14 +14,53 @@ namespace {
 // Port 1 on the loopback answers nothing: a cloud call without a fake cloud fails at once.
 constexpr char kNoCloud[] = "http://127.0.0.1:1";
 
+// The opener runs xdg-open, which asks the desktop's default handlers: the world's own handler
+// of web addresses and folders appends each one to a file instead of starting a browser.
+void install_recording_opener(const std::filesystem::path& folder) {
+  const auto recorder = folder / "record-opened";
+  std::ofstream(recorder) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << (folder / "opened").string()
+                          << "'\n";
+  std::filesystem::permissions(recorder, std::filesystem::perms::owner_all);
+  const auto applications = folder / "data" / "applications";
+  std::filesystem::create_directories(applications);
+  std::ofstream(applications / "mirvak-test-opener.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Opener of the tests\nExec=" << recorder.string()
+      << " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;inode/directory;\n";
+  std::filesystem::create_directories(folder / "config");
+  std::ofstream(folder / "config" / "mimeapps.list")
+      << "[Default Applications]\n"
+         "x-scheme-handler/http=mirvak-test-opener.desktop\n"
+         "x-scheme-handler/https=mirvak-test-opener.desktop\n"
+         "inode/directory=mirvak-test-opener.desktop\n";
+}
+
 }  // namespace
 
 AppWorld::AppWorld() : api_url_(kNoCloud), web_url_(kNoCloud) {
   for (const char* name : {"data", "run"})
     std::filesystem::create_directories(folder_.path() / name);
   std::filesystem::permissions(folder_.path() / "run", std::filesystem::perms::owner_all);
+  install_recording_opener(folder_.path());
   // A non-empty password gives a login keyring that is created unlocked.
   bus_.start_keyring("mirvak-test-keyring");
+}
+
+std::vector<std::string> AppWorld::opened() const {
+  std::vector<std::string> lines;
+  std::ifstream in(folder_.path() / "opened");
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> AppWorld::wait_for_opened(std::size_t count) const {
+  // The opener hands over to a separate program: poll until it has written, or a hang's limit.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  auto lines = opened();
+  while (lines.size() < count && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    lines = opened();
+  }
+  return lines;
 }
 
 AppWorld::~AppWorld() = default;
@@ -26,6 +69,8 @@ void AppWorld::set_cloud(std::string api_url, std::string web_url) {
   api_url_ = std::move(api_url);
   web_url_ = std::move(web_url);
 }
+
+void AppWorld::set_cloud(const FakeCloud& cloud) { set_cloud(cloud.base_url(), cloud.base_url()); }
 
 std::filesystem::path AppWorld::data_dir() const {
   return folder_.path() / "data" / "ai.mirvak.desktop";
@@ -40,6 +85,7 @@ std::unique_ptr<RunningApp> AppWorld::start() {
       {"MIRVAK_TEST_AUTOMATION", "1"},
       {"XDG_DATA_HOME", (folder_.path() / "data").string()},
       {"XDG_RUNTIME_DIR", (folder_.path() / "run").string()},
+      {"XDG_CONFIG_HOME", (folder_.path() / "config").string()},
       {"DBUS_SESSION_BUS_ADDRESS", bus_.address()},
       {"MIRVAK_API_URL", api_url_},
       {"MIRVAK_WEB_URL", web_url_},

@@ -3,21 +3,24 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "support/private_session_bus.h"
 #include "support/temp_dir.h"
 
 namespace mirvak::testing {
 
+class FakeCloud;
 class RunningApp;
 
 // Where the real application runs in a page test: a data folder of its own (XDG_DATA_HOME), a
-// runtime folder for its single-instance claim, and a private D-Bus session with an unlocked
-// keyring as its credential store. Everything lives as long as the object, so several starts of
-// the application in one test share the vault and the stored credentials, as on a real machine.
+// runtime folder for its single-instance claim, a private D-Bus session with an unlocked
+// keyring as its credential store, and a stand-in browser that records what it is asked to open.
+// Everything lives as long as the object, so several starts of the application in one test share
+// the vault and the stored credentials, as on a real machine.
 //
 //   AppWorld world;                                // before the first start
-//   world.set_cloud(fake.api_url(), fake.web_url()); // optional: the fake cloud's addresses
+//   world.set_cloud(cloud);                          // optional: a FakeCloud's address
 //   auto app = world.start();                       // waits until the page has loaded
 //   ASSERT_TRUE(app->wait_for_text("Kasanızı oluşturun"));
 class AppWorld {
@@ -30,6 +33,8 @@ class AppWorld {
   // Base addresses for MIRVAK_API_URL and MIRVAK_WEB_URL of the next starts. Until set, both
   // point at a closed port on 127.0.0.1, so a test never reaches a real server.
   void set_cloud(std::string api_url, std::string web_url);
+  // Both at the fake cloud (it serves the API and the web pages alike).
+  void set_cloud(const FakeCloud& cloud);
 
   // Starts the application (built program, --automation) and waits for its first page load.
   // Throws std::runtime_error when it cannot be started or ends before the page loads.
@@ -39,6 +44,11 @@ class AppWorld {
   std::filesystem::path data_dir() const;
   // The bus address of the private session, for a test that reads the credential store itself.
   const std::string& bus_address() const { return bus_.address(); }
+  // Every web address and folder the application handed to the system's opener, in order. The
+  // world's default browser and file manager only write down what they are given.
+  std::vector<std::string> opened() const;
+  // Waits (within a generous limit) until at least `count` have been opened; what was opened.
+  std::vector<std::string> wait_for_opened(std::size_t count) const;
 
  private:
   TempDir folder_;

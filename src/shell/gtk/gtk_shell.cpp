@@ -274,6 +274,14 @@ class GtkShell final : public Shell {
     GtkWindow* window = GTK_WINDOW(window_);
     gtk_window_set_title(window, config_.window.title.c_str());
     gtk_window_set_default_size(window, config_.window.width, config_.window.height);
+    if (config_.window.icon.size() == 32 * 32 * 4) {
+      GBytes* pixels = g_bytes_new_static(config_.window.icon.data(), config_.window.icon.size());
+      GdkPixbuf* icon =
+          gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, 32, 32, 32 * 4);
+      gtk_window_set_icon(window, icon);
+      g_object_unref(icon);
+      g_bytes_unref(pixels);
+    }
     GdkGeometry limits{};
     limits.min_width = config_.window.min_width;
     limits.min_height = config_.window.min_height;

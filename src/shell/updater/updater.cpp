@@ -102,11 +102,12 @@ Result<UpdaterSettings> UpdaterSettings::from_json(const Json& entry) {
 }
 
 Updater::Updater(UpdaterSettings settings, SemanticVersion current, std::string platform,
-                 std::filesystem::path package_folder)
+                 std::filesystem::path package_folder, const PackageHandOver& hand_over)
     : settings_(std::move(settings)),
       current_(std::move(current)),
       platform_(std::move(platform)),
-      package_folder_(std::move(package_folder)) {}
+      package_folder_(std::move(package_folder)),
+      hand_over_(&hand_over) {}
 
 Result<std::optional<AvailableUpdate>> Updater::check() const {
   std::optional<AppError> last_failure;
@@ -215,7 +216,7 @@ Result<std::filesystem::path> Updater::download_and_install(
     return app_error_from_io(renamed);
   }
   if (progress.finished) progress.finished();
-  return target;
+  return hand_over_->hand_over(target, settings_.install_mode);
 }
 
 }  // namespace mirvak

@@ -9,6 +9,7 @@
 
 #include "base/json.h"
 #include "base/result.h"
+#include "platform/package_hand_over.h"
 #include "shell/semantic_version.h"
 #include "shell/updater/minisign.h"
 
@@ -46,9 +47,11 @@ struct DownloadProgress {
 class Updater {
  public:
   // `current` is the running version; `platform` the manifest's key of this build's package
-  // ("linux-x86_64"); verified packages are kept in `package_folder`.
+  // ("linux-x86_64"); verified packages are written to `package_folder` and handed to
+  // `hand_over` (which outlives the updater).
   Updater(UpdaterSettings settings, SemanticVersion current, std::string platform,
-          std::filesystem::path package_folder);
+          std::filesystem::path package_folder,
+          const PackageHandOver& hand_over = platform_package_hand_over());
 
   // The update that the first reachable manifest offers when its version is above the running
   // one; nothing when it is not. Network when no manifest can be fetched, Other when the
@@ -56,8 +59,9 @@ class Updater {
   Result<std::optional<AvailableUpdate>> check() const;
 
   // Downloads the package while reporting progress, checks its signature against the update
-  // key, and hands it over. This build's hand-over keeps the verified package in the package
-  // folder and answers its path; a refused or broken download leaves nothing there.
+  // key, and hands it over; answers where the package is then (this build's hand-over keeps it
+  // in the package folder). A refused or broken download leaves nothing there.
+  // REQUIRES: no other download into the same package folder runs meanwhile.
   Result<std::filesystem::path> download_and_install(const AvailableUpdate& update,
                                                      const DownloadProgress& progress) const;
 
@@ -70,6 +74,7 @@ class Updater {
   SemanticVersion current_;
   std::string platform_;
   std::filesystem::path package_folder_;
+  const PackageHandOver* hand_over_;
 };
 
 }  // namespace mirvak

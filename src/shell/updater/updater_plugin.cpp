@@ -54,6 +54,7 @@ void UpdaterPlugin::call(std::string_view command, const Json&,
           [&events] {
             events.emit(kUpdaterDownloadEvent, Json{{"event", "Finished"}});
           }};
+      std::lock_guard install(shared->install_mutex);
       auto installed = shared->updater.download_and_install(*update, progress);
       if (!installed) return reject(*responder, installed.error());
       responder->resolve(

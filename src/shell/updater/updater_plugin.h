@@ -41,6 +41,8 @@ class UpdaterPlugin final : public ShellPlugin {
     Updater updater;
     std::mutex mutex;
     std::optional<AvailableUpdate> found;
+    // Held for a whole download: two at once would write the same package file.
+    std::mutex install_mutex;
   };
 
   std::shared_ptr<Shared> shared_;

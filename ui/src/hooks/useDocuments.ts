@@ -14,9 +14,15 @@ export interface DocumentsHook {
   list: DocumentSummary[];
   open: DocumentRecord | null;
   notice: string | null;
+  /** The list has been read (or failed to be) at least once. */
+  loaded: boolean;
   error: string | null;
   select(id: Id | null): Promise<void>;
-  save(title: string, content: string): Promise<void>;
+  /**
+   * Saves into the document `id` (the one whose edits these are, whatever is open by the time
+   * the user presses "Kaydet"); the failure's text, or none when saved.
+   */
+  save(id: Id, title: string, content: string): Promise<string | null>;
   remove(id: Id): Promise<void>;
   exportAs(format: ExportFormat): Promise<void>;
   reload(): Promise<void>;
@@ -28,6 +34,7 @@ export function useDocuments({ enabled, reloadKey }: DocumentsOptions): Document
   const [open, setOpen] = useState<DocumentRecord | null>(null);
   const [notice, setNotice] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
+  const [loaded, setLoaded] = useState(false);
   const latest = useLatest({ enabled, open });
 
   const load = useCallback(
@@ -39,6 +46,7 @@ export function useDocuments({ enabled, reloadKey }: DocumentsOptions): Document
       } catch (failure) {
         if (current()) setError(errorText(failure));
       }
+      if (current()) setLoaded(true);
     },
     [latest],
   );
@@ -72,15 +80,26 @@ export function useDocuments({ enabled, reloadKey }: DocumentsOptions): Document
   );
 
   const save = useCallback(
-    (title: string, content: string) =>
-      act(async () => {
-        const shown = latest.current.open;
-        if (!shown) return;
-        await core.documentUpdate(shown.id, title, content);
-        setOpen(await core.documentGet(shown.id));
-        await reload();
-      }),
-    [act, latest, reload],
+    async (id: Id, title: string, content: string) => {
+      setError(null);
+      try {
+        await core.documentUpdate(id, title, content);
+      } catch (failure) {
+        const text = errorText(failure);
+        setError(text);
+        return text;
+      }
+      try {
+        const stored = await core.documentGet(id);
+        // Another document may have been opened while this one was being saved.
+        if (latest.current.open?.id === id) setOpen(stored);
+      } catch (failure) {
+        setError(errorText(failure));
+      }
+      await reload();
+      return null;
+    },
+    [latest, reload],
   );
 
   const remove = useCallback(
@@ -104,5 +123,5 @@ export function useDocuments({ enabled, reloadKey }: DocumentsOptions): Document
     [act, latest],
   );
 
-  return { list, open, notice, error, select, save, remove, exportAs, reload };
+  return { list, open, notice, loaded, error, select, save, remove, exportAs, reload };
 }

@@ -9,6 +9,8 @@ import { useLatest } from "./useLatest";
 export interface FilesHook {
   rows: VaultFileInfo[];
   files: FileRow[];
+  /** The list has been read (or failed to be) at least once. */
+  loaded: boolean;
   error: string | null;
   add(conversationId: Id | null): Promise<void>;
   remove(id: Id): Promise<void>;
@@ -21,6 +23,7 @@ export interface FilesHook {
 export function useFiles({ enabled }: { enabled: boolean }): FilesHook {
   const [rows, setRows] = useState<VaultFileInfo[]>([]);
   const [error, setError] = useState<string | null>(null);
+  const [loaded, setLoaded] = useState(false);
   const enabledRef = useLatest(enabled);
 
   const load = useCallback(
@@ -32,6 +35,7 @@ export function useFiles({ enabled }: { enabled: boolean }): FilesHook {
       } catch (failure) {
         if (current()) setError(errorText(failure));
       }
+      if (current()) setLoaded(true);
     },
     [enabledRef],
   );
@@ -71,5 +75,5 @@ export function useFiles({ enabled }: { enabled: boolean }): FilesHook {
   );
 
   const files = useMemo(() => rows.map(fileRow), [rows]);
-  return { rows, files, error, add, remove, retry, attach, reload };
+  return { rows, files, loaded, error, add, remove, retry, attach, reload };
 }

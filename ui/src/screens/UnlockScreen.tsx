@@ -3,7 +3,8 @@ import type { KeyMode } from "../bridge/types";
 import { AppMark } from "../widgets";
 import { CenteredStage } from "../shell/CenteredStage";
 import { ScreenCard } from "../shell/ScreenCard";
-import { ErrorNote, LinkButton, PrimaryButton, Reassurance, useSingleSubmit } from "./parts";
+import { useSingleSubmit } from "../shell/useSingleSubmit";
+import { ErrorNote, LinkButton, PrimaryButton, Reassurance } from "./parts";
 
 export interface UnlockScreenProps {
   /** The key mode of the status; none after a restore removed the key record. */

@@ -4,7 +4,8 @@ import { CenteredStage } from "../shell/CenteredStage";
 import { ScreenCard } from "../shell/ScreenCard";
 import { KeyIcon, OpenFolderIcon, WarningIcon } from "../shell/icons";
 import { RecoveryPhraseScreen } from "./RecoveryPhraseScreen";
-import { ErrorNote, LinkButton, PrimaryButton, StepLabel, useSingleSubmit } from "./parts";
+import { useSingleSubmit } from "../shell/useSingleSubmit";
+import { ErrorNote, LinkButton, PrimaryButton, StepLabel } from "./parts";
 
 const MIN_PASSWORD = 8;
 

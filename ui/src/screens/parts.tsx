@@ -74,21 +74,6 @@ export function useCopy(): { copied: boolean; copy(text: string): void } {
   return { copied, copy };
 }
 
-/**
- * Runs an action at most once at a time: a second submit while the first still runs (a
- * second Enter before the busy flag is drawn) is ignored.
- */
-export function useSingleSubmit(busy: boolean) {
-  const running = useRef(false);
-  return (action: () => Promise<unknown> | void) => {
-    if (busy || running.current) return;
-    running.current = true;
-    void Promise.resolve(action()).finally(() => {
-      running.current = false;
-    });
-  };
-}
-
 export function StepLabel({ children }: { children: ReactNode }) {
   return <div className="step-label">{children}</div>;
 }

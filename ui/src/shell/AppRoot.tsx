@@ -21,8 +21,9 @@ import { errorText } from "../text/errorText";
 import { CalendarView } from "../views/CalendarView";
 import { ChatView } from "../views/ChatView";
 import { DecisionsView } from "../views/DecisionsView";
-import { DocumentsView } from "../views/DocumentsView";
-import { FolderView } from "../views/FolderView";
+import { DocumentsView } from "../views/document/DocumentsView";
+import { offersChatWithFiles, startChatWithFiles } from "../views/folder/chatWithFiles";
+import { FolderView } from "../views/folder/FolderView";
 import { CenteredStage } from "./CenteredStage";
 import { MainShell } from "./MainShell";
 
@@ -112,13 +113,42 @@ export function AppRoot() {
   const signIn = () => void account.signIn();
   return (
     <MainShell
-      views={{
+      views={(showView) => ({
         sohbet: <ChatView />,
-        klasor: <FolderView />,
-        belge: <DocumentsView />,
+        klasor: (
+          <FolderView
+            files={files.files}
+            loading={!files.loaded}
+            onAdd={() => void files.add(null)}
+            onChatWith={
+              offersChatWithFiles(files.files)
+                ? () =>
+                    void startChatWithFiles(files.rows, {
+                      attach: files.attach,
+                      select: chat.select,
+                      reloadList: chat.reloadList,
+                    }).then((id) => id && showView("sohbet"))
+                : undefined
+            }
+            onDelete={(id) => void files.remove(id)}
+            onRetry={(id) => void files.retry(id)}
+          />
+        ),
+        belge: (
+          <DocumentsView
+            list={documents.list}
+            open={documents.open}
+            notice={documents.notice}
+            loading={!documents.loaded}
+            onSelect={(id) => void documents.select(id)}
+            onDelete={(id) => void documents.remove(id)}
+            onExport={(format) => void documents.exportAs(format)}
+            onSave={documents.save}
+          />
+        ),
         karar: <DecisionsView signedIn={signedIn} onSignIn={signIn} />,
         takvim: <CalendarView signedIn={signedIn} onSignIn={signIn} />,
-      }}
+      })}
       update={
         updater.version
           ? {

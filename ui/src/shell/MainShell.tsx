@@ -12,8 +12,8 @@ import { UpdateBanner, type UpdateBannerProps } from "./UpdateBanner";
 export type ShellSettings = Omit<SettingsOverlayProps, "section" | "sections" | "onSelectSection">;
 
 export interface MainShellProps {
-  /** The view drawn for each rail key. */
-  views: Record<ViewKey, ReactNode>;
+  /** The view drawn for each rail key; given a way to switch views, for actions that move on. */
+  views: Record<ViewKey, ReactNode> | ((showView: (key: ViewKey) => void) => Record<ViewKey, ReactNode>);
   /** The update offer, while a version was found. */
   update: UpdateBannerProps | null;
   /** The first hook error present, shown across the window. */
@@ -56,7 +56,9 @@ export function MainShell(props: MainShellProps) {
           accountOpen={menuOpen}
           initials={account?.initials || null}
         />
-        <main className="main-view">{views[view]}</main>
+        <main className="main-view">
+          {(typeof views === "function" ? views(setView) : views)[view]}
+        </main>
       </div>
       {menuOpen && (
         <>

@@ -7,7 +7,7 @@ interface IconProps {
   className?: string;
 }
 
-function icon(paths: ReactNode) {
+export function icon(paths: ReactNode) {
   return function Icon({ size = 16, strokeWidth = 2, className }: IconProps) {
     return (
       <svg

@@ -1,8 +1,16 @@
-import type { KeyMode, QuotaItem } from "../bridge/types";
+import type { QuotaItem } from "../bridge/types";
+import { AccountSection } from "../settings/AccountSection";
+import { AdvancedSection } from "../settings/AdvancedSection";
+import { GeneralSection } from "../settings/GeneralSection";
+import { PrivacySection } from "../settings/PrivacySection";
+import { SECTION_ENTRIES } from "../settings/sections";
+import { UsageSection } from "../settings/UsageSection";
+import { VaultSection, type VaultPanel } from "../settings/VaultSection";
 import { ScreenCardTitle } from "../shell/ScreenCard";
 import type { AccountView } from "../hooks/accountView";
 import type { MaskingSettingsHook } from "../hooks/useMaskingSettings";
 import type { SettingsSection } from "../shell/SettingsLayer";
+import "../settings/settings.css";
 
 /** What the shell hands the settings panel. */
 export interface SettingsOverlayProps {
@@ -15,18 +23,7 @@ export interface SettingsOverlayProps {
   version: string | null;
   checkNow(): Promise<"available" | "latest" | "error">;
   /** Vault. */
-  vault: {
-    mode: KeyMode | null;
-    path: string | null;
-    autoLockMinutes: number;
-    busy: boolean;
-    error: string | null;
-    notice: string | null;
-    setPassword(current: string | null, newPassword: string): Promise<boolean>;
-    removePassword(current: string): Promise<boolean>;
-    setAutoLock(minutes: number): Promise<void>;
-    backup(): Promise<void>;
-  };
+  vault: VaultPanel;
   /** Advanced: reveal the vault file; destroy the vault (none once destroyed, else the core's text). */
   onReveal(): void;
   onDestroy(confirmation: string): Promise<string | null>;
@@ -37,12 +34,55 @@ export interface SettingsOverlayProps {
   signOut(): Promise<void>;
 }
 
-/** The settings panel, over the whole window. */
-export function SettingsOverlay({ section }: SettingsOverlayProps) {
+/**
+ * The settings panel: the sections at the left, the chosen one at the right. Only the backdrop
+ * around it closes it. A section starts afresh each time it is shown.
+ */
+export function SettingsOverlay(props: SettingsOverlayProps) {
+  const { section, sections, onSelectSection, account } = props;
+  const shown = SECTION_ENTRIES.filter((entry) => sections.includes(entry.key));
   return (
-    <section className="settings-overlay-placeholder" aria-label="Ayarlar">
+    <section className="settings-panel" aria-label="Ayarlar">
       <ScreenCardTitle title="Ayarlar" />
-      <p className="view-placeholder">{section}</p>
+      <div className="settings-body">
+        <nav className="settings-nav" aria-label="Ayar bölümleri">
+          {shown.map(({ key, label, icon: Icon }) => (
+            <button
+              key={key}
+              type="button"
+              className="settings-nav-item"
+              aria-current={key === section ? "page" : undefined}
+              onClick={() => onSelectSection(key)}
+            >
+              <Icon size={14} />
+              {label}
+            </button>
+          ))}
+        </nav>
+        <div className="settings-content scrollbar-slim" key={section}>
+          {section === "genel" ? (
+            <GeneralSection version={props.version} checkNow={props.checkNow} />
+          ) : section === "gizlilik" ? (
+            <PrivacySection masking={props.masking} />
+          ) : section === "kasa" ? (
+            <VaultSection vault={props.vault} />
+          ) : section === "hesap" ? (
+            account && sections.includes("hesap") ? (
+              <AccountSection account={account} openWeb={props.openWeb} signOut={props.signOut} />
+            ) : null
+          ) : section === "kullanim" ? (
+            account && sections.includes("kullanim") ? (
+              <UsageSection account={account} quotas={props.quotas} openWeb={props.openWeb} />
+            ) : null
+          ) : (
+            <AdvancedSection
+              path={props.vault.path}
+              onReveal={props.onReveal}
+              onDestroy={props.onDestroy}
+            />
+          )}
+        </div>
+      </div>
     </section>
   );
 }

@@ -117,17 +117,43 @@ describe("useDocuments", () => {
     expect(result.current.notice).toBe(notice);
   });
 
-  it("saves the open document, re-reads it and the list; a refusal is kept without reload", async () => {
+  it("saves the open document, re-reads it and the list; a refusal is answered and kept without reload", async () => {
     const { bridge, result } = await withOpenDocument();
     bridge.refuse("document_update", "belge adı boş olamaz");
-    await act(() => result.current.save(" ", "metin"));
+    let answered: string | null = null;
+    await act(async () => {
+      answered = await result.current.save("d1", " ", "metin");
+    });
+    expect(answered).toBe("belge adı boş olamaz");
     expect(result.current.error).toBe("belge adı boş olamaz");
     expect(bridge.names()).toEqual(["document_update"]);
 
     bridge.answer("document_update", null).answer("document_get", { ...record, title: "Yeni" });
-    await act(() => result.current.save("Yeni", "metin"));
+    await act(async () => {
+      answered = await result.current.save("d1", "Yeni", "metin");
+    });
+    expect(answered).toBeNull();
     expect(result.current).toMatchObject({ error: null, open: { title: "Yeni" } });
     expect(bridge.names().slice(-3)).toEqual(["document_update", "document_get", "documents_list"]);
+  });
+
+  it("saves into the document the edits were taken from, even when another one is open by then", async () => {
+    const { bridge, result } = await withOpenDocument();
+    bridge.hold("document_get");
+    act(() => void result.current.save("d1", "Dilekçe", "yeni metin"));
+    // Another document is opened while the save is on its way.
+    act(() => void result.current.select("d2"));
+    await settle();
+    await answer(bridge, "document_get", { ...record, id: "d2", title: "İhtarname" });
+    await answer(bridge, "document_update", null);
+    await answer(bridge, "document_get", { ...record, content: "yeni metin" });
+    expect(bridge.callsOf("document_update")[0].args).toEqual({
+      id: "d1",
+      title: "Dilekçe",
+      content: "yeni metin",
+    });
+    // The stored form of the saved one does not push the newly opened one aside.
+    expect(result.current.open).toMatchObject({ id: "d2", title: "İhtarname" });
   });
 
   it("closes the open document when it is removed", async () => {

@@ -172,12 +172,12 @@ describe("the account menu", () => {
 
     await user.click(within(menu).getByRole("menuitem", { name: "Kullanım ve limitler" }));
     expect(screen.queryByRole("menu")).toBeNull();
-    expect(screen.getByText("kullanim")).toBeTruthy();
+    expect(screen.getByText("Kullanım ve Limitler")).toBeTruthy();
     // Escape is for dialogs; only the backdrop closes the settings.
     await user.keyboard("{Escape}");
-    expect(screen.getByText("kullanim")).toBeTruthy();
+    expect(screen.getByText("Kullanım ve Limitler")).toBeTruthy();
     await user.click(screen.getByRole("button", { name: "Ayarları kapat" }));
-    expect(screen.queryByText("kullanim")).toBeNull();
+    expect(screen.queryByText("Kullanım ve Limitler")).toBeNull();
   });
 
   it("shows the offline account while signed in without a profile", async () => {

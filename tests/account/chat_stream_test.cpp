@@ -1,0 +1,210 @@
+#include "account/chat_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "account/artifact_accumulator.h"
+#include "account/chat_request.h"
+#include "support/vault_test_support.h"
+
+namespace mirvak {
+
+void PrintTo(const ChatStreamEvent& event, std::ostream* out) {
+  std::visit(
+      [out](const auto& e) {
+        using E = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<E, TextDelta>) *out << "TextDelta{" << e.text << "}";
+        if constexpr (std::is_same_v<E, ArtifactOpen>) {
+          *out << "ArtifactOpen{" << e.id << ", " << e.title << "}";
+        }
+        if constexpr (std::is_same_v<E, ArtifactDelta>) {
+          *out << "ArtifactDelta{" << e.id << ", " << e.delta << ", " << e.replace << "}";
+        }
+        if constexpr (std::is_same_v<E, ArtifactClose>) *out << "ArtifactClose{" << e.id << "}";
+        if constexpr (std::is_same_v<E, StreamError>) *out << "StreamError{" << e.text << "}";
+        if constexpr (std::is_same_v<E, Finish>) *out << "Finish";
+      },
+      event);
+}
+
+namespace {
+
+using Events = std::vector<ChatStreamEvent>;
+
+Events read_all(const std::vector<std::string_view>& chunks) {
+  ChatStreamReader reader;
+  Events events;
+  for (const auto chunk : chunks) {
+    auto got = reader.feed(chunk);
+    EXPECT_TRUE(got.has_value());
+    if (got) events.insert(events.end(), got->begin(), got->end());
+  }
+  return events;
+}
+
+TEST(ChatStreamReader, LinesBecomeTheEventsOfTheirType) {
+  struct Case {
+    const char* label;
+    std::string line;
+    Events events;
+  };
+  const Case cases[] = {
+      {"text piece", R"(data: {"type":"text-delta","delta":"Merhaba"})", {TextDelta{"Merhaba"}}},
+      {"no blank after the prefix", R"(data:{"type":"text-delta","delta":"a"})", {TextDelta{"a"}}},
+      {"unicode blanks after the prefix",
+       "data:\u00a0\t {\"type\":\"text-delta\",\"delta\":\"a\"}",
+       {TextDelta{"a"}}},
+      {"blanks after the value", "data: {\"type\":\"finish\"} \t ", {Finish{}}},
+      {"empty piece", R"(data: {"type":"text-delta","delta":""})", {TextDelta{""}}},
+      {"piece without delta", R"(data: {"type":"text-delta"})", {}},
+      {"piece with null delta", R"(data: {"type":"text-delta","delta":null})", {}},
+      {"piece with numeric delta", R"(data: {"type":"text-delta","delta":5})", {}},
+      {"error with text",
+       R"(data: {"type":"error","error":"kota doldu"})",
+       {StreamError{"kota doldu"}}},
+      {"error without text",
+       R"(data: {"type":"error"})",
+       {StreamError{"yapay zekâ yanıtı yarıda kesildi"}}},
+      {"finish with a delta", R"(data: {"type":"finish","delta":"x"})", {Finish{}}},
+      {"type twice", R"(data: {"type":"finish","type":"error"})", {}},
+      {"unknown key twice", R"(data: {"type":"finish","x":1,"x":2})", {Finish{}}},
+      {"missing type", R"(data: {"delta":"a"})", {}},
+      {"unknown type", R"(data: {"type":"start-step"})", {}},
+      {"end marker", "data: [DONE]", {}},
+      {"two objects", R"(data: {"type":"finish"}{"type":"finish"})", {}},
+      {"prefix after a blank", R"( data: {"type":"finish"})", {}},
+      {"prefix in capitals", R"(DATA: {"type":"finish"})", {}},
+      {"event name line", "event: finish", {}},
+      {"comment line", ": ping", {}},
+      {"open with title",
+       R"(data: {"type":"data-artifact-open","data":{"artifactId":"a","title":"Dilekçe"}})",
+       {ArtifactOpen{"a", "Dilekçe"}}},
+      {"open nested without title",
+       R"(data: {"type":"data-artifact-open","data":{"data":{"artifact_id":"b"}}})",
+       {ArtifactOpen{"b", "Belge"}}},
+      {"open whose inner data is text",
+       R"(data: {"type":"data-artifact-open","data":{"data":"x","artifactId":"c","title":""}})",
+       {ArtifactOpen{"c", ""}}},
+      {"numeric artifactId falls back to artifact_id",
+       R"(data: {"type":"data-artifact-close","data":{"artifactId":1,"artifact_id":"d"}})",
+       {ArtifactClose{"d"}}},
+      {"no id as text", R"(data: {"type":"data-artifact-close","data":{"artifactId":1}})", {}},
+      {"artifact without data", R"(data: {"type":"data-artifact-open","artifactId":"a"})", {}},
+      {"artifact with null data", R"(data: {"type":"data-artifact-open","data":null})", {}},
+      {"delta rewrites",
+       R"(data: {"type":"data-artifact-delta","data":{"artifactId":"a","delta":"x","mode":"rewrite"}})",
+       {ArtifactDelta{"a", "x", true}}},
+      {"delta replaces",
+       R"(data: {"type":"data-artifact-delta","data":{"artifactId":"a","mode":"replace"}})",
+       {ArtifactDelta{"a", "", true}}},
+      {"replace in capitals appends",
+       R"(data: {"type":"data-artifact-delta","data":{"artifactId":"a","delta":"x","mode":"REPLACE"}})",
+       {ArtifactDelta{"a", "x", false}}},
+      {"top-level delta is not the artifact's",
+       R"(data: {"type":"data-artifact-delta","delta":"y","data":{"artifactId":"a"}})",
+       {ArtifactDelta{"a", "", false}}},
+      {"other artifact type",
+       R"(data: {"type":"data-artifact-move","data":{"artifactId":"a"}})",
+       {}},
+      {"invalid UTF-8 becomes U+FFFD",
+       "data: {\"type\":\"text-delta\",\"delta\":\"a\xff\"}",
+       {TextDelta{"a\uFFFD"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(read_all({c.line + "\r\n"}), c.events);
+    EXPECT_EQ(read_all({c.line + "\n"}), c.events);
+  }
+}
+
+TEST(ChatStreamReader, GivesTheSameEventsWhereverTheChunksSplit) {
+  const std::string stream =
+      ": akış başladı\r\n"
+      "data: {\"type\":\"text-delta\",\"delta\":\"Müvekkiliniz [KİŞİ_1] için çözüm\"}\r\n"
+      "\r\n"
+      "event: ignored\n"
+      "data:{\"type\":\"data-artifact-open\",\"data\":{\"artifactId\":\"d1\",\"title\":"
+      "\"İhtarname\"}}\n"
+      "data: {\"type\":\"data-artifact-delta\",\"data\":{\"artifactId\":\"d1\",\"delta\":\"Sayın "
+      "ğüşiöç\"}}\n"
+      "data: [DONE]\n"
+      "data: {\"type\":\"text-delta\",\"delta\":\"ç\"}\r\n"
+      "data: {\"type\":\"finish\"}\n"
+      "data: {\"type\":\"text-delta\",\"delta\":\"kayıp: satır sonu yok\"}";
+  const Events whole = read_all({stream});
+  const Events expected = {TextDelta{"Müvekkiliniz [KİŞİ_1] için çözüm"},
+                           ArtifactOpen{"d1", "İhtarname"},
+                           ArtifactDelta{"d1", "Sayın ğüşiöç", false}, TextDelta{"ç"}, Finish{}};
+  ASSERT_EQ(whole, expected);
+  const std::string_view view(stream);
+  for (std::size_t cut = 0; cut <= stream.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    ASSERT_EQ(read_all({view.substr(0, cut), view.substr(cut)}), expected);
+  }
+  std::vector<std::string_view> bytes;
+  for (std::size_t i = 0; i < stream.size(); ++i) bytes.push_back(view.substr(i, 1));
+  EXPECT_EQ(read_all(bytes), expected);
+}
+
+TEST(ChatStreamReader, RefusesALineBeyondItsBound) {
+  ChatStreamReader reader;
+  const std::string megabyte(1024 * 1024, 'a');
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(reader.feed(megabyte).has_value());
+  auto events = reader.feed("ab");
+  ASSERT_FALSE(events.has_value());
+  EXPECT_EQ(events.error(), AppError::network("yanıt akışında satır çok uzun"));
+
+  // Long lines that end within the bound are read.
+  ChatStreamReader fine;
+  const std::string delta(3 * 1024 * 1024, 'x');
+  auto got = fine.feed("data: {\"type\":\"text-delta\",\"delta\":\"" + delta + "\"}\n");
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(*got, Events{TextDelta{delta}});
+}
+
+TEST(ArtifactAccumulator, GathersDocumentsInFirstAppearanceOrder) {
+  ArtifactAccumulator artifacts;
+  const Events events = {
+      ArtifactDelta{"B", "  İçerik B  ", false},
+      ArtifactOpen{"A", "Başlık A"},
+      ArtifactDelta{"A", "eski", false},
+      ArtifactDelta{"A", "yeni", true},
+      ArtifactClose{"A"},
+      ArtifactDelta{"A", " ek", false},  // still appended after the close
+      ArtifactOpen{"B", "Başlık B"},     // a newer title, content kept
+      ArtifactDelta{"C", " \n\t ", false},
+      TextDelta{"yok sayılır"},
+      ArtifactOpen{"D", ""},
+      ArtifactDelta{"D", "x", false},
+  };
+  for (const auto& event : events) artifacts.apply(event);
+  const std::vector<Artifact> expected = {
+      {"B", "Başlık B", "  İçerik B  "}, {"A", "Başlık A", "yeni ek"}, {"D", "", "x"}};
+  EXPECT_EQ(artifacts.finish(), expected);
+  EXPECT_TRUE(artifacts.finish().empty());
+}
+
+TEST(ChatRecords, RequestAndAnswerBodies) {
+  const std::vector<ChatHistoryItem> history = {{"user", "[KİŞİ_1] kim?"}};
+  EXPECT_EQ(chat_request_json(history, "Özetle", {}),
+            R"({"history":[{"role":"user","content":"[KİŞİ_1] kim?"}],"message":"Özetle"})");
+  const std::vector<ChatFileText> files = {{"[KİŞİ_1].txt", "metin"}};
+  EXPECT_EQ(chat_request_json({}, "m", files),
+            R"({"history":[],"message":"m","files":[{"filename":"[KİŞİ_1].txt","text":"metin"}]})");
+
+  EXPECT_EQ(chat_error_message(R"({"message":"yasak","x":1})").value(), "yasak");
+  EXPECT_EQ(chat_error_message(R"({"message":null})").value(), std::nullopt);
+  EXPECT_EQ(chat_error_message("{}").value(), std::nullopt);
+  EXPECT_FALSE(chat_error_message("<html></html>").has_value());
+  EXPECT_FALSE(chat_error_message(R"({"message":3})").has_value());
+
+  EXPECT_EQ(chat_available(R"({"available":true,"plan":"pro"})").value(), true);
+  EXPECT_EQ(chat_available(R"({"available":false})").value(), false);
+  EXPECT_FALSE(chat_available("{}").has_value());
+  EXPECT_FALSE(chat_available(R"({"available":"true"})").has_value());
+}
+
+}  // namespace
+}  // namespace mirvak

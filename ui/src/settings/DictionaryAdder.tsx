@@ -1,0 +1,65 @@
+import { useEffect, useRef, useState } from "react";
+import { Button } from "../widgets";
+import { CrossIcon } from "../views/icons";
+
+/** "+ Ad ekle": a name and its kind for the party-name dictionary. */
+export function DictionaryAdder({ onAdd }: { onAdd(name: string, kind: string): void }) {
+  const [open, setOpen] = useState(false);
+  const [name, setName] = useState("");
+  const [kind, setKind] = useState("kisi");
+  const field = useRef<HTMLInputElement>(null);
+
+  useEffect(() => {
+    if (open) field.current?.focus();
+  }, [open]);
+
+  const add = () => {
+    if (name.trim().length === 0) return;
+    onAdd(name, kind);
+    setName("");
+    setOpen(false);
+  };
+
+  if (!open) {
+    return (
+      <button type="button" className="dictionary-open" onClick={() => setOpen(true)}>
+        + Ad ekle
+      </button>
+    );
+  }
+  return (
+    <span className="dictionary-adder">
+      <input
+        ref={field}
+        className="field dictionary-name"
+        placeholder="Ad ya da unvan"
+        aria-label="Sözlüğe eklenecek ad"
+        value={name}
+        onChange={(event) => setName(event.target.value)}
+        onKeyDown={(event) => {
+          if (event.key === "Enter") add();
+          // What was typed stays for the next opening.
+          if (event.key === "Escape") setOpen(false);
+        }}
+      />
+      <select
+        className="settings-select"
+        aria-label="Tür"
+        value={kind}
+        onChange={(event) => setKind(event.target.value)}
+      >
+        <option value="kisi">Kişi</option>
+        <option value="kurum">Kurum</option>
+      </select>
+      <Button onClick={add}>Ekle</Button>
+      <button
+        type="button"
+        className="icon-button"
+        aria-label="Vazgeç"
+        onClick={() => setOpen(false)}
+      >
+        <CrossIcon size={13} />
+      </button>
+    </span>
+  );
+}

@@ -1,0 +1,147 @@
+import { useState } from "react";
+import type { KeyMode } from "../bridge/types";
+import { KeyIcon, ShieldTickIcon, WarningIcon } from "../shell/icons";
+import { Button, Card, Note, SectionLabel, SectionTitle } from "../widgets";
+import { DriveIcon, TimerIcon } from "../views/icons";
+import { PasswordForm, type PasswordMode } from "./PasswordForm";
+import { AUTO_LOCK_CHOICES } from "./sections";
+
+export interface VaultPanel {
+  mode: KeyMode | null;
+  path: string | null;
+  autoLockMinutes: number;
+  busy: boolean;
+  error: string | null;
+  notice: string | null;
+  setPassword(current: string | null, newPassword: string): Promise<boolean>;
+  removePassword(current: string): Promise<boolean>;
+  setAutoLock(minutes: number): Promise<void>;
+  backup(): Promise<void>;
+}
+
+/** How the vault is protected, when it locks itself, and its backup. */
+export function VaultSection({ vault }: { vault: VaultPanel }) {
+  const [form, setForm] = useState<PasswordMode | null>(null);
+  const withPassword = vault.mode === "password";
+
+  const submit = async (current: string | null, newPassword: string) => {
+    const done =
+      form === "remove"
+        ? await vault.removePassword(current ?? "")
+        : await vault.setPassword(current, newPassword);
+    if (done) setForm(null);
+    return done;
+  };
+
+  return (
+    <>
+      <SectionTitle
+        title="Kasa"
+        description="Belgeleriniz ve sohbetleriniz bu cihazdaki şifreli kasada durur. Anahtar hiçbir zaman Mirvak sunucularına gitmez."
+      />
+      {vault.error ? (
+        <p className="settings-error-box" role="alert">
+          {vault.error}
+        </p>
+      ) : null}
+      {vault.notice ? <p className="settings-notice-box">{vault.notice}</p> : null}
+
+      <SectionLabel>Koruma</SectionLabel>
+      <Card tone={withPassword ? "local" : "surface"} className="protection-card">
+        <div className="settings-row settings-row-bare">
+          {withPassword ? (
+            <span className="settings-row-icon tone-text-local">
+              <KeyIcon size={18} />
+            </span>
+          ) : (
+            <span className="settings-row-icon">
+              <ShieldTickIcon size={18} />
+            </span>
+          )}
+          <div className="settings-row-text">
+            <div className="settings-row-title">
+              {withPassword ? "Ek ana parola açık" : "Anahtar işletim sisteminin anahtar deposunda"}
+            </div>
+            <div className="settings-row-soft">
+              {withPassword
+                ? "Bilgisayarınız çalınsa bile kasa yalnızca parolayla açılır."
+                : "Kasa, bu bilgisayarda oturum açıkken kendiliğinden açılır. Ek parola, bilgisayar çalınırsa da koruma sağlar."}
+            </div>
+          </div>
+          {form === null ? (
+            withPassword ? (
+              <span className="settings-buttons">
+                <Button onClick={() => setForm("change")}>Değiştir</Button>
+                <Button variant="ghost" onClick={() => setForm("remove")}>
+                  Kaldır
+                </Button>
+              </span>
+            ) : (
+              <Button variant="primary" onClick={() => setForm("set")}>
+                Parola koy
+              </Button>
+            )
+          ) : null}
+        </div>
+        {form !== null ? (
+          <PasswordForm
+            key={form}
+            mode={form}
+            busy={vault.busy}
+            onCancel={() => setForm(null)}
+            onSubmit={submit}
+          />
+        ) : null}
+      </Card>
+
+      <SectionLabel>Otomatik kilit</SectionLabel>
+      <Card className="settings-row">
+        <span className="settings-row-icon">
+          <TimerIcon size={18} />
+        </span>
+        <div className="settings-row-text">
+          <div className="settings-row-title">Boşta kalınca kasayı kilitle</div>
+          <div className="settings-row-soft">
+            Klavye ve fare kullanılmadığında süre dolunca kasa kilitlenir.
+          </div>
+        </div>
+        <select
+          className="settings-select"
+          aria-label="Otomatik kilit süresi"
+          value={vault.autoLockMinutes}
+          onChange={(event) => void vault.setAutoLock(Number(event.target.value))}
+        >
+          {AUTO_LOCK_CHOICES.map((choice) => (
+            <option key={choice.minutes} value={choice.minutes}>
+              {choice.label}
+            </option>
+          ))}
+        </select>
+      </Card>
+
+      <SectionLabel>Yedek</SectionLabel>
+      <Card className="settings-row">
+        <span className="settings-row-icon">
+          <DriveIcon size={18} />
+        </span>
+        <div className="settings-row-text">
+          <div className="settings-row-title">Kasayı yedekle</div>
+          <div className="settings-row-soft">
+            Yedek, kasanın şifreli bir kopyasıdır. Başka bir bilgisayara ya da yeniden kurulumda
+            “Yedekten geri yükle” ile yerleştirilir ve kurtarma ifadenizle açılır.
+          </div>
+        </div>
+        <Button onClick={() => void vault.backup()} disabled={vault.busy}>
+          Yedek al
+        </Button>
+      </Card>
+
+      <div className="settings-gap" />
+      <Note tone="cloud" icon={<WarningIcon size={14} />}>
+        Kurtarma ifadesi yalnızca kurulumda bir kez gösterildi ve hiçbir yerde saklanmıyor. Yedek ve
+        yeni bir cihaz ancak onunla açılır; güvenli bir yerde durduğundan emin olun.
+      </Note>
+      {vault.path ? <p className="settings-path">Kasa dosyası: {vault.path}</p> : null}
+    </>
+  );
+}
