@@ -10,7 +10,6 @@
 #include "app/command_table.h"
 #include "app/generated_context.h"
 #include "commands/dispatch.h"
-#include "commands/task_runtime.h"
 #include "platform/stack_thread.h"
 #include "shell/shell.h"
 #include "shell/updater/updater_plugin.h"
@@ -110,10 +109,10 @@ int run(int argc, char** argv) {
   if (std::holds_alternative<HandedOver>(*started)) return 0;
   Shell& shell = *std::get<std::unique_ptr<Shell>>(*started);
 
+  // In this order, so that the dispatcher, which waits for its tasks, goes before what they use.
   const CommandTable table = build_command_table();
-  TaskRuntime runtime;
-  Dispatcher dispatcher(table, AppHandle{shell.dialogs(), shell.opener(), shell.events()}, runtime);
   std::unique_ptr<AppState> state;
+  Dispatcher dispatcher(table, AppHandle{shell.dialogs(), shell.opener(), shell.events()});
   const int status =
       shell.run([&dispatcher](CommandCall call) { return dispatcher.dispatch(std::move(call)); },
                 [&dispatcher, &state, &config, &options](Shell& running) -> Result<void> {
@@ -127,7 +126,7 @@ int run(int argc, char** argv) {
                   return ok();
                 });
   // Tasks may still wait for the network or a dialog; nothing of the application runs at exit,
-  // so the process ends here instead of unwinding what they use.
+  // so the process ends here instead of waiting for them.
   std::fflush(nullptr);
   std::_Exit(status);
 }

@@ -19,6 +19,7 @@
 #include "app/command_table.h"
 #include "commands/dispatch.h"
 #include "platform/credential_store.h"
+#include "support/dispatch_call.h"
 #include "support/fake_shell.h"
 #include "support/faulty_credential_store.h"
 #include "support/recording_responder.h"
@@ -235,8 +236,8 @@ class BackupCommandsTest : public ::testing::Test {
       : handle_{dialogs_, shell_.opener, shell_.events},
         source_(temp_.path() / "kaynak", system_clock(), platform_credential_store()),
         fresh_(temp_.path() / "yeni", system_clock(), platform_credential_store()),
-        source_dispatcher_(table_, handle_, runtime_),
-        fresh_dispatcher_(table_, handle_, runtime_) {
+        source_dispatcher_(table_, handle_),
+        fresh_dispatcher_(table_, handle_) {
     register_backup_commands(table_);
     for (AppState* state : {&source_, &fresh_}) {
       fs::create_directories(state->data_dir);
@@ -279,12 +280,7 @@ class BackupCommandsTest : public ::testing::Test {
   }
 
   RecordingResponder::Answer call(Dispatcher& dispatcher, const std::string& name) {
-    auto responder = std::make_shared<RecordingResponder>();
-    EXPECT_TRUE(dispatcher.dispatch({name, Json::object(), responder})) << name;
-    auto answer = responder->wait();
-    EXPECT_TRUE(answer.has_value()) << name << " was never answered";
-    EXPECT_EQ(responder->count(), 1);
-    return answer.value_or(RecordingResponder::Answer{false, "\"unanswered\"", {}});
+    return testing::dispatch_and_wait(dispatcher, name, Json::object());
   }
 
   // The answer of a backup to `target` ("ok: <json>" or "rejected: <json>").
@@ -310,7 +306,6 @@ class BackupCommandsTest : public ::testing::Test {
   CommandTable table_;
   AppState source_;
   AppState fresh_;
-  TaskRuntime runtime_;
   Dispatcher source_dispatcher_;
   Dispatcher fresh_dispatcher_;
   Secret phrase_;

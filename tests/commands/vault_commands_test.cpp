@@ -19,6 +19,7 @@
 #include "commands/extraction_job.h"
 #include "commands/page_json.h"
 #include "commands/with_open_vault.h"
+#include "support/dispatch_call.h"
 #include "support/fake_shell.h"
 #include "support/faulty_credential_store.h"
 #include "support/recording_responder.h"
@@ -122,8 +123,7 @@ struct App {
   testing::FakeShell shell;
   AppState state{temp.path() / "ai.mirvak.desktop", system_clock(), platform_credential_store()};
   CommandTable table;
-  TaskRuntime runtime;
-  Dispatcher dispatcher{table, shell.handle(), runtime};
+  Dispatcher dispatcher{table, shell.handle()};
 
   App() {
     register_vault_commands(table);
@@ -136,11 +136,7 @@ struct App {
 
   // Calls `name` through the dispatcher (on this thread, as the event loop does).
   testing::RecordingResponder::Answer call(const std::string& name, Json arguments = {}) {
-    auto responder = std::make_shared<testing::RecordingResponder>();
-    EXPECT_TRUE(dispatcher.dispatch({name, std::move(arguments), responder})) << name;
-    auto answer = responder->wait();
-    EXPECT_EQ(responder->count(), 1) << name;
-    return answer.value_or(testing::RecordingResponder::Answer{false, "\"never answered\"", {}});
+    return testing::dispatch_and_wait(dispatcher, name, std::move(arguments));
   }
 
   // The answer of a call that must succeed.
