@@ -122,6 +122,14 @@ std::string legal_text(std::size_t bytes, std::uint32_t seed) {
   return text;
 }
 
+// A 2 KB chat message: legal text cut at a character boundary, as a message always is.
+std::string chat_message() {
+  std::string text = legal_text(2048, 2);
+  std::size_t end = 2048;
+  while ((static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
 MaskingContext bench_context() {
   return MaskingContext{
       .enabled = true, .dictionary = make_dictionary(), .enabled_kinds = EntityKindSet::all()};
@@ -140,7 +148,7 @@ void BM_MaskLongText(benchmark::State& state) {
 BENCHMARK(BM_MaskLongText)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
 
 void BM_MaskMessage2KB(benchmark::State& state) {
-  const std::string text = legal_text(2048, 2).substr(0, 2048);
+  const std::string text = chat_message();
   const MaskingContext context = bench_context();
   for (auto _ : state) {
     MaskSession session;
@@ -230,7 +238,7 @@ BENCHMARK(BM_MaskInput)
     ->UseRealTime();
 
 void BM_MaskMessage2KBWarm(benchmark::State& state) {
-  const std::string text = legal_text(2048, 2).substr(0, 2048);
+  const std::string text = chat_message();
   MaskingContext context = bench_context();
   if (state.range(0) == 0) context.dictionary.clear();
   {

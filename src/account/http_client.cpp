@@ -125,6 +125,9 @@ struct HttpExchange::Transfer {
       curl_easy_cleanup(easy);
     }
     free_wiped(headers);
+    // The sign-in sends the PKCE verifier and receives the session token in bodies.
+    wipe(request_body);
+    wipe(pending);
   }
 
   static size_t on_header(char* data, size_t size, size_t count, void* self_pointer) {

@@ -9,6 +9,7 @@
 #include "commands/file_commands.h"
 #include "commands/masking_commands.h"
 #include "commands/remote_commands.h"
+#include "commands/sign_in_commands.h"
 #include "commands/vault_commands.h"
 
 namespace mirvak {
@@ -23,6 +24,7 @@ CommandTable build_command_table() {
   register_document_commands(table);
   register_cloud_commands(table);
   register_account_commands(table);
+  register_sign_in_commands(table);
   register_chat_commands(table);
   register_remote_commands(table);
   return table;

@@ -36,7 +36,9 @@ class AppError {
     return AppError(Kind::InvalidRecoveryPhrase, std::move(reason));
   }
   static AppError keychain(std::string text) { return AppError(Kind::Keychain, std::move(text)); }
-  static AppError unknown_rule(std::string key) { return AppError(Kind::UnknownRule, std::move(key)); }
+  static AppError unknown_rule(std::string key) {
+    return AppError(Kind::UnknownRule, std::move(key));
+  }
   static AppError database(std::string text) { return AppError(Kind::Database, std::move(text)); }
   static AppError io(std::string text) { return AppError(Kind::Io, std::move(text)); }
   static AppError network(std::string text) { return AppError(Kind::Network, std::move(text)); }

@@ -19,10 +19,10 @@ class [[nodiscard]] Result {
   Result(const T& value) : data_(std::in_place_index<0>, value) {}
   Result(T&& value) : data_(std::in_place_index<0>, std::move(value)) {}
   template <class U>
-    requires(std::is_constructible_v<T, U &&> && !std::is_same_v<std::remove_cvref_t<U>, T> &&
-             !std::is_same_v<std::remove_cvref_t<U>, AppError> &&
-             !std::is_same_v<std::remove_cvref_t<U>, Result>)
-  Result(U&& value) : data_(std::in_place_index<0>, T(std::forward<U>(value))) {}
+  requires(std::is_constructible_v<T, U&&> && !std::is_same_v<std::remove_cvref_t<U>, T> &&
+           !std::is_same_v<std::remove_cvref_t<U>, AppError> &&
+           !std::is_same_v<std::remove_cvref_t<U>, Result>) Result(U&& value)
+      : data_(std::in_place_index<0>, T(std::forward<U>(value))) {}
   Result(AppError error) : data_(std::in_place_index<1>, std::move(error)) {}
 
   bool has_value() const { return data_.index() == 0; }

@@ -20,7 +20,8 @@ std::string rfc3339_utc(UtcTime time) {
                              static_cast<long long>(clock_time.seconds().count()));
   if (nanos != 0) {
     if (nanos % 1'000'000 == 0) {
-      length += std::snprintf(buffer + length, sizeof buffer - length, ".%03lld", nanos / 1'000'000);
+      length +=
+          std::snprintf(buffer + length, sizeof buffer - length, ".%03lld", nanos / 1'000'000);
     } else if (nanos % 1'000 == 0) {
       length += std::snprintf(buffer + length, sizeof buffer - length, ".%06lld", nanos / 1'000);
     } else {

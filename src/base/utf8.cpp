@@ -26,6 +26,25 @@ std::size_t character_count(std::string_view text) {
   return count;
 }
 
+std::string utf8_lossy(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t offset = 0;
+  while (offset < bytes.size()) {
+    const std::size_t start = offset;
+    if (next_code_point(bytes, offset) < 0) {
+      out += "\xEF\xBF\xBD";
+    } else {
+      out.append(bytes.substr(start, offset - start));
+    }
+  }
+  return out;
+}
+
+std::string utf8_lossy(std::span<const std::uint8_t> bytes) {
+  return utf8_lossy(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
 std::string_view first_code_points(std::string_view text, std::size_t count) {
   std::size_t offset = 0;
   for (std::size_t taken = 0; taken < count && offset < text.size(); ++taken) {

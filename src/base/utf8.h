@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,11 @@ void append_utf8(std::string& out, char32_t code_point);
 // The first `count` characters of `text`, cut at a character boundary; an ill-formed sequence
 // counts as one character. The whole text when it is shorter.
 std::string_view first_code_points(std::string_view text, std::size_t count);
+
+// `bytes` decoded as UTF-8 with every ill-formed sequence replaced by U+FFFD (one per
+// maximal ill-formed subpart, as the Unicode standard recommends).
+std::string utf8_lossy(std::span<const std::uint8_t> bytes);
+std::string utf8_lossy(std::string_view bytes);
 
 // Whether every byte sequence of `text` is well-formed UTF-8 (no overlong forms, surrogates or
 // values above U+10FFFF).

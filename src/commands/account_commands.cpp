@@ -1,10 +1,31 @@
 #include "commands/account_commands.h"
 
+#include "account/profile_fetch.h"
 #include "account/session_token.h"
+#include "commands/page_json.h"
 
 namespace mirvak {
 
+namespace {
+
+Result<AccountStatus> account_status(CommandContext& context) {
+  CredentialStore& store = *context.state.credentials;
+  auto token = load_session_token(store);
+  if (!token) return token.error();
+  if (!*token) return AccountStatus{false, std::nullopt};
+  auto profile = fetch_account_profile(**token);
+  if (profile) return AccountStatus{true, std::move(*profile)};
+  if (profile.error().kind() != AppError::Kind::SessionExpired) {
+    return AccountStatus{true, std::nullopt};  // the cloud is out of reach: still signed in
+  }
+  if (auto expired = expire_session_token(store, **token); !expired) return expired.error();
+  return AccountStatus{false, std::nullopt};
+}
+
+}  // namespace
+
 void register_account_commands(CommandTable& table) {
+  table.add("account_status", Runs::Task, account_status);
   table.add("account_logout", Runs::EventLoop, [](CommandContext& context) -> Result<void> {
     return delete_session_token(*context.state.credentials);
   });

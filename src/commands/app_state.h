@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "account/pending_login.h"
+#include "base/cancel_signal.h"
 #include "base/result.h"
-#include "commands/cancel_signal.h"
 #include "commands/poison_lock.h"
 #include "platform/clock.h"
 #include "platform/credential_store.h"

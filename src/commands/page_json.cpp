@@ -3,6 +3,11 @@
 namespace mirvak {
 namespace {
 
+template <class T>
+Json or_null(const std::optional<T>& value) {
+  return value ? Json(*value) : Json(nullptr);
+}
+
 Json optional_text_json(const std::optional<std::string>& text) {
   return text ? Json(*text) : Json(nullptr);
 }
@@ -84,6 +89,36 @@ void to_json(Json& json, const DecisionDetail& detail) {
   json["id"] = detail.id;
   json["citation"] = detail.citation;
   json["text"] = detail.text;
+}
+
+void to_json(Json& json, const QuotaItem& item) {
+  json = Json::object();
+  json["id"] = item.id;
+  json["label"] = item.label;
+  json["used"] = item.used;
+  json["limit"] = or_null(item.limit);
+}
+
+void to_json(Json& json, const AccountProfile& profile) {
+  json = Json::object();
+  json["name"] = profile.name;
+  json["email"] = profile.email;
+  json["initials"] = profile.initials;
+  json["plan"] = or_null(profile.plan);
+  json["period"] = or_null(profile.period);
+  json["renewsAt"] = or_null(profile.renews_at);
+  json["quotas"] = profile.quotas;
+}
+
+void to_json(Json& json, const AccountStatus& status) {
+  json = Json::object();
+  json["signedIn"] = status.signed_in;
+  json["profile"] = or_null(status.profile);
+}
+
+void to_json(Json& json, const LoginStart& start) {
+  json = Json::object();
+  json["url"] = start.url;
 }
 
 }  // namespace mirvak

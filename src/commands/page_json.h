@@ -1,6 +1,8 @@
 #pragma once
 
+#include "account/account_profile.h"
 #include "account/court_decisions.h"
+#include "account/sign_in.h"
 #include "base/json.h"
 #include "masking/placeholders.h"
 #include "vault/stores/conversations_store.h"
@@ -39,5 +41,18 @@ void to_json(Json& json, const MaskResult& result);
 
 // {"id", "citation", "text"}, in that order.
 void to_json(Json& json, const DecisionDetail& detail);
+
+// {"id", "label", "used", "limit"}, in that order; no limit is null.
+void to_json(Json& json, const QuotaItem& item);
+
+// {"name", "email", "initials", "plan", "period", "renewsAt", "quotas"}, in that order; an
+// absent plan, period or renewal is null.
+void to_json(Json& json, const AccountProfile& profile);
+
+// {"signedIn", "profile"}; no profile is null.
+void to_json(Json& json, const AccountStatus& status);
+
+// {"url"}.
+void to_json(Json& json, const LoginStart& start);
 
 }  // namespace mirvak

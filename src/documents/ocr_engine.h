@@ -24,6 +24,11 @@ class OcrEngine {
   // The text recognised in `picture`, as UTF-8 (empty when none was found).
   Result<std::string> recognise(const Picture& picture);
 
+  // Sets how many threads of its own an engine on the calling thread may use and answers the
+  // number before: one where several engines run side by side, so that they do not crowd the
+  // processors.
+  static int set_threads_of_this_thread(int threads);
+
  private:
   explicit OcrEngine(std::unique_ptr<tesseract::TessBaseAPI> api);
   std::unique_ptr<tesseract::TessBaseAPI> api_;

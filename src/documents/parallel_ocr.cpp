@@ -53,6 +53,14 @@ Result<std::vector<OcrPageText>> recognise_pages(const std::string& language, in
 
   // An exception must not leave a worker's thread: it ends the run instead.
   const auto guarded = [&](int worker, std::unique_ptr<OcrEngine> engine) {
+    // Engines side by side each take one processor; one engine alone may use them all.
+    const int threads_before = workers > 1 ? OcrEngine::set_threads_of_this_thread(1) : 0;
+    struct Restore {
+      int threads;
+      ~Restore() {
+        if (threads > 0) OcrEngine::set_threads_of_this_thread(threads);
+      }
+    } restore{threads_before};
     try {
       work(worker, std::move(engine));
     } catch (...) {

@@ -1,4 +1,5 @@
 // OCR on Tesseract 5.
+#include <omp.h>
 #include <tesseract/baseapi.h>
 
 #include "documents/ocr_engine.h"
@@ -21,6 +22,13 @@ Result<std::unique_ptr<OcrEngine>> OcrEngine::start(const std::string& language)
   // Whole pages with any layout, as the tesseract command does by default.
   api->SetPageSegMode(tesseract::PSM_AUTO);
   return std::unique_ptr<OcrEngine>(new OcrEngine(std::move(api)));
+}
+
+int OcrEngine::set_threads_of_this_thread(int threads) {
+  // Tesseract parallelises inside a page with OpenMP; its thread count is kept per thread.
+  const int before = omp_get_max_threads();
+  omp_set_num_threads(threads);
+  return before;
 }
 
 Result<std::string> OcrEngine::recognise(const Picture& picture) {

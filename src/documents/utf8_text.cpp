@@ -2,34 +2,8 @@
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
-#include <unicode/utf8.h>
 
 namespace mirvak {
-namespace {
-
-// Calls `on_code_point(code_point, start, end)` for each sequence; ill-formed ones give a
-// negative code point. ICU's U8_NEXT stops at the end of each maximal ill-formed subpart.
-template <class F>
-void for_each_code_point(std::string_view text, F&& on_code_point) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int64_t>(text.size());
-  std::int64_t index = 0;
-  while (index < length) {
-    const std::int64_t start = index;
-    UChar32 code_point;
-    U8_NEXT(bytes, index, length, code_point);
-    if (!on_code_point(code_point, static_cast<std::size_t>(start),
-                       static_cast<std::size_t>(index))) {
-      return;
-    }
-  }
-}
-
-std::string_view as_chars(std::span<const std::uint8_t> bytes) {
-  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
-}  // namespace
 
 std::string lower_case_root(std::string_view text) {
   icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(
@@ -39,22 +13,6 @@ std::string lower_case_root(std::string_view text) {
   unicode.toUTF8String(out);
   return out;
 }
-
-std::string utf8_lossy(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  for_each_code_point(bytes, [&](UChar32 code_point, std::size_t start, std::size_t end) {
-    if (code_point < 0) {
-      out += "\xEF\xBF\xBD";
-    } else {
-      out.append(bytes.substr(start, end - start));
-    }
-    return true;
-  });
-  return out;
-}
-
-std::string utf8_lossy(std::span<const std::uint8_t> bytes) { return utf8_lossy(as_chars(bytes)); }
 
 std::size_t utf8_code_point_count(std::string_view text) {
   std::size_t count = 0;

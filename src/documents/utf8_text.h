@@ -14,11 +14,6 @@ namespace mirvak {
 // dot above; "I" never gives the Turkish dotless "ı").
 std::string lower_case_root(std::string_view text);
 
-// `bytes` decoded as UTF-8 with every ill-formed sequence replaced by U+FFFD (one per
-// maximal ill-formed subpart, as the Unicode standard recommends).
-std::string utf8_lossy(std::span<const std::uint8_t> bytes);
-std::string utf8_lossy(std::string_view bytes);
-
 // The number of Unicode scalar values in well-formed UTF-8 `text`.
 std::size_t utf8_code_point_count(std::string_view text);
 

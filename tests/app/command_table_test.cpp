@@ -89,25 +89,15 @@ constexpr Listed kAllCommands[] = {
     {"decision_detail", Runs::Task},
 };
 
-// The commands of the cloud account and services, which this build does not serve yet.
-const std::set<std::string> kCloudCommands = {
-    "account_status",       "account_login_begin",     "account_login_wait",
-    "account_login_cancel", "account_open_login_page", "open_web",
-};
-
-TEST(CommandTable, ServesEveryVaultSideCommandByItsExactNameAndNothingElse) {
+TEST(CommandTable, ServesEveryCommandByItsExactNameAndNothingElse) {
   const CommandTable table = build_command_table();
   std::set<std::string> listed;
   for (const auto& command : kAllCommands) {
     SCOPED_TRACE(command.name);
     listed.insert(command.name);
     const Command* found = table.find(command.name);
-    if (kCloudCommands.contains(command.name)) {
-      EXPECT_EQ(found, nullptr) << "not served until the cloud client exists";
-    } else {
-      ASSERT_NE(found, nullptr);
-      EXPECT_EQ(found->runs, command.runs);
-    }
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->runs, command.runs);
   }
   EXPECT_EQ(listed.size(), 57u);
   for (const auto& name : table.names()) EXPECT_TRUE(listed.contains(name)) << name;

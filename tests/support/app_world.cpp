@@ -93,6 +93,7 @@ std::unique_ptr<RunningApp> AppWorld::start() {
       {"NO_PROXY", "127.0.0.1,localhost"},
       {"ASAN_OPTIONS", "detect_leaks=0"},
   };
+  if (!time_zone_.empty()) options.environment["TZ"] = time_zone_;
   auto app = std::make_unique<RunningApp>(options);
   if (!app->process().wait_ready()) {
     throw std::runtime_error("the application ended before its page loaded: " + app->stderr_text());

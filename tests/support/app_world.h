@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/private_session_bus.h"
@@ -35,6 +36,8 @@ class AppWorld {
   void set_cloud(std::string api_url, std::string web_url);
   // Both at the fake cloud (it serves the API and the web pages alike).
   void set_cloud(const FakeCloud& cloud);
+  // The machine's time zone (TZ) of the next starts, such as "Asia/Tokyo"; until set, the test's.
+  void set_time_zone(std::string zone) { time_zone_ = std::move(zone); }
 
   // Starts the application (built program, --automation) and waits for its first page load.
   // Throws std::runtime_error when it cannot be started or ends before the page loads.
@@ -55,6 +58,7 @@ class AppWorld {
   PrivateSessionBus bus_;
   std::string api_url_;
   std::string web_url_;
+  std::string time_zone_;
   int starts_ = 0;
 };
 

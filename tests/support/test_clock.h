@@ -28,4 +28,23 @@ class TestClock final : public Clock {
   UtcTime now_;  // guarded by mutex_
 };
 
+// A clock that moves forward by `step` each time it is read: code that waits in slices sees
+// time pass at the pace of its own progress, with no sleeping in the test.
+class SteppingClock final : public Clock {
+ public:
+  explicit SteppingClock(std::chrono::nanoseconds step,
+                         UtcTime start = UtcTime(std::chrono::seconds(1'700'000'000)))
+      : step_(step), now_(start) {}
+  UtcTime now() const override {
+    std::lock_guard lock(mutex_);
+    now_ += step_;
+    return now_;
+  }
+
+ private:
+  const std::chrono::nanoseconds step_;
+  mutable std::mutex mutex_;
+  mutable UtcTime now_;  // guarded by mutex_
+};
+
 }  // namespace mirvak::testing

@@ -19,7 +19,7 @@ import { UnlockScreen } from "../screens/UnlockScreen";
 import { VaultSetupScreen } from "../screens/VaultSetupScreen";
 import { errorText } from "../text/errorText";
 import { CalendarView } from "../views/CalendarView";
-import { ChatView } from "../views/ChatView";
+import { useChatScreen } from "../views/chat/ChatScreen";
 import { DecisionsView } from "../views/DecisionsView";
 import { DocumentsView } from "../views/document/DocumentsView";
 import { offersChatWithFiles, startChatWithFiles } from "../views/folder/chatWithFiles";
@@ -45,6 +45,14 @@ export function AppRoot() {
   const documents = useDocuments({ enabled: ready, reloadKey: chat.messages.length });
   const masking = useMaskingSettings({ enabled: ready });
   const [skipped, setSkipped] = useState(false);
+  const chatScreen = useChatScreen({
+    ready,
+    signedIn: account.stage === "signed-in",
+    chat,
+    masking,
+    files,
+    documents,
+  });
 
   if (account.stage === "waiting") {
     return (
@@ -114,7 +122,7 @@ export function AppRoot() {
   return (
     <MainShell
       views={(showView) => ({
-        sohbet: <ChatView />,
+        sohbet: chatScreen.view,
         klasor: (
           <FolderView
             files={files.files}
@@ -165,6 +173,7 @@ export function AppRoot() {
       }
       account={shownAccount}
       quotas={account.profile?.quotas ?? []}
+      dialogs={chatScreen.dialogs}
       onLock={() => void vault.lock()}
       onSignIn={signIn}
       onSignOut={() => void account.signOut()}

@@ -2,6 +2,8 @@
 // "kişi" into "KIŞI".
 
 export const upperTr = (text: string) => text.toLocaleUpperCase("tr-TR");
+/** Lower case by Turkish rules: "I" becomes "ı", "İ" becomes "i". */
+export const lowerTr = (text: string) => text.toLocaleLowerCase("tr-TR");
 
 const grouped = new Intl.NumberFormat("tr-TR");
 const oneFraction = new Intl.NumberFormat("tr-TR", { maximumFractionDigits: 1 });

@@ -1,4 +1,4 @@
-import { render, screen, waitFor, within } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { CalendarEvent } from "../../src/bridge/types";
@@ -147,7 +147,13 @@ describe("CalendarView event editor", () => {
     await user.type(field("Başlık"), "   {Enter}");
     expect(bridge.callsOf("calendar_save")).toEqual([]);
 
-    await user.type(field("Başlık"), "Keşif{Enter}{Enter}");
+    await user.type(field("Başlık"), "Keşif");
+    // Two Enters before a redraw, and one more after it.
+    const form = field("Başlık").closest("form")!;
+    act(() => {
+      fireEvent.submit(form);
+      fireEvent.submit(form);
+    });
     await user.type(field("Yer"), "{Enter}");
     expect(bridge.callsOf("calendar_save")).toHaveLength(1);
     expect(saveButton().hasAttribute("disabled")).toBe(true);
@@ -225,14 +231,17 @@ describe("CalendarView event editor", () => {
     expect(bridge.pendingNames()).toContain("calendar_events");
   });
 
-  it("closes on Escape and drops the form", async () => {
+  it("closes on Escape and drops the form; a cell opens with Enter", async () => {
     const { bridge, user } = await openWithEvents([]);
     await user.click(cell("22 Aralık 2026 Salı"));
     await user.type(field("Başlık"), "Keşif");
     await user.keyboard("{Escape}");
     expect(screen.queryByRole("dialog")).toBeNull();
-    await user.click(cell("22 Aralık 2026 Salı"));
+    // A cell opens from the keyboard too.
+    cell("23 Aralık 2026 Çarşamba").focus();
+    await user.keyboard("{Enter}");
     expect(field("Başlık").value).toBe("");
+    expect(field("Tarih").value).toBe("2026-12-23");
     expect(bridge.callsOf("calendar_save")).toEqual([]);
   });
 

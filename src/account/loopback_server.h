@@ -1,0 +1,34 @@
+#pragma once
+
+#include <chrono>
+#include <string_view>
+
+#include "account/loopback_callback.h"
+#include "base/cancel_signal.h"
+#include "base/result.h"
+#include "platform/clock.h"
+#include "platform/loopback_listener.h"
+
+namespace mirvak {
+
+// How long the loopback server waits, measured on the injected clock.
+struct LoopbackTimeouts {
+  // The whole wait for the browser.
+  std::chrono::milliseconds callback{std::chrono::seconds(600)};
+  // One connection's request: a connection that stays silent this long is closed unanswered
+  // and the next one is served. Browsers open spare connections they may never use.
+  std::chrono::milliseconds request{std::chrono::seconds(5)};
+};
+
+// Serves `listener` one connection at a time until the browser brings back a callback whose
+// state is exactly `state`; the browser then gets the matching page. Every other request,
+// a callback of another attempt included, gets the 404 page and the server keeps serving; a
+// connection that fails or stays silent is closed and does not end the wait.
+// Fails with SignIn "giriş iptal edildi" once `cancel` is signalled (also before the call),
+// SignIn "tarayıcıdan yanıt gelmedi, süre doldu" when `timeouts.callback` has passed, or Io
+// with the system's text when the listener fails. The listener stays open for its owner.
+Result<LoopbackCallback> serve_loopback_callback(LoopbackListener& listener, CancelSignal& cancel,
+                                                 std::string_view state, const Clock& clock,
+                                                 const LoopbackTimeouts& timeouts = {});
+
+}  // namespace mirvak

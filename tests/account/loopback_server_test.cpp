@@ -1,0 +1,164 @@
+#include "account/loopback_server.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <string>
+
+#include "support/raw_tcp_client.h"
+#include "support/test_clock.h"
+
+namespace mirvak {
+namespace {
+
+using testing::body_of;
+using testing::raw_get;
+using testing::RawTcpClient;
+using testing::status_line_of;
+
+constexpr std::string_view kState = "the-attempts-state";
+constexpr std::string_view kNotFoundPage =
+    "<!doctype html><meta charset=utf-8><title>Mirvak AI Verovuzo</title><body "
+    "style=\"font:15px "
+    "system-ui;display:grid;place-items:center;height:90vh;color:#0f3433\"><p></p>";
+
+// One attempt's listener, served on a thread of its own as the sign-in wait does.
+class LoopbackServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto opened = LoopbackListener::open();
+    ASSERT_TRUE(opened) << opened.error().text();
+    listener_.emplace(std::move(*opened));
+  }
+
+  std::uint16_t port() const { return listener_->port(); }
+
+  std::future<Result<LoopbackCallback>> serve(const Clock& clock) {
+    return std::async(std::launch::async, [this, &clock] {
+      return serve_loopback_callback(*listener_, cancel_, kState, clock);
+    });
+  }
+
+  std::optional<LoopbackListener> listener_;
+  CancelSignal cancel_;
+  testing::TestClock still_clock_;
+};
+
+TEST_F(LoopbackServerTest, StrayRequestsGet404AndTheAttemptsCallbackEndsTheWait) {
+  // Queued before the wait starts: served once it runs.
+  RawTcpClient early(port());
+  early.send("GET /favicon.ico HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  auto outcome = serve(still_clock_);
+  const std::string early_answer = early.read_all();
+  EXPECT_EQ(status_line_of(early_answer), "HTTP/1.1 404 Not Found");
+  EXPECT_EQ(body_of(early_answer), kNotFoundPage);
+
+  const char* strays[] = {
+      "/callback?code=c1&state=another-attempt",      // a foreign state is no callback here
+      "/callback?error=access_denied&state=another",  // nor is a foreign refusal
+      "/callback?state=the-attempts-state",           // neither code nor error
+      "/callback/?code=c1&state=the-attempts-state",
+  };
+  for (const char* target : strays) {
+    SCOPED_TRACE(target);
+    EXPECT_EQ(status_line_of(raw_get(port(), target)), "HTTP/1.1 404 Not Found");
+  }
+  {
+    SCOPED_TRACE("POST");
+    RawTcpClient post(port());
+    post.send(
+        "POST /callback?code=c1&state=the-attempts-state HTTP/1.1\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_EQ(status_line_of(post.read_all()), "HTTP/1.1 404 Not Found");
+  }
+
+  const std::string answer = raw_get(port(), "/callback?code=the%2Bcode&state=the-attempts-state");
+  EXPECT_EQ(status_line_of(answer), "HTTP/1.1 200 OK");
+  EXPECT_NE(body_of(answer).find("Giriş tamamlandı."), std::string::npos);
+  auto callback = outcome.get();
+  ASSERT_TRUE(callback) << callback.error().text();
+  EXPECT_EQ(*callback,
+            (LoopbackCallback{LoopbackCallback::Kind::Code, "the+code", std::string(kState)}));
+  // The listener stays with its owner.
+  EXPECT_TRUE(listener_->is_open());
+}
+
+TEST_F(LoopbackServerTest, RefusalInTheBrowserEndsTheWaitWithItsPage) {
+  auto outcome = serve(still_clock_);
+  const std::string answer =
+      raw_get(port(), "/callback?error=access_denied&state=the-attempts-state");
+  EXPECT_EQ(status_line_of(answer), "HTTP/1.1 200 OK");
+  EXPECT_NE(body_of(answer).find("<p>Giriş iptal edildi. Bu sekmeyi kapatabilirsiniz.</p>"),
+            std::string::npos);
+  auto callback = outcome.get();
+  ASSERT_TRUE(callback);
+  EXPECT_EQ(*callback, (LoopbackCallback{LoopbackCallback::Kind::Denied, "", std::string(kState)}));
+}
+
+TEST_F(LoopbackServerTest, RequestsAreJudgedAtTheirEndOfInputOrFullBuffer) {
+  struct Case {
+    const char* label;
+    std::string request;
+    bool close_sending;
+  };
+  std::string long_request = "GET /callback?code=c&state=the-attempts-state HTTP/1.1\r\nX-Pad: ";
+  long_request.resize(8192, 'a');  // no blank line: the first 8192 bytes are the request
+  const Case cases[] = {
+      {"peer closes after the request line",
+       "GET /callback?code=c&state=the-attempts-state HTTP/1.1\r\n", true},
+      {"8192 bytes without a blank line", long_request, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto outcome = serve(still_clock_);
+    RawTcpClient browser(port());
+    browser.send(c.request);
+    if (c.close_sending) browser.close_sending();
+    EXPECT_EQ(status_line_of(browser.read_all()), "HTTP/1.1 200 OK");
+    auto callback = outcome.get();
+    ASSERT_TRUE(callback) << callback.error().text();
+    EXPECT_EQ(callback->code, "c");
+  }
+}
+
+TEST_F(LoopbackServerTest, AConnectionThatResetsOrStaysSilentOnlyLosesItself) {
+  // Each moment the server looks at the clock, a second passes: a silent connection runs out
+  // of its request time long before the attempt runs out of its wait.
+  testing::SteppingClock clock(std::chrono::seconds(1));
+  auto outcome = serve(clock);
+
+  RawTcpClient resetting(port());
+  resetting.send("GET /callback?code=c&sta");
+  resetting.reset();
+  RawTcpClient silent(port());
+  const std::string answer = raw_get(port(), "/callback?code=c&state=the-attempts-state");
+  EXPECT_EQ(status_line_of(answer), "HTTP/1.1 200 OK");
+  EXPECT_EQ(silent.read_all(), "");  // closed without an answer
+  auto callback = outcome.get();
+  ASSERT_TRUE(callback) << callback.error().text();
+  EXPECT_EQ(callback->code, "c");
+}
+
+TEST_F(LoopbackServerTest, CancellationEndsTheWaitBeforeOrWhileItRuns) {
+  cancel_.signal();
+  auto before = serve(still_clock_).get();
+  ASSERT_FALSE(before);
+  EXPECT_EQ(before.error(), AppError::sign_in("giriş iptal edildi"));
+
+  auto during = serve(still_clock_);
+  EXPECT_EQ(status_line_of(raw_get(port(), "/favicon.ico")), "HTTP/1.1 404 Not Found");
+  cancel_.signal();
+  auto outcome = during.get();
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error(), AppError::sign_in("giriş iptal edildi"));
+}
+
+TEST_F(LoopbackServerTest, TheWaitEndsWhenTheBrowserNeverComesBack) {
+  testing::SteppingClock clock(std::chrono::seconds(100));
+  RawTcpClient silent(port());  // holds the server, as a spare browser connection does
+  auto outcome = serve(clock).get();
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error(), AppError::sign_in("tarayıcıdan yanıt gelmedi, süre doldu"));
+}
+
+}  // namespace
+}  // namespace mirvak

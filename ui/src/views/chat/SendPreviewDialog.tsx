@@ -1,0 +1,131 @@
+import { useId, useState } from "react";
+import type { MaskEntry } from "../../bridge/types";
+import { PadlockIcon } from "../../shell/icons";
+import { ModalFrame } from "../../shell/ModalFrame";
+import { splitByMapping } from "../../text/splitByMapping";
+import { upperTr } from "../../text/turkish";
+import { Button, TokenChip } from "../../widgets";
+
+export interface SendPreviewDialogProps {
+  open: boolean;
+  /** The text as the user sees it. */
+  plain: string;
+  /** The text as it leaves the device; none when no sent form was stored. */
+  masked: string | null;
+  entries: MaskEntry[];
+  onClose(): void;
+  onConfirm?: () => void;
+  onDontAskChange?: (checked: boolean) => void;
+  /** After the fact ("Ne gönderildi?"): only a close button. */
+  history?: boolean;
+}
+
+/** The written text beside the text the cloud gets, over the mapping that stays on the device. */
+export function SendPreviewDialog(props: SendPreviewDialogProps) {
+  const { open, plain, masked, entries, onClose, history = false } = props;
+  const headingId = useId();
+  const [dontAsk, setDontAsk] = useState(false);
+  return (
+    <ModalFrame open={open} onClose={onClose} width={760} labelledBy={headingId}>
+      <div className="send-preview">
+        <header className="dialog-head">
+          <h2 id={headingId}>
+            {history ? "Yapay zekâya gönderilen metin" : "Yapay zekâya gönderilecek metin"}
+          </h2>
+          <p>
+            {history
+              ? "Sağ sütun, bu mesajla cihazınızdan çıkan metnin kasada saklanan birebir hâlidir. Gerçek değerler ve eşleme tablosu cihazınızdan çıkmadı."
+              : "Aşağıdaki sağ sütun, sunucuya ulaşacak metnin birebir hâlidir. Gerçek değerler ve eşleme tablosu cihazınızdan çıkmaz."}
+          </p>
+        </header>
+        <div className="send-preview-columns">
+          <section>
+            <ColumnLabel tone="local" text="Sizin gördüğünüz" />
+            <div className="preview-box tone-local" data-testid="preview-plain">
+              {splitByMapping(plain, entries).map((segment, at) =>
+                segment.type === "entity" ? (
+                  <span key={at} className="preview-entity">
+                    {segment.value}
+                  </span>
+                ) : (
+                  segment.value
+                ),
+              )}
+            </div>
+          </section>
+          <section>
+            <ColumnLabel tone="cloud" text={history ? "Sunucuya giden" : "Sunucuya gidecek"} />
+            {masked === null ? (
+              <div className="preview-box is-missing">
+                Bu mesaj, gönderilen metnin kaydedilmediği eski bir sürümle gönderildi. Tahmin
+                göstermek yerine boş bırakıldı.
+              </div>
+            ) : (
+              <div className="preview-box tone-cloud is-mono" data-testid="preview-masked">
+                {masked}
+              </div>
+            )}
+          </section>
+        </div>
+        <div className="mapping-table">
+          <div className="mapping-head">
+            <PadlockIcon size={12} />
+            <span>{upperTr("Eşleme tablosu · Cihazda kalır")}</span>
+            <span className="mapping-count">{entries.length} kayıt</span>
+          </div>
+          {entries.length === 0 ? (
+            <p className="mapping-empty">
+              Bu metinde maskelenecek bir değer bulunmadı — sunucuya yazdığınız hâliyle gider.
+            </p>
+          ) : (
+            <ul>
+              {entries.map((entry) => (
+                <li key={entry.token}>
+                  <TokenChip>{entry.token}</TokenChip>
+                  <span className="mapping-arrow">←</span>
+                  <span className="mapping-real">{entry.real}</span>
+                  <span className="mapping-kind">{entry.kindLabel}</span>
+                </li>
+              ))}
+            </ul>
+          )}
+        </div>
+        <footer className="dialog-foot">
+          {history ? (
+            <Button variant="primary" onClick={onClose}>
+              Kapat
+            </Button>
+          ) : (
+            <>
+              <label className="dont-ask">
+                <input
+                  type="checkbox"
+                  checked={dontAsk}
+                  onChange={(event) => {
+                    setDontAsk(event.target.checked);
+                    props.onDontAskChange?.(event.target.checked);
+                  }}
+                />
+                Bu sohbette bir daha sorma
+              </label>
+              <span className="dialog-foot-space" />
+              <Button onClick={onClose}>Vazgeç</Button>
+              <Button variant="primary" onClick={props.onConfirm}>
+                Onayla ve gönder
+              </Button>
+            </>
+          )}
+        </footer>
+      </div>
+    </ModalFrame>
+  );
+}
+
+function ColumnLabel({ tone, text }: { tone: "local" | "cloud"; text: string }) {
+  return (
+    <div className={`column-label tone-${tone}`}>
+      <span className="column-dot" aria-hidden="true" />
+      {upperTr(text)}
+    </div>
+  );
+}

@@ -1,0 +1,93 @@
+import type {
+  ConversationSummary,
+  DocumentSummary,
+  Id,
+  MaskEntry,
+  MessageRecord,
+  Role,
+} from "../../bridge/types";
+import { splitByMapping, type TextSegment } from "../../text/splitByMapping";
+import { relativeTimeLabel } from "../../text/relativeTimeLabel";
+import { formatCount, lowerTr } from "../../text/turkish";
+
+export interface ChatListItem {
+  id: Id;
+  title: string;
+  locality: string;
+  timeLabel: string;
+}
+
+export const chatListItems = (list: ConversationSummary[]): ChatListItem[] =>
+  list.map((chat) => ({
+    id: chat.id,
+    title: chat.title,
+    locality: chat.locality,
+    timeLabel: relativeTimeLabel(chat.updatedAt),
+  }));
+
+/** The conversations whose title holds the query, both lowered by Turkish rules. */
+export function matchingChats(chats: ChatListItem[], query: string): ChatListItem[] {
+  const wanted = lowerTr(query.trim());
+  if (wanted.length === 0) return chats;
+  return chats.filter((chat) => lowerTr(chat.title).includes(wanted));
+}
+
+export interface DocumentAttachment {
+  id: Id;
+  title: string;
+  format: string;
+  meta: string;
+}
+
+export interface MessageView {
+  id: Id;
+  role: Role;
+  segments: TextSegment[];
+  /** Highlighted values of a user message (occurrences). */
+  maskedCount: number;
+  /** The stored sent form of a user message. */
+  sent: string | null;
+  attachment: DocumentAttachment | null;
+}
+
+/** The entries whose placeholder left the device with `sent`: none when no sent form is stored. */
+export const entriesSentWith = (sent: string | null, entries: MaskEntry[]) =>
+  sent === null ? [] : entries.filter((entry) => sent.includes(entry.token));
+
+export function messageViews(
+  messages: MessageRecord[],
+  entries: MaskEntry[],
+  documents: DocumentSummary[],
+): MessageView[] {
+  return messages.map((message) => {
+    if (message.role === "user") {
+      const shown =
+        message.sentContent === null ? entries : entriesSentWith(message.sentContent, entries);
+      const segments = splitByMapping(message.content, shown);
+      return {
+        id: message.id,
+        role: message.role,
+        segments,
+        maskedCount: segments.filter((segment) => segment.type === "entity").length,
+        sent: message.sentContent,
+        attachment: null,
+      };
+    }
+    const document = documents.find((doc) => doc.messageId === message.id);
+    return {
+      id: message.id,
+      role: message.role,
+      segments: [{ type: "text", value: message.content, token: "" }],
+      maskedCount: 0,
+      sent: message.sentContent,
+      attachment: document
+        ? {
+            id: document.id,
+            title: document.title,
+            format: "UDF · WORD",
+            meta: `${formatCount(document.chars)} karakter · gerçek adlarla`,
+          }
+        : null,
+    };
+  });
+}
