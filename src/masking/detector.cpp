@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <unordered_set>
 
@@ -117,6 +118,103 @@ bool is_company_capital(std::int32_t code_point) {
          code_point == 0x00DC;
 }
 
+// A start where a pattern can match, and what an anchored try there found.
+struct TriedStart {
+  std::size_t start;
+  std::optional<RegexMatch> match;
+};
+
+// The matches a search from the start of the text finds, given tries at every start where a
+// match can begin (in any order, repeats allowed): the first match from where the search goes
+// on, again and again.
+std::vector<RegexMatch> pick_tried_starts(std::vector<TriedStart> tried) {
+  std::stable_sort(tried.begin(), tried.end(),
+                   [](const TriedStart& a, const TriedStart& b) { return a.start < b.start; });
+  std::vector<RegexMatch> matches;
+  std::size_t resume = 0;
+  for (const TriedStart& one : tried) {
+    if (one.start < resume || !one.match) continue;
+    matches.push_back(*one.match);
+    resume = one.match->end;
+  }
+  return matches;
+}
+
+// ADDRESS_PATTERN tried before every street word in [begin, end). A match is a run of letters, a
+// run of white space and a street word, and the street word fixes its start: the letter run
+// must end where white space begins and the white space where the street word begins, and `\b`
+// admits only the run's first letter. The walks back from two street words never cross, so the
+// text is looked at a bounded number of times.
+std::vector<TriedStart> try_address_starts(std::string_view text, std::size_t begin,
+                                           std::size_t end, RegexScratch& scratch) {
+  std::vector<TriedStart> tried;
+  const RegexPattern& address = detector().address;
+  for (std::size_t word = next_street_word(text, begin); word < end;
+       word = next_street_word(text, word + 1)) {
+    std::size_t space_start = word;
+    while (space_start > 0) {
+      std::size_t before = space_start;
+      if (!is_white_space_code_point(previous_code_point(text, before))) break;
+      space_start = before;
+    }
+    if (space_start == word) continue;
+    std::size_t start = space_start;
+    while (start > 0) {
+      std::size_t before = start;
+      if (!is_letter_code_point(previous_code_point(text, before))) break;
+      start = before;
+    }
+    if (start == space_start) continue;
+    tried.push_back({start, address.find_at(text, start, /*anchored=*/true, scratch)});
+  }
+  return tried;
+}
+
+// COMPANY_PATTERN tried at the words before every legal form in [begin, end). A match is one to
+// five capitalised words, each a capital and a maximal run of upper- and lower-case letters
+// followed by white space, and then a legal form that begins with "A.", "Ltd", "Limited" or
+// "Anonim"; so every start of a match is the start of one of the five words before a legal form.
+// The walk back from a legal form stops at the words an earlier one reached: a chain of words
+// that leads past an earlier legal form leads to it too.
+std::vector<TriedStart> try_company_starts(std::string_view text, std::size_t begin,
+                                           std::size_t end, RegexScratch& scratch) {
+  std::vector<TriedStart> tried;
+  const RegexPattern& company = detector().company;
+  std::size_t reached = 0;  // one past the last start tried
+  for (std::size_t form = next_legal_form(text, begin); form < end;
+       form = next_legal_form(text, form + 1)) {
+    std::array<std::size_t, 5> starts{};
+    std::size_t count = 0;
+    std::size_t word_end = form;
+    while (count < starts.size()) {
+      std::size_t space_start = word_end;
+      while (space_start > reached) {
+        std::size_t before = space_start;
+        if (!is_white_space_code_point(previous_code_point(text, before))) break;
+        space_start = before;
+      }
+      if (space_start == word_end) break;
+      std::size_t word_start = space_start;
+      while (word_start > reached) {
+        std::size_t before = word_start;
+        if (!is_cased_letter_code_point(previous_code_point(text, before))) break;
+        word_start = before;
+      }
+      if (word_start == space_start) break;
+      std::size_t after_capital = word_start;
+      if (!is_company_capital(next_code_point(text, after_capital))) break;
+      starts[count++] = word_start;
+      word_end = word_start;
+    }
+    if (count == 0) continue;
+    reached = starts[0] + 1;
+    for (std::size_t i = count; i-- > 0;) {
+      tried.push_back({starts[i], company.find_at(text, starts[i], /*anchored=*/true, scratch)});
+    }
+  }
+  return tried;
+}
+
 class SpanCollector {
  public:
   explicit SpanCollector(EntityKindSet enabled) : enabled_(enabled) {}
@@ -224,10 +322,14 @@ std::string_view piece(std::string_view text, const RegexMatch& match) {
 }
 
 // One pattern source of the detector: its matches and how a match becomes spans.
+// Each finds the same matches as the pattern's find_all, in one of three ways.
 struct PatternPass {
   EntityKind kind;
-  const RegexPattern* pattern;  // searched piece by piece on a long text
-  // Or a search of its own over the whole text, the same as the pattern's find_all.
+  const RegexPattern* pattern;  // the pattern itself, piece by piece on a long text
+  // Or tries at the starts it finds in each piece, picked by pick_tried_starts.
+  std::vector<TriedStart> (*try_starts)(std::string_view text, std::size_t begin, std::size_t end,
+                                        RegexScratch& scratch);
+  // Or a search of its own over the whole text.
   std::vector<RegexMatch> (*search)(const RegexSubject& subject, RegexScratch& scratch);
   void (*add)(std::string_view text, const RegexMatch& match, SpanCollector& spans);
 };
@@ -236,27 +338,27 @@ struct PatternPass {
 std::vector<PatternPass> pattern_passes(EntityKindSet enabled) {
   const Detector& d = detector();
   const std::vector<PatternPass> all = {
-      {EntityKind::Tckn, &d.tckn, nullptr,
+      {EntityKind::Tckn, &d.tckn, nullptr, nullptr,
        [](std::string_view text, const RegexMatch& m, SpanCollector& spans) {
          if (is_valid_tckn(piece(text, m))) spans.add(m.start, m.end, kTcknScore, EntityKind::Tckn);
        }},
-      {EntityKind::Vkn, &d.iban, nullptr,
+      {EntityKind::Vkn, &d.iban, nullptr, nullptr,
        [](std::string_view text, const RegexMatch& m, SpanCollector& spans) {
          if (is_valid_iban(piece(text, m))) spans.add(m.start, m.end, kIbanScore, EntityKind::Vkn);
        }},
-      {EntityKind::Vkn, &d.vkn, nullptr,
+      {EntityKind::Vkn, &d.vkn, nullptr, nullptr,
        [](std::string_view text, const RegexMatch& m, SpanCollector& spans) {
          if (is_valid_vkn(piece(text, m))) spans.add(m.start, m.end, kVknScore, EntityKind::Vkn);
        }},
-      {EntityKind::Tel, nullptr, find_email_addresses,
+      {EntityKind::Tel, nullptr, nullptr, find_email_addresses,
        [](std::string_view, const RegexMatch& m, SpanCollector& spans) {
          spans.add(m.start, m.end, kEmailScore, EntityKind::Tel);
        }},
-      {EntityKind::Tel, &d.phone, nullptr,
+      {EntityKind::Tel, &d.phone, nullptr, nullptr,
        [](std::string_view, const RegexMatch& m, SpanCollector& spans) {
          spans.add(m.start, m.end, kPhoneScore, EntityKind::Tel);
        }},
-      {EntityKind::Esas, &d.esas, nullptr,
+      {EntityKind::Esas, &d.esas, nullptr, nullptr,
        [](std::string_view text, const RegexMatch& m, SpanCollector& spans) {
          // Two years with a slash between them are a range of years, not a case number.
          if (!detector().year_range.find_at(piece(text, m), 0, /*anchored=*/true,
@@ -264,21 +366,21 @@ std::vector<PatternPass> pattern_passes(EntityKindSet enabled) {
            spans.add(m.start, m.end, kEsasScore, EntityKind::Esas);
          }
        }},
-      {EntityKind::Kurum, nullptr, find_companies,
+      {EntityKind::Kurum, nullptr, try_company_starts, nullptr,
        [](std::string_view, const RegexMatch& m, SpanCollector& spans) {
          spans.add(m.start, m.end, kCompanyScore, EntityKind::Kurum);
        }},
-      {EntityKind::Adres, nullptr, find_addresses,
+      {EntityKind::Adres, nullptr, try_address_starts, nullptr,
        [](std::string_view, const RegexMatch& m, SpanCollector& spans) {
          spans.add(m.start, m.end, kAddressScore, EntityKind::Adres);
        }},
-      {EntityKind::Kisi, &d.titled_person, nullptr,
+      {EntityKind::Kisi, &d.titled_person, nullptr, nullptr,
        [](std::string_view, const RegexMatch& m, SpanCollector& spans) {
          if (m.group1) {
            spans.add(m.group1->first, m.group1->second, kTitledPersonScore, EntityKind::Kisi);
          }
        }},
-      {EntityKind::Kisi, &d.person, nullptr, add_person_spans},
+      {EntityKind::Kisi, &d.person, nullptr, nullptr, add_person_spans},
   };
   std::vector<PatternPass> passes;
   for (const PatternPass& pass : all) {
@@ -289,8 +391,11 @@ std::vector<PatternPass> pattern_passes(EntityKindSet enabled) {
 
 std::vector<RegexMatch> find_pass_matches(const PatternPass& pass, const RegexSubject& subject) {
   RegexScratch& scratch = RegexScratch::for_this_thread();
-  if (pass.pattern == nullptr) return pass.search(subject, scratch);
-  return pass.pattern->find_all(subject, scratch);
+  if (pass.pattern != nullptr) return pass.pattern->find_all(subject, scratch);
+  if (pass.try_starts != nullptr) {
+    return pick_tried_starts(pass.try_starts(subject.text(), 0, subject.text().size(), scratch));
+  }
+  return pass.search(subject, scratch);
 }
 
 // Below this length a text is searched on the calling thread alone: starting threads would cost
@@ -299,8 +404,8 @@ constexpr std::size_t kParallelTextBytes = 256 * 1024;
 constexpr std::size_t kPieceBytes = 128 * 1024;
 
 // The candidates of every source in the order of the sources, searched on up to `threads`
-// threads: each pattern over each piece of the text, the e-mail search and the dictionary
-// each as a whole, then each source's pieces joined and turned into spans.
+// threads: the dictionary and each pattern over each piece of the text, the e-mail search over
+// the whole, then each source's pieces joined and turned into spans.
 std::vector<DetectedSpan> collect_in_parallel(const RegexSubject& subject,
                                               const CompiledDictionary& dictionary,
                                               const std::vector<PatternPass>& passes,
@@ -309,9 +414,12 @@ std::vector<DetectedSpan> collect_in_parallel(const RegexSubject& subject,
   const std::string_view text = subject.text();
   const std::vector<std::size_t> bounds = split_into_pieces(text, piece_bytes);
   const std::size_t piece_count = bounds.size() - 1;
+  const auto whole = [&](std::size_t p) { return passes[p].search != nullptr; };
   std::vector<std::vector<std::vector<RegexMatch>>> found(passes.size());
+  std::vector<std::vector<std::vector<TriedStart>>> tried(passes.size());
   for (std::size_t p = 0; p < passes.size(); ++p) {
-    found[p].resize(passes[p].pattern != nullptr ? piece_count : 1);
+    found[p].resize(whole(p) ? 1 : passes[p].pattern != nullptr ? piece_count : 0);
+    tried[p].resize(passes[p].try_starts != nullptr ? piece_count : 0);
   }
   const std::vector<std::size_t> name_bounds =
       dictionary.empty() ? std::vector<std::size_t>{} : dictionary_bounds(text, bounds);
@@ -325,12 +433,12 @@ std::vector<DetectedSpan> collect_in_parallel(const RegexSubject& subject,
   constexpr std::size_t kDictionaryTask = static_cast<std::size_t>(-1);
   std::vector<Task> tasks;
   for (std::size_t p = 0; p < passes.size(); ++p) {
-    if (passes[p].pattern == nullptr) tasks.push_back({p, 0});
+    if (whole(p)) tasks.push_back({p, 0});
   }
   for (std::size_t piece_index = 0; piece_index < piece_count; ++piece_index) {
     if (piece_index < dictionary_spans.size()) tasks.push_back({kDictionaryTask, piece_index});
     for (std::size_t p = 0; p < passes.size(); ++p) {
-      if (passes[p].pattern != nullptr) tasks.push_back({p, piece_index});
+      if (!whole(p)) tasks.push_back({p, piece_index});
     }
   }
   run_tasks_in_parallel(tasks.size(), threads, [&](std::size_t index) {
@@ -338,8 +446,11 @@ std::vector<DetectedSpan> collect_in_parallel(const RegexSubject& subject,
     if (task.pass == kDictionaryTask) {
       add_dictionary_spans(text, name_bounds[task.piece], name_bounds[task.piece + 1], dictionary,
                            dictionary_spans[task.piece]);
-    } else if (passes[task.pass].pattern == nullptr) {
+    } else if (whole(task.pass)) {
       found[task.pass][0] = find_pass_matches(passes[task.pass], subject);
+    } else if (passes[task.pass].try_starts != nullptr) {
+      tried[task.pass][task.piece] = passes[task.pass].try_starts(
+          text, bounds[task.piece], bounds[task.piece + 1], RegexScratch::for_this_thread());
     } else {
       found[task.pass][task.piece] =
           find_in_piece(*passes[task.pass].pattern, text, bounds[task.piece],
@@ -350,9 +461,17 @@ std::vector<DetectedSpan> collect_in_parallel(const RegexSubject& subject,
   std::vector<std::vector<RegexMatch>> matches(passes.size());
   run_tasks_in_parallel(passes.size(), threads, [&](std::size_t p) {
     const PatternPass& pass = passes[p];
-    matches[p] = pass.pattern == nullptr ? std::move(found[p][0])
-                                         : join_pieces(*pass.pattern, text, bounds, found[p],
-                                                       RegexScratch::for_this_thread());
+    if (whole(p)) {
+      matches[p] = std::move(found[p][0]);
+    } else if (pass.try_starts != nullptr) {
+      std::vector<TriedStart> all;
+      for (auto& piece : tried[p]) all.insert(all.end(), piece.begin(), piece.end());
+      tried[p].clear();
+      matches[p] = pick_tried_starts(std::move(all));
+    } else {
+      matches[p] =
+          join_pieces(*pass.pattern, text, bounds, found[p], RegexScratch::for_this_thread());
+    }
     found[p].clear();
   });
 
@@ -431,87 +550,11 @@ std::vector<RegexMatch> find_email_addresses(const RegexSubject& subject, RegexS
 }
 
 std::vector<RegexMatch> find_addresses(const RegexSubject& subject, RegexScratch& scratch) {
-  // A match is a run of letters, a run of white space and a street word, and the street word
-  // fixes its start: the letter run must end where white space begins and the white space where
-  // the street word begins, and `\b` admits only the run's first letter. So one anchored try per
-  // street word gives the engine's leftmost matches, and the text between street words is only
-  // looked at by the walks back from them, which never cross.
-  std::vector<RegexMatch> matches;
-  const std::string_view text = subject.text();
-  const RegexPattern& address = detector().address;
-  std::size_t resume = 0;  // where the search of the whole text goes on
-  for (std::size_t word = next_street_word(text, 0); word != std::string_view::npos;
-       word = next_street_word(text, std::max(word + 1, resume))) {
-    std::size_t space_start = word;
-    while (space_start > resume) {
-      std::size_t before = space_start;
-      if (!is_white_space_code_point(previous_code_point(text, before))) break;
-      space_start = before;
-    }
-    if (space_start == word) continue;
-    std::size_t start = space_start;
-    while (start > resume) {
-      std::size_t before = start;
-      if (!is_letter_code_point(previous_code_point(text, before))) break;
-      start = before;
-    }
-    if (start == space_start) continue;
-    if (auto match = address.find_at(text, start, /*anchored=*/true, scratch)) {
-      matches.push_back(*match);
-      resume = match->end;
-    }
-  }
-  return matches;
+  return pick_tried_starts(try_address_starts(subject.text(), 0, subject.text().size(), scratch));
 }
 
 std::vector<RegexMatch> find_companies(const RegexSubject& subject, RegexScratch& scratch) {
-  // A match is one to five capitalised words, each a capital and a maximal run of upper- and
-  // lower-case letters followed by white space, and then a legal form that begins with "A.",
-  // "Ltd", "Limited" or "Anonim". So every start of a match is the start of one of the five
-  // words before some legal form, and trying the pattern at those starts alone, in order, gives
-  // the engine's leftmost matches. The walk back from a legal form stops at the words an earlier
-  // one reached: a chain of words that leads past an earlier legal form leads to it too.
-  std::vector<RegexMatch> matches;
-  const std::string_view text = subject.text();
-  const RegexPattern& company = detector().company;
-  std::size_t resume = 0;   // where the search of the whole text goes on
-  std::size_t reached = 0;  // one past the last start tried
-  for (std::size_t form = next_legal_form(text, 0); form != std::string_view::npos;
-       form = next_legal_form(text, form + 1)) {
-    std::array<std::size_t, 5> starts{};
-    std::size_t count = 0;
-    std::size_t word_end = form;
-    while (count < starts.size()) {
-      std::size_t space_start = word_end;
-      while (space_start > reached) {
-        std::size_t before = space_start;
-        if (!is_white_space_code_point(previous_code_point(text, before))) break;
-        space_start = before;
-      }
-      if (space_start == word_end) break;
-      std::size_t word_start = space_start;
-      while (word_start > reached) {
-        std::size_t before = word_start;
-        if (!is_cased_letter_code_point(previous_code_point(text, before))) break;
-        word_start = before;
-      }
-      if (word_start == space_start) break;
-      std::size_t after_capital = word_start;
-      if (!is_company_capital(next_code_point(text, after_capital))) break;
-      starts[count++] = word_start;
-      word_end = word_start;
-    }
-    if (count == 0) continue;
-    reached = starts[0] + 1;
-    for (std::size_t i = count; i-- > 0;) {
-      if (starts[i] < resume) continue;
-      if (auto match = company.find_at(text, starts[i], /*anchored=*/true, scratch)) {
-        matches.push_back(*match);
-        resume = match->end;
-      }
-    }
-  }
-  return matches;
+  return pick_tried_starts(try_company_starts(subject.text(), 0, subject.text().size(), scratch));
 }
 
 std::vector<DetectedSpan> resolve_overlaps(std::vector<DetectedSpan> spans) {

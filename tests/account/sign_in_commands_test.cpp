@@ -602,5 +602,14 @@ TEST_F(WebPageCommandsTest, TheLoginPageIsReopenedOnlyUnderTheWebApplicationsSig
   EXPECT_EQ(failed.error(), AppError::other("tarayıcı açılamadı: xdg-open yok"));
 }
 
+TEST_F(SignInCommandsTest, AWebBaseWithCapitalsCannotReopenItsOwnNormalisedPage) {
+  testing::ScopedCloudUrls capitals(cloud_.base_url(), "https://Web.Example.com");
+  const std::string begun = begin();
+  EXPECT_TRUE(begun.starts_with("https://web.example.com/auth/desktop?challenge="));
+  auto reopened = run("account_open_login_page", {{"url", begun}});
+  ASSERT_FALSE(reopened);
+  EXPECT_EQ(reopened.error(), AppError::other("geçersiz giriş adresi"));
+}
+
 }  // namespace
 }  // namespace mirvak

@@ -63,6 +63,8 @@ TEST(SignInUrl, CarriesTheThreeKeysInOrderUnderTheNormalisedWebBase) {
       {"other port kept", "http://127.0.0.1:8080", "http://127.0.0.1:8080/auth/desktop" + query},
       {"base with a path", "https://web.example.com/app",
        "https://web.example.com/app/auth/desktop" + query},
+      {"base ending in a slash", "https://web.example.com/",
+       "https://web.example.com//auth/desktop" + query},
       {"dot segments resolved", "https://web.example.com/app/..",
        "https://web.example.com/auth/desktop" + query},
       {"empty base", "", std::nullopt},
