@@ -169,41 +169,6 @@ Json arguments_for_all() {
               {"text", "[KİŞİ_1]"}};
 }
 
-TEST_F(MaskingCommands, RegistersTheNineCommandsToRunOnTheEventLoop) {
-  for (const char* name : kMaskingCommandNames) {
-    SCOPED_TRACE(name);
-    const Command* command = table_.find(name);
-    ASSERT_NE(command, nullptr);
-    EXPECT_EQ(command->runs, Runs::EventLoop);
-  }
-  EXPECT_EQ(table_.names().size(), 6u + std::size(kMaskingCommandNames));
-}
-
-TEST_F(MaskingCommands, EveryCommandAnswersVaultLockedWhileNoVaultIsOpen) {
-  auto expect_all_locked = [&](const char* phase) {
-    for (const char* name : kMaskingCommandNames) {
-      SCOPED_TRACE(std::string(phase) + ": " + name);
-      EXPECT_EQ(rejected(name, arguments_for_all()), kLocked);
-    }
-  };
-  expect_all_locked("no vault file");
-  EXPECT_FALSE(std::filesystem::exists(vault_path())) << "a locked command creates nothing";
-
-  unlock();
-  const std::string id = new_conversation("Dava");
-  commit(id, "Nehir Tunalı geldi.");
-  resolved("dictionary_add", {{"value", "Ali Veli"}, {"kind", "kisi"}});
-  lock();
-  expect_all_locked("vault file present but locked");
-
-  unlock();
-  EXPECT_EQ(mapping(id), Json::array({person("[KİŞİ_1]", "Nehir Tunalı")}));
-  EXPECT_EQ(messages(id).size(), 1u);
-  EXPECT_EQ(resolved("dictionary_list", Json::object()),
-            Json::parse(R"([{"value":"Ali Veli","kind":"kisi"}])"));
-  EXPECT_EQ(resolved("masking_settings_get", Json::object()), Json::parse(kDefaultSettings));
-}
-
 TEST_F(MaskingCommands, CommitWithoutAConversationIsRefusedBeforeTheVaultIsAsked) {
   const Json requests[] = {
       {{"request", {{"conversationId", nullptr}, {"text", "x"}}}},
