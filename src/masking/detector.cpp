@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "base/utf8.h"
 #include "masking/checksums.h"
 #include "masking/compiled_dictionary.h"
 #include "masking/folded_text.h"
@@ -17,12 +18,6 @@
 
 namespace mirvak {
 namespace {
-
-std::size_t character_count(std::string_view text) {
-  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
-}
 
 // Looked up by string_view, so that a word's prefixes need no copies.
 struct TextHash {
