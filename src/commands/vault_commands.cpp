@@ -17,6 +17,7 @@
 #include "commands/extraction_job.h"
 #include "commands/page_json.h"
 #include "commands/with_open_vault.h"
+#include "masking/compiled_dictionary.h"
 #include "vault/key/forget_stored_key.h"
 #include "vault/key/key_record.h"
 #include "vault/key/keychain_key.h"
@@ -137,13 +138,6 @@ void discard_new_vault(AppState& state, std::optional<Vault> vault) {
   (void)forget_stored_key(*state.credentials, record_path(state));
 }
 
-// The number of Unicode scalar values of a password; an ill-formed sequence counts as one.
-std::size_t character_count(std::string_view text) {
-  std::size_t count = 0;
-  for (std::size_t offset = 0; offset < text.size(); ++count) next_code_point(text, offset);
-  return count;
-}
-
 // Proves that `current` unwraps the open vault's key from the password-mode record.
 Result<void> check_current_password(const std::filesystem::path& record, const Vault& vault,
                                     const std::optional<Secret>& current) {
@@ -259,6 +253,7 @@ Result<void> vault_lock(CommandContext& context) {
   auto guard = context.state.current_vault.lock();
   if (!guard) return poisoned_lock();
   (**guard).reset();
+  CompiledDictionary::forget_kept();
   return ok();
 }
 
@@ -341,6 +336,7 @@ Result<void> vault_destroy(CommandContext& context, std::string confirmation) {
     (**guard).reset();
   }
   stop_all_extractions();
+  CompiledDictionary::forget_kept();
   if (auto removed = remove_database_files(database_path(state)); !removed) return removed.error();
   return forget_stored_key(*state.credentials, record_path(state));
 }

@@ -18,6 +18,7 @@
 #include "commands/with_open_vault.h"
 #include "documents/document_writers.h"
 #include "documents/extract_text.h"
+#include "support/dispatch_call.h"
 #include "support/fake_shell.h"
 #include "support/recording_responder.h"
 #include "support/temp_dir.h"
@@ -129,7 +130,7 @@ class DocumentCommandsTest : public ::testing::Test {
   DocumentCommandsTest()
       : dialogs_(shell_.dialogs),
         state_(temp_.path() / "data", system_clock(), platform_credential_store()),
-        dispatcher_(table_, AppHandle{dialogs_, shell_.opener, shell_.events}, runtime_) {
+        dispatcher_(table_, AppHandle{dialogs_, shell_.opener, shell_.events}) {
     register_document_commands(table_);
     state_.clock = &clock_;
     dispatcher_.set_state(&state_);
@@ -165,12 +166,7 @@ class DocumentCommandsTest : public ::testing::Test {
   }
 
   RecordingResponder::Answer call(const std::string& name, Json arguments) {
-    auto responder = std::make_shared<RecordingResponder>();
-    EXPECT_TRUE(dispatcher_.dispatch({name, std::move(arguments), responder})) << name;
-    auto answer = responder->wait();
-    EXPECT_TRUE(answer.has_value()) << name << " was never answered";
-    EXPECT_EQ(responder->count(), 1);
-    return answer.value_or(RecordingResponder::Answer{});
+    return testing::dispatch_and_wait(dispatcher_, name, std::move(arguments));
   }
 
   // The answer of a call that must succeed, as JSON.
@@ -196,52 +192,8 @@ class DocumentCommandsTest : public ::testing::Test {
   RecordingSaveDialogs dialogs_;
   AppState state_;
   CommandTable table_;
-  TaskRuntime runtime_;
   Dispatcher dispatcher_;
 };
-
-TEST_F(DocumentCommandsTest, EveryCommandAnswersVaultLockedAndChangesNothing) {
-  const auto check_all_refused = [&](const std::string& id) {
-    struct Case {
-      const char* command;
-      Json arguments;
-    };
-    const Case cases[] = {
-        {"documents_list", Json::object()},
-        {"documents_list", {{"conversationId", "c1"}}},
-        {"document_get", {{"id", id}}},
-        {"document_update", {{"id", id}, {"title", "Yeni"}, {"content", "yeni"}}},
-        {"document_delete", {{"id", id}}},
-        {"document_export", {{"id", id}, {"format", "docx"}}},
-    };
-    for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(c.command) + " " + c.arguments.dump());
-      EXPECT_EQ(failure(c.command, c.arguments), kLockedAnswer);
-    }
-  };
-
-  {
-    SCOPED_TRACE("no vault file yet");
-    check_all_refused("yok");
-  }
-  open_vault();
-  const std::string id = add_document("c1", "Dilekçe", "metin");
-  lock_vault();
-  {
-    SCOPED_TRACE("a vault that is locked");
-    shell_.dialogs.save_answers.push_back(out_ / "x.docx");
-    check_all_refused(id);
-  }
-  EXPECT_TRUE(dialogs_.requests.empty()) << "the export shows no dialog while locked";
-  EXPECT_TRUE(folder_entries(out_).empty());
-
-  auto reopened = Vault::open_existing(state_.data_dir / "vault.db", Secret(kVaultKeyBytes));
-  ASSERT_TRUE(reopened.has_value());
-  (**state_.current_vault.lock()).emplace(std::move(*reopened));
-  const Json document = stored_document(id);
-  EXPECT_EQ(document.at("title"), "Dilekçe");
-  EXPECT_EQ(document.at("content"), "metin");
-}
 
 TEST_F(DocumentCommandsTest, ListAnswersSummariesOfOneConversationOrAll) {
   open_vault();

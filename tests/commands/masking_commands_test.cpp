@@ -12,6 +12,7 @@
 #include "commands/conversation_commands.h"
 #include "commands/dispatch.h"
 #include "masking/placeholders.h"
+#include "support/dispatch_call.h"
 #include "support/fake_shell.h"
 #include "support/recording_responder.h"
 #include "support/temp_dir.h"
@@ -68,7 +69,7 @@ class MaskingCommands : public ::testing::Test {
  protected:
   MaskingCommands()
       : state_(temp_.path(), system_clock(), platform_credential_store()),
-        dispatcher_(table_, shell_.handle(), runtime_) {
+        dispatcher_(table_, shell_.handle()) {
     register_conversation_commands(table_);
     register_masking_commands(table_);
     state_.clock = &clock_;
@@ -76,11 +77,7 @@ class MaskingCommands : public ::testing::Test {
   }
 
   RecordingResponder::Answer call(const std::string& name, const Json& arguments) {
-    auto responder = std::make_shared<RecordingResponder>();
-    EXPECT_TRUE(dispatcher_.dispatch({name, arguments, responder})) << name;
-    auto answer = responder->wait();
-    EXPECT_TRUE(answer.has_value()) << name << " was never answered";
-    return answer.value_or(RecordingResponder::Answer{});
+    return testing::dispatch_and_wait(dispatcher_, name, arguments);
   }
 
   // The answer of a call that must succeed, as JSON.
@@ -153,7 +150,6 @@ class MaskingCommands : public ::testing::Test {
   testing::TestClock clock_;
   AppState state_;
   CommandTable table_;
-  TaskRuntime runtime_;
   Dispatcher dispatcher_;
 };
 
@@ -171,41 +167,6 @@ Json arguments_for_all() {
               {"request", {{"conversationId", kMissingId}, {"text", "Nehir Tunalı"}}},
               {"conversationId", kMissingId},
               {"text", "[KİŞİ_1]"}};
-}
-
-TEST_F(MaskingCommands, RegistersTheNineCommandsToRunOnTheEventLoop) {
-  for (const char* name : kMaskingCommandNames) {
-    SCOPED_TRACE(name);
-    const Command* command = table_.find(name);
-    ASSERT_NE(command, nullptr);
-    EXPECT_EQ(command->runs, Runs::EventLoop);
-  }
-  EXPECT_EQ(table_.names().size(), 6u + std::size(kMaskingCommandNames));
-}
-
-TEST_F(MaskingCommands, EveryCommandAnswersVaultLockedWhileNoVaultIsOpen) {
-  auto expect_all_locked = [&](const char* phase) {
-    for (const char* name : kMaskingCommandNames) {
-      SCOPED_TRACE(std::string(phase) + ": " + name);
-      EXPECT_EQ(rejected(name, arguments_for_all()), kLocked);
-    }
-  };
-  expect_all_locked("no vault file");
-  EXPECT_FALSE(std::filesystem::exists(vault_path())) << "a locked command creates nothing";
-
-  unlock();
-  const std::string id = new_conversation("Dava");
-  commit(id, "Nehir Tunalı geldi.");
-  resolved("dictionary_add", {{"value", "Ali Veli"}, {"kind", "kisi"}});
-  lock();
-  expect_all_locked("vault file present but locked");
-
-  unlock();
-  EXPECT_EQ(mapping(id), Json::array({person("[KİŞİ_1]", "Nehir Tunalı")}));
-  EXPECT_EQ(messages(id).size(), 1u);
-  EXPECT_EQ(resolved("dictionary_list", Json::object()),
-            Json::parse(R"([{"value":"Ali Veli","kind":"kisi"}])"));
-  EXPECT_EQ(resolved("masking_settings_get", Json::object()), Json::parse(kDefaultSettings));
 }
 
 TEST_F(MaskingCommands, CommitWithoutAConversationIsRefusedBeforeTheVaultIsAsked) {

@@ -9,12 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "account/session_token.h"
-#include "platform/credential_store.h"
 #include "support/app_world.h"
 #include "support/fake_cloud.h"
-#include "support/private_session_bus.h"
 #include "support/running_app.h"
+#include "support/signed_in_app.h"
 
 namespace mirvak {
 namespace {
@@ -25,47 +23,7 @@ using testing::CloudReply;
 using testing::CloudRequest;
 using testing::FakeCloud;
 using testing::RunningApp;
-
-constexpr char kTokenVariable[] = "MIRVAK_TEST_SESSION_TOKEN";
-
-// Run by SignIn below in a child whose session bus is the world's, so the token lands in the
-// world's keyring exactly as a browser sign-in would leave it.
-TEST(RemoteViewsChild, DISABLED_StoresTheSessionToken) {
-  const char* token = std::getenv(kTokenVariable);
-  ASSERT_NE(token, nullptr);
-  auto stored = store_session_token(platform_credential_store(), Secret::copy_of(token));
-  ASSERT_TRUE(stored.has_value()) << stored.error().text();
-}
-
-void sign_in(const AppWorld& world) {
-  const auto run =
-      testing::run_this_program({"--gtest_filter=RemoteViewsChild.DISABLED_StoresTheSessionToken",
-                                 "--gtest_also_run_disabled_tests"},
-                                {"DBUS_SESSION_BUS_ADDRESS=" + world.bus_address(),
-                                 std::string(kTokenVariable) + "=t-remote-views"});
-  ASSERT_EQ(run.exit_status, 0) << run.output;
-}
-
-// A keychain vault made and the application ended; the next start opens straight into the shell.
-void create_vault(AppWorld& world) {
-  auto app = world.start();
-  const Json created = app->invoke("vault_create", Json{{"password", nullptr}});
-  ASSERT_TRUE(created.contains("value")) << created.dump();
-  ASSERT_EQ(app->finish(), 0);
-}
-
-std::unique_ptr<RunningApp> start_signed_in(AppWorld& world, FakeCloud& cloud) {
-  world.set_cloud(cloud);
-  cloud.answer("GET", "/api/User",
-               CloudAnswer::json(200, {{"username", "av.deniz@example.com"},
-                                       {"firstName", "Deniz"},
-                                       {"lastName", "Aksoy"}}));
-  create_vault(world);
-  sign_in(world);
-  auto app = world.start();
-  EXPECT_TRUE(app->wait_for_text("KASA AÇIK"));
-  return app;
-}
+using testing::start_signed_in;
 
 // Until the account commands are in the command table the page cannot be signed in.
 bool account_status_served(RunningApp& app) {

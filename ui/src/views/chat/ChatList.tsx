@@ -111,7 +111,7 @@ export function ChatList({ chats, activeId, onSelect, onNewChat, onRename, onDel
 
 function ChatGroupHeader({ tone, label, count }: { tone: string; label: string; count: number }) {
   return (
-    <div className={`chat-group-header tone-${tone}`}>
+    <div className={`chat-group-header is-${tone}`}>
       <span className="chat-group-dot" aria-hidden="true" />
       <span className="chat-group-label">{upperTr(label)}</span>
       <span className="chat-group-count">{count}</span>

@@ -304,7 +304,7 @@ function Composer(props: ChatViewProps) {
             type="button"
             role="switch"
             aria-checked={masking}
-            className={`masking-toggle ${masking ? "tone-local" : "tone-cloud"}`}
+            className={`masking-toggle ${masking ? "is-local" : "is-cloud"}`}
             onClick={props.onToggleMasking}
           >
             <span className="masking-track" aria-hidden="true">
@@ -318,7 +318,7 @@ function Composer(props: ChatViewProps) {
           </Button>
         </div>
       </div>
-      <p className={`composer-status ${masking ? "tone-local" : "tone-cloud"}`}>
+      <p className={`composer-status ${masking ? "is-local" : "is-cloud"}`}>
         <span className="composer-status-dot" aria-hidden="true" />
         {masking
           ? "Bu sohbet cihazınızda saklanıyor. Yapay zekâya yalnızca maskelenmiş metin gönderilir."

@@ -43,7 +43,7 @@ export function CloudCopyDialog(props: CloudCopyDialogProps) {
         </header>
         <div className="cloud-copy-columns">
           <section aria-label="Yüklenecek">
-            <div className="column-label tone-cloud">
+            <div className="column-label is-cloud">
               <span className="column-dot" aria-hidden="true" />
               {upperTr("Yüklenecek")}
             </div>
@@ -59,7 +59,7 @@ export function CloudCopyDialog(props: CloudCopyDialogProps) {
             </ul>
           </section>
           <section aria-label="Yüklenmeyecek">
-            <div className="column-label tone-rail">
+            <div className="column-label is-rail">
               <span className="column-dot" aria-hidden="true" />
               {upperTr("Yüklenmeyecek")}
             </div>
@@ -74,7 +74,7 @@ export function CloudCopyDialog(props: CloudCopyDialogProps) {
           </section>
         </div>
         <div className="cloud-copy-band">
-          <div className="column-label tone-cloud">{upperTr("Bulutta böyle görünecek")}</div>
+          <div className="column-label is-cloud">{upperTr("Bulutta böyle görünecek")}</div>
           <p className="cloud-copy-preview">{summary.preview}</p>
           {error && <p className="cloud-copy-error">{error}</p>}
         </div>

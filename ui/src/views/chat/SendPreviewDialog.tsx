@@ -41,7 +41,7 @@ export function SendPreviewDialog(props: SendPreviewDialogProps) {
         <div className="send-preview-columns">
           <section>
             <ColumnLabel tone="local" text="Sizin gördüğünüz" />
-            <div className="preview-box tone-local" data-testid="preview-plain">
+            <div className="preview-box is-local" data-testid="preview-plain">
               {splitByMapping(plain, entries).map((segment, at) =>
                 segment.type === "entity" ? (
                   <span key={at} className="preview-entity">
@@ -61,7 +61,7 @@ export function SendPreviewDialog(props: SendPreviewDialogProps) {
                 göstermek yerine boş bırakıldı.
               </div>
             ) : (
-              <div className="preview-box tone-cloud is-mono" data-testid="preview-masked">
+              <div className="preview-box is-cloud is-mono" data-testid="preview-masked">
                 {masked}
               </div>
             )}
@@ -123,7 +123,7 @@ export function SendPreviewDialog(props: SendPreviewDialogProps) {
 
 function ColumnLabel({ tone, text }: { tone: "local" | "cloud"; text: string }) {
   return (
-    <div className={`column-label tone-${tone}`}>
+    <div className={`column-label is-${tone}`}>
       <span className="column-dot" aria-hidden="true" />
       {upperTr(text)}
     </div>

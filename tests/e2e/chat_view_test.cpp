@@ -1,0 +1,190 @@
+// The chat view on the real application, signed in against the fake cloud: the send preview,
+// the streamed reply and its document, stopping, the chat being unavailable, and a reply that
+// goes on while another conversation is shown.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "support/app_world.h"
+#include "support/fake_cloud.h"
+#include "support/running_app.h"
+#include "support/signed_in_app.h"
+
+namespace mirvak {
+namespace {
+
+using testing::AppWorld;
+using testing::CloudAnswer;
+using testing::CloudGate;
+using testing::CloudStream;
+using testing::FakeCloud;
+using testing::RunningApp;
+
+constexpr char kSend[] = "/api/DesktopChat/send";
+const std::string kTckn = "10000000146";
+const std::string kName = "Nehir Tunalı";
+const std::string kComposer = "textarea[aria-label='Mesaj']";
+
+class ChatView : public ::testing::Test {
+ protected:
+  // Signed in, the chat open, the party name in the dictionary.
+  void SetUp() override {
+    cloud_.answer("GET", "/api/DesktopChat/status", CloudAnswer::json(200, {{"available", true}}));
+    app_ = testing::start_signed_in(world_, cloud_);
+    ASSERT_TRUE(app_);
+    const Json added = app_->invoke("dictionary_add", {{"value", kName}, {"kind", "kisi"}});
+    ASSERT_TRUE(added.contains("value")) << added.dump();
+    ASSERT_TRUE(app_->wait_for_text("Bu sohbet boş"));
+  }
+  void TearDown() override {
+    if (!app_) return;
+    EXPECT_EQ(app_->evaluate("return document.querySelector('.error-banner')?.textContent ?? null")
+                  .value("value", Json()),
+              expected_banner_);
+    EXPECT_EQ(app_->finish(), 0);
+  }
+
+  // Types `text`, asks for the preview and confirms it.
+  void send(const std::string& text) {
+    ASSERT_TRUE(app_->type(kComposer, text));
+    ASSERT_TRUE(app_->click("Gönder"));
+    ASSERT_TRUE(app_->wait_for_text("Yapay zekâya gönderilecek metin"));
+    ASSERT_TRUE(app_->click("Onayla ve gönder"));
+  }
+
+  std::string text_of(const std::string& selector) {
+    return app_
+        ->evaluate("return document.querySelector(" + Json(selector).dump() +
+                   ")?.textContent ?? null")
+        .value("value", std::string("<yok>"));
+  }
+
+  void open_conversation(const std::string& title) {
+    const Json clicked = app_->evaluate(
+        "const row = [...document.querySelectorAll('.chat-row-title')].find((el) => "
+        "el.textContent === " +
+        Json(title).dump() + "); row?.click(); return !!row;");
+    ASSERT_EQ(clicked.value("value", false), true) << clicked.dump();
+  }
+
+  AppWorld world_;
+  FakeCloud cloud_;
+  std::unique_ptr<RunningApp> app_;
+  Json expected_banner_ = nullptr;
+};
+
+TEST_F(ChatView, APreviewedMessageIsAnsweredPieceByPieceUnmaskedWithItsDocument) {
+  auto gate = std::make_shared<CloudGate>();
+  cloud_.stream("POST", kSend,
+                CloudStream()
+                    .text_delta("Sayın [KİŞİ_")
+                    .text_delta("1] adına ihtarname")
+                    .wait(gate)
+                    .event({{"type", "data-artifact-open"},
+                            {"data", {{"artifactId", "a"}, {"title", "İhtarname [KİŞİ_1]"}}}})
+                    .event({{"type", "data-artifact-delta"},
+                            {"data",
+                             {{"artifactId", "a"},
+                              {"delta", "Muhatap: [KİŞİ_1]\nT.C. Kimlik No: [TCKN_1]"}}}})
+                    .text_delta(" hazırlandı.")
+                    .finish());
+
+  ASSERT_TRUE(app_->type(kComposer, kName + " (" + kTckn + ") için ihtarname hazırla"));
+  ASSERT_TRUE(app_->click("Gönder"));
+  ASSERT_TRUE(app_->wait_for_text("Yapay zekâya gönderilecek metin"));
+  EXPECT_EQ(text_of("[data-testid='preview-masked']"),
+            "[KİŞİ_1] ([TCKN_1]) için ihtarname hazırla");
+  EXPECT_EQ(app_->evaluate("return [...document.querySelectorAll('.preview-entity')]"
+                           ".map((el) => el.textContent)")
+                .value("value", Json()),
+            Json::array({kName, kTckn}));
+  EXPECT_TRUE(app_->shows_text("2 kayıt"));
+  EXPECT_TRUE(app_->screenshot("chat-send-preview"));
+  ASSERT_TRUE(app_->click("Onayla ve gönder"));
+
+  // The first pieces show unmasked while the rest is held back.
+  ASSERT_TRUE(app_->wait_for_text("Sayın Nehir Tunalı adına ihtarname"));
+  EXPECT_EQ(app_->button_state("Durdur"), "enabled");
+  EXPECT_FALSE(app_->shows_text("[KİŞİ_1]"));
+  EXPECT_TRUE(app_->shows_text("2 kişisel veri maskelenerek gönderildi"));
+  EXPECT_TRUE(app_->screenshot("chat-streaming"));
+  gate->open();
+
+  ASSERT_TRUE(app_->wait_for_text("Sayın Nehir Tunalı adına ihtarname hazırlandı."));
+  ASSERT_TRUE(app_->wait_for(".document-card"));
+  EXPECT_EQ(app_->button_state("Durdur"), "absent");
+  EXPECT_TRUE(app_->shows_text("İhtarname Nehir Tunalı"));
+  EXPECT_TRUE(app_->shows_text("2 mesaj · cihazınızda"));
+  for (const auto& request : cloud_.requests_to("POST", kSend)) {
+    EXPECT_EQ(request.body.find(kTckn), std::string::npos);
+    EXPECT_EQ(request.body.find("Tunalı"), std::string::npos);
+  }
+  EXPECT_TRUE(app_->screenshot("chat-reply-stored"));
+
+  ASSERT_TRUE(app_->click("Aç"));
+  ASSERT_TRUE(app_->wait_for(".chat-document"));
+  EXPECT_TRUE(app_->wait_for_text("T.C. Kimlik No: " + kTckn));
+  EXPECT_TRUE(app_->screenshot("chat-document-beside"));
+  ASSERT_TRUE(app_->click("Belgeyi kapat"));
+
+  ASSERT_TRUE(app_->click("Ne gönderildi?"));
+  ASSERT_TRUE(app_->wait_for_text("Yapay zekâya gönderilen metin"));
+  EXPECT_EQ(text_of("[data-testid='preview-masked']"),
+            "[KİŞİ_1] ([TCKN_1]) için ihtarname hazırla");
+  EXPECT_TRUE(app_->screenshot("chat-what-was-sent"));
+  ASSERT_TRUE(app_->click("Kapat"));
+}
+
+TEST_F(ChatView, StoppingAReplyShowsNoError) {
+  cloud_.stream("POST", kSend, CloudStream().text_delta("Yanıtın başı").go_silent());
+  send("Kira artışı nasıl hesaplanır?");
+  ASSERT_TRUE(app_->wait_for_text("Yanıtın başı"));
+  ASSERT_TRUE(app_->click("Durdur"));
+  ASSERT_TRUE(app_->wait_for_text_gone("Durdur"));
+  EXPECT_TRUE(app_->wait_for_text("Kira artışı nasıl hesaplanır?"));
+  EXPECT_EQ(app_->button_state("Gönder"), "disabled") << "the composer is empty";
+  EXPECT_FALSE(app_->shows_text("Mesajınız kasaya kaydedildi"));
+}
+
+TEST_F(ChatView, AnUnavailableChatKeepsTheMessageAndShowsTheOfflineNote) {
+  cloud_.answer("POST", kSend, CloudAnswer::json(503, {{"message", "bakımda"}}));
+  send("Tahliye taahhüdü geçerli mi?");
+  ASSERT_TRUE(app_->wait_for_text("Mesajınız kasaya kaydedildi."));
+  EXPECT_TRUE(app_->shows_text("Tahliye taahhüdü geçerli mi?"));
+  EXPECT_TRUE(app_->shows_text("1 mesaj · cihazınızda"));
+  EXPECT_TRUE(app_->screenshot("chat-offline-note"));
+}
+
+TEST_F(ChatView, AReplyGoingOnWhileAnotherConversationIsShownStaysWithItsOwn) {
+  cloud_.stream("POST", kSend, CloudStream().text_delta("Birinci yanıt.").finish());
+  send("Birinci soru");
+  ASSERT_TRUE(app_->wait_for_text("Birinci yanıt."));
+  ASSERT_TRUE(app_->wait_for_text_gone("Durdur"));
+
+  auto gate = std::make_shared<CloudGate>();
+  cloud_.stream(
+      "POST", kSend,
+      CloudStream().text_delta("İkinci yanıtın başı").wait(gate).text_delta(", sonu.").finish());
+  ASSERT_TRUE(app_->click("Yeni yerel sohbet"));
+  ASSERT_TRUE(app_->wait_for_text("Henüz kaydedilmedi · ilk mesajla oluşur"));
+  send("İkinci soru");
+  ASSERT_TRUE(app_->wait_for_text("İkinci yanıtın başı"));
+
+  open_conversation("Birinci soru");
+  ASSERT_TRUE(app_->wait_for_text("Birinci yanıt."));
+  EXPECT_FALSE(app_->shows_text("İkinci yanıtın başı"));
+  gate->open();
+  ASSERT_TRUE(cloud_.wait_for_requests("POST", kSend, 2));
+  ASSERT_TRUE(app_->wait_for_text_gone("Gönderiliyor…"));
+  EXPECT_TRUE(app_->shows_text("Birinci yanıt."));
+  EXPECT_FALSE(app_->shows_text("İkinci yanıt"));
+  EXPECT_TRUE(app_->screenshot("chat-other-conversation"));
+
+  open_conversation("İkinci soru");
+  ASSERT_TRUE(app_->wait_for_text("İkinci yanıtın başı, sonu."));
+  EXPECT_FALSE(app_->shows_text("Birinci yanıt."));
+}
+
+}  // namespace
+}  // namespace mirvak
