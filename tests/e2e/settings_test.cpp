@@ -7,13 +7,17 @@
 #include <string>
 
 #include "support/app_world.h"
+#include "support/fake_cloud.h"
 #include "support/running_app.h"
+#include "support/signed_in_app.h"
 #include "support/temp_dir.h"
 
 namespace mirvak {
 namespace {
 
 using testing::AppWorld;
+using testing::CloudAnswer;
+using testing::FakeCloud;
 using testing::RunningApp;
 
 void expect_no_policy_breach(RunningApp& app) {
@@ -203,6 +207,54 @@ TEST(SettingsOverlay, AFailedDestructionShowsTheCoresMessageAndTheTypedWordsDest
   ASSERT_TRUE(app->wait_for_text("Kasanızı oluşturun"));
   EXPECT_FALSE(std::filesystem::exists(world.data_dir() / "vault.db"));
   EXPECT_EQ(value_of(*app, "vault_status")["exists"], false);
+  expect_no_policy_breach(*app);
+  EXPECT_EQ(app->finish(), 0);
+}
+
+TEST(SettingsOverlay, TheAccountAndItsUsageComeFromTheCloudAndSigningOutLeavesTheVault) {
+  FakeCloud cloud;
+  cloud.answer("GET", "/api/User",
+               CloudAnswer::json(200, {{"username", "ayse@buro.example"},
+                                       {"firstName", "Ayşe"},
+                                       {"lastName", "Yılmaz"},
+                                       {"activeUserSubscription",
+                                        {{"subscriptionType", 2},
+                                         {"subscriptionTime", 1},
+                                         {"expirationDate", "2027-01-15T00:00:00Z"}}},
+                                       {"petitionCount", 8},
+                                       {"documentReviewCount", 7}}));
+  cloud.answer("GET", "/api/UserSubscription/limits",
+               CloudAnswer::json(200, {{"petitionLimit", 10}, {"documentReviewLimit", 10}}));
+  AppWorld world;
+  world.set_cloud(cloud);
+  testing::create_keychain_vault(world);
+  testing::store_world_session_token(world);
+  auto app = world.start();
+  ASSERT_TRUE(app->wait_for_text("KASA AÇIK"));
+
+  ASSERT_TRUE(app->click("Ayarlar"));
+  ASSERT_TRUE(app->click("Hesap"));
+  ASSERT_TRUE(app->wait_for_text("ayse@buro.example"));
+  EXPECT_TRUE(app->shows_text("Ayşe Yılmaz"));
+  EXPECT_TRUE(app->screenshot("settings-account"));
+  ASSERT_TRUE(app->click("Web'de düzenle"));
+  const auto opened = world.wait_for_opened(1);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_TRUE(opened[0].ends_with("/dashboard/profile")) << opened[0];
+
+  ASSERT_TRUE(app->click("Kullanım"));
+  ASSERT_TRUE(app->wait_for_text("Kullanım ve Limitler"));
+  EXPECT_TRUE(app->shows_text("8 / 10"));
+  EXPECT_TRUE(app->shows_text("7 / 10"));
+  EXPECT_TRUE(app->shows_text("hakkınızın %80'ini kullandınız."));
+  EXPECT_TRUE(app->screenshot("settings-usage"));
+
+  ASSERT_TRUE(app->click("Hesap"));
+  ASSERT_TRUE(app->click("Oturumu kapat"));
+  ASSERT_TRUE(app->wait_for_text_gone("ayse@buro.example"));
+  EXPECT_EQ(app->button_state("Kullanım"), "absent");
+  EXPECT_EQ(value_of(*app, "account_status")["signedIn"], false);
+  EXPECT_EQ(value_of(*app, "vault_status")["unlocked"], true);
   expect_no_policy_breach(*app);
   EXPECT_EQ(app->finish(), 0);
 }
