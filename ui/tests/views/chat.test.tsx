@@ -270,7 +270,9 @@ describe("sending a message and its reply", () => {
       bridge.emit("chat-stream", { conversationId: "a", text: "Sayın Nehir" });
       bridge.emit("chat-stream", { conversationId: "b", text: "başka bir yanıt" });
     });
-    const reply = () => document.querySelector(".streaming-reply .assistant-text")?.textContent ?? null;
+    // The reply's lines, each drawn as a line of its own.
+    const reply = () =>
+      Array.from(document.querySelectorAll(".streaming-reply .streamed-line"), (line) => line.textContent).join("\n");
     expect(reply()).toBe("Sayın Nehir");
     await act(async () => bridge.emit("chat-stream", { conversationId: "a", text: "Sayın Nehir Tunalı,\nihtarname hazır." }));
     expect(reply()).toBe("Sayın Nehir Tunalı,\nihtarname hazır.");
