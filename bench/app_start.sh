@@ -3,21 +3,35 @@
 # and resident memory once the page has settled (the program alone, and with WebKit's helper
 # processes). Runs the real window on a private Xvfb display.
 #
-#   bash bench/app_start.sh [runs]        (builds an optimised binary in build-bench first)
+#   bash bench/app_start.sh [runs]        (builds the optimised binary in build-release first)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 if [ "${MIRVAK_BENCH_INNER:-}" != 1 ]; then
-  cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIRVAK_BUILD_TESTS=OFF \
-    -DMIRVAK_BUILD_BENCH=OFF >/dev/null
-  cmake --build build-bench --target mirvak-desktop >/dev/null
+  # The release build of scripts/test; its output is shown only when it fails.
+  build_log=$(mktemp)
+  if ! { cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIRVAK_BUILD_TESTS=OFF &&
+    cmake --build build-release --target mirvak-desktop; } >"$build_log" 2>&1; then
+    cat "$build_log" >&2
+    rm -f "$build_log"
+    echo "app_start.sh: building the application failed; nothing was measured" >&2
+    exit 1
+  fi
+  rm -f "$build_log"
   MIRVAK_BENCH_INNER=1 exec scripts/with-xvfb bash "$0" "$@"
 fi
 
 runs=${1:-5}
-app=$PWD/build-bench/mirvak-desktop
+app=$PWD/build-release/mirvak-desktop
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+
+# Ends the measurement with the reason and what the application wrote to standard error.
+fail() {
+  echo "app_start.sh: $1" >&2
+  [ -s "$work/stderr" ] && sed 's/^/  app: /' "$work/stderr" >&2
+  exit 1
+}
 
 # Resident memory (KiB) of a process and all its descendants.
 tree_rss() {
@@ -39,9 +53,10 @@ for run in $(seq 1 "$runs"); do
     exec "$app" --automation 2>"$work/stderr"; }
   app_pid=$APP_PID
   out=${APP[0]} in=${APP[1]}
-  read -r -t 60 ready <&"$out"
+  read -r -t 60 ready <&"$out" || fail "the application did not start (run $run)"
   echo "{\"id\":1,\"script\":\"$settled\"}" >&"$in"
-  read -r -t 60 answer <&"$out"
+  read -r -t 60 answer <&"$out" || fail "the page did not settle (run $run)"
+  [[ $answer == *'"value":'* ]] || fail "the page answered: $answer"
   first_ms=$(sed -E 's/.*"value":([0-9.e+]+).*/\1/' <<<"$answer")
   app_kib=$(awk '/^VmRSS:/ {print $2}' "/proc/$app_pid/status")
   all_kib=$(tree_rss "$app_pid")

@@ -45,7 +45,8 @@ void must(int rc, sqlite3* db) {
 
 sqlite3* open(const fs::path& path, Mode mode) {
   sqlite3* db = nullptr;
-  must(sqlite3_open_v2(path.c_str(), &db, 0x8046, mode == kPlain ? "unix" : nullptr), db);
+  must(sqlite3_open_v2(path.c_str(), &db, 0x8046, mode == kPlain ? "unix" : mirvak::kVaultCodecVfs),
+       db);
   if (mode == kCodec) must(sqlite3_exec(db, kKeyStatement, nullptr, nullptr, nullptr), db);
   must(sqlite3_exec(db,
                     "PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; "

@@ -10,10 +10,10 @@
 #include "app/command_table.h"
 #include "app/generated_context.h"
 #include "commands/dispatch.h"
-#include "commands/task_runtime.h"
 #include "platform/stack_thread.h"
 #include "shell/shell.h"
 #include "shell/updater/updater_plugin.h"
+#include "vault/codec/vault_codec.h"
 
 namespace mirvak {
 namespace {
@@ -78,6 +78,12 @@ bool automation_requested(int argc, char** argv) {
 int run(int argc, char** argv) {
   const ShellOptions options{automation_requested(argc, argv)};
 
+  // First, before the web view or anything else can start SQLite: the codec's allocator, which
+  // wipes what SQLite frees, can only be installed before then.
+  if (auto registered = register_vault_codec(); !registered) {
+    return fail("error while preparing the vault: " + app_error_message(registered.error()));
+  }
+
   // The configuration is built on a thread of its own with an 8 MiB stack, joined at once.
   std::optional<Result<AppConfig>> built;
   auto joined = run_on_thread_with_stack(kConfigStackBytes, [&built] {
@@ -103,10 +109,10 @@ int run(int argc, char** argv) {
   if (std::holds_alternative<HandedOver>(*started)) return 0;
   Shell& shell = *std::get<std::unique_ptr<Shell>>(*started);
 
+  // In this order, so that the dispatcher, which waits for its tasks, goes before what they use.
   const CommandTable table = build_command_table();
-  TaskRuntime runtime;
-  Dispatcher dispatcher(table, AppHandle{shell.dialogs(), shell.opener(), shell.events()}, runtime);
   std::unique_ptr<AppState> state;
+  Dispatcher dispatcher(table, AppHandle{shell.dialogs(), shell.opener(), shell.events()});
   const int status =
       shell.run([&dispatcher](CommandCall call) { return dispatcher.dispatch(std::move(call)); },
                 [&dispatcher, &state, &config, &options](Shell& running) -> Result<void> {
@@ -120,7 +126,7 @@ int run(int argc, char** argv) {
                   return ok();
                 });
   // Tasks may still wait for the network or a dialog; nothing of the application runs at exit,
-  // so the process ends here instead of unwinding what they use.
+  // so the process ends here instead of waiting for them.
   std::fflush(nullptr);
   std::_Exit(status);
 }

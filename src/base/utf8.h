@@ -20,6 +20,10 @@ std::int32_t next_code_point(std::string_view text, std::size_t& offset);
 // REQUIRES: 0 < offset <= text.size().
 std::int32_t previous_code_point(std::string_view text, std::size_t& offset);
 
+// The number of characters of `text`: Unicode scalar values, where an ill-formed sequence (as
+// next_code_point steps over it) counts as one.
+std::size_t character_count(std::string_view text);
+
 // Appends the UTF-8 form of a scalar value.
 void append_utf8(std::string& out, char32_t code_point);
 

@@ -15,6 +15,10 @@ Result<std::unique_ptr<AppState>> AppState::create(const DataFolders& folders, C
   if (!std::filesystem::is_directory(*folder, error)) {
     return app_error_from_io(error ? error : std::make_error_code(std::errc::not_a_directory));
   }
+  // The vault and its key record live here: only the owner may enter.
+  std::filesystem::permissions(*folder, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace, error);
+  if (error) return app_error_from_io(error);
   return std::make_unique<AppState>(std::move(*folder), state_clock, store);
 }
 

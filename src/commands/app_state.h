@@ -36,7 +36,8 @@ struct AppState {
   AppState(std::filesystem::path folder, Clock& state_clock, CredentialStore& store)
       : data_dir(std::move(folder)), clock(&state_clock), credentials(&store) {}
 
-  // Asks `folders` for the data folder of the application and creates it with its parents.
+  // Asks `folders` for the data folder of the application and creates it with its parents;
+  // the folder itself is made accessible to the owner only.
   // Io holding "veri klasörü bulunamadı: {}" when it cannot be named; Io with the system's text
   // when it cannot be created.
   // REQUIRES: `clock` and `credentials` outlive the state.

@@ -3,6 +3,7 @@
 #include <exception>
 #include <vector>
 
+#include "commands/extraction_job.h"
 #include "platform/secret.h"
 
 namespace mirvak {
@@ -28,6 +29,12 @@ void wipe_strings(Json& root) {
 
 std::string unknown_command_message(std::string_view name) {
   return "command " + std::string(name) + " not found";
+}
+
+Dispatcher::~Dispatcher() {
+  runtime_.wait_until_idle();
+  // Extractions are started by commands and use the state and the events.
+  wait_for_extractions_idle();
 }
 
 bool Dispatcher::dispatch(CommandCall call) {

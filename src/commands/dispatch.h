@@ -14,11 +14,16 @@ namespace mirvak {
 // The text the shell rejects a call with when its name is no command.
 std::string unknown_command_message(std::string_view name);
 
-// Finds commands by exact name, decodes their arguments and answers their calls.
+// Finds commands by exact name, decodes their arguments and answers their calls. Long commands
+// run on the dispatcher's own task runtime.
+// REQUIRES: the table, the services of `app` and the state outlive the dispatcher, whose
+// destruction waits for every task it started and every background extraction.
 class Dispatcher {
  public:
-  Dispatcher(const CommandTable& table, AppHandle app, TaskRuntime& runtime)
-      : table_(table), app_(app), runtime_(runtime) {}
+  Dispatcher(const CommandTable& table, AppHandle app) : table_(table), app_(app) {}
+  Dispatcher(const Dispatcher&) = delete;
+  Dispatcher& operator=(const Dispatcher&) = delete;
+  ~Dispatcher();
 
   // Registers the shared state; called once by the set-up step before calls are served.
   void set_state(AppState* state) { state_.store(state); }
@@ -33,8 +38,9 @@ class Dispatcher {
 
   const CommandTable& table_;
   AppHandle app_;
-  TaskRuntime& runtime_;
   std::atomic<AppState*> state_{nullptr};
+  // Last, so that it is destroyed first: its tasks use everything above.
+  TaskRuntime runtime_;
 };
 
 }  // namespace mirvak

@@ -4,7 +4,9 @@
 
 namespace mirvak {
 
-TaskRuntime::~TaskRuntime() {
+TaskRuntime::~TaskRuntime() { wait_until_idle(); }
+
+void TaskRuntime::wait_until_idle() {
   std::unique_lock lock(mutex_);
   idle_.wait(lock, [this] { return running_ == 0; });
 }

@@ -20,6 +20,9 @@ class TaskRuntime {
   // (the task answers its own call before that).
   void spawn(std::function<void()> task);
 
+  // Blocks until no task of this runtime is running.
+  void wait_until_idle();
+
  private:
   std::mutex mutex_;
   std::condition_variable idle_;

@@ -137,13 +137,6 @@ void discard_new_vault(AppState& state, std::optional<Vault> vault) {
   (void)forget_stored_key(*state.credentials, record_path(state));
 }
 
-// The number of Unicode scalar values of a password; an ill-formed sequence counts as one.
-std::size_t character_count(std::string_view text) {
-  std::size_t count = 0;
-  for (std::size_t offset = 0; offset < text.size(); ++count) next_code_point(text, offset);
-  return count;
-}
-
 // Proves that `current` unwraps the open vault's key from the password-mode record.
 Result<void> check_current_password(const std::filesystem::path& record, const Vault& vault,
                                     const std::optional<Secret>& current) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "base/utf8.h"
 #include "masking/checksums.h"
 #include "masking/compiled_dictionary.h"
 #include "masking/folded_text.h"
@@ -17,12 +18,6 @@
 
 namespace mirvak {
 namespace {
-
-std::size_t character_count(std::string_view text) {
-  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
-}
 
 // Looked up by string_view, so that a word's prefixes need no copies.
 struct TextHash {
@@ -82,10 +77,10 @@ bool is_email_local_character(char c) {
          c == '_' || c == '%' || c == '+' || c == '-';
 }
 
-// The first place at or after `from` where a street word of ADDRESS_PATTERN may begin (its
-// first three bytes), or npos.
-std::size_t next_street_word(std::string_view text, std::size_t from) {
-  for (std::size_t i = from; i + 3 <= text.size(); ++i) {
+// The first place in [from, end) where a street word of ADDRESS_PATTERN may begin (its first
+// three bytes), or npos.
+std::size_t next_street_word(std::string_view text, std::size_t from, std::size_t end) {
+  for (std::size_t i = from; i < end && i + 3 <= text.size(); ++i) {
     const char c = text[i];
     if (c != 'M' && c != 'C' && c != 'S' && c != 'B') continue;
     const std::string_view three = text.substr(i, 3);
@@ -96,10 +91,10 @@ std::size_t next_street_word(std::string_view text, std::size_t from) {
   return std::string_view::npos;
 }
 
-// The first place at or after `from` where a legal form of COMPANY_PATTERN may begin ("A.",
-// "Ltd", "Limited", "Anonim"), or npos.
-std::size_t next_legal_form(std::string_view text, std::size_t from) {
-  for (std::size_t i = from; i + 2 <= text.size(); ++i) {
+// The first place in [from, end) where a legal form of COMPANY_PATTERN may begin ("A.", "Ltd",
+// "Limited", "Anonim"), or npos.
+std::size_t next_legal_form(std::string_view text, std::size_t from, std::size_t end) {
+  for (std::size_t i = from; i < end && i + 2 <= text.size(); ++i) {
     const char c = text[i];
     if (c != 'A' && c != 'L') continue;
     const std::string_view rest = text.substr(i);
@@ -149,8 +144,8 @@ std::vector<TriedStart> try_address_starts(std::string_view text, std::size_t be
                                            std::size_t end, RegexScratch& scratch) {
   std::vector<TriedStart> tried;
   const RegexPattern& address = detector().address;
-  for (std::size_t word = next_street_word(text, begin); word < end;
-       word = next_street_word(text, word + 1)) {
+  for (std::size_t word = next_street_word(text, begin, end); word != std::string_view::npos;
+       word = next_street_word(text, word + 1, end)) {
     std::size_t space_start = word;
     while (space_start > 0) {
       std::size_t before = space_start;
@@ -181,8 +176,8 @@ std::vector<TriedStart> try_company_starts(std::string_view text, std::size_t be
   std::vector<TriedStart> tried;
   const RegexPattern& company = detector().company;
   std::size_t reached = 0;  // one past the last start tried
-  for (std::size_t form = next_legal_form(text, begin); form < end;
-       form = next_legal_form(text, form + 1)) {
+  for (std::size_t form = next_legal_form(text, begin, end); form != std::string_view::npos;
+       form = next_legal_form(text, form + 1, end)) {
     std::array<std::size_t, 5> starts{};
     std::size_t count = 0;
     std::size_t word_end = form;

@@ -56,6 +56,8 @@ bool Secret::equals(const Secret& other) const {
   return size_ == 0 || CRYPTO_memcmp(data_, other.data_, size_) == 0;
 }
 
+void wipe_bytes(std::span<char> bytes) { OPENSSL_cleanse(bytes.data(), bytes.size()); }
+
 void wipe(std::string& text) {
   // capacity() excludes the terminator slot, which the library keeps as zero anyway.
   OPENSSL_cleanse(text.data(), text.capacity());

@@ -29,9 +29,7 @@ class Secret {
 
   std::span<std::uint8_t> expose() { return {data_, size_}; }
   std::span<const std::uint8_t> expose() const { return {data_, size_}; }
-  std::string_view expose_text() const {
-    return {reinterpret_cast<const char*>(data_), size_};
-  }
+  std::string_view expose_text() const { return {reinterpret_cast<const char*>(data_), size_}; }
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
 
@@ -47,5 +45,8 @@ class Secret {
 
 // Overwrites a string's whole buffer (short-string storage included) and empties it.
 void wipe(std::string& text);
+
+// Overwrites the bytes of a buffer that holds a secret before it is freed.
+void wipe_bytes(std::span<char> bytes);
 
 }  // namespace mirvak

@@ -11,12 +11,12 @@ void Connection::Closer::operator()(sqlite3* db) const {
   sqlite3_close_v2(db);
 }
 
-Result<Connection> Connection::open(const std::string& utf8_path) {
+Result<Connection> Connection::open(const std::string& utf8_path, const char* vfs_name) {
   constexpr int kFlags =
       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
   static_assert(kFlags == 0x8046);
   sqlite3* db = nullptr;
-  const int code = sqlite3_open_v2(utf8_path.c_str(), &db, kFlags, nullptr);
+  const int code = sqlite3_open_v2(utf8_path.c_str(), &db, kFlags, vfs_name);
   // SQLite hands out a handle even when the open fails; it carries the message.
   Connection connection(db);
   if (code != SQLITE_OK) return map_db_error(db);

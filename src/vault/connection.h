@@ -18,8 +18,8 @@ namespace mirvak {
 class Connection {
  public:
   // Opens the file at `utf8_path` for reading and writing, creating it when missing, with URI
-  // file names allowed, without SQLite's connection mutex and with the default VFS.
-  static Result<Connection> open(const std::string& utf8_path);
+  // file names allowed, without SQLite's connection mutex, through the VFS named `vfs_name`.
+  static Result<Connection> open(const std::string& utf8_path, const char* vfs_name);
 
   // Prepares the first statement of `sql`.
   Result<Statement> prepare(std::string_view sql);

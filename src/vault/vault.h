@@ -18,9 +18,11 @@ inline constexpr std::size_t kVaultKeyBytes = 32;
 class Vault {
  public:
   // Opens the vault at `path` with `key` and brings its schema to the current version.
-  // VaultMissing when the path's metadata cannot be read (nothing is created then), WrongKey
-  // when the key does not open the file (the file is not changed), Database otherwise; a
-  // failing migration leaves the schema and its version as they were.
+  // VaultMissing when the path's metadata cannot be read (nothing is created then); Database
+  // "kasa dosyası eksik ya da bozuk (N bayt); dosyaya dokunulmadı" when the file is shorter
+  // than one page (it is left as it is); WrongKey when the key does not open the file (the file
+  // is not changed), Database otherwise; a failing migration leaves the schema and its version
+  // as they were.
   static Result<Vault> open_existing(const std::filesystem::path& path, const Secret& key);
 
   // Creates a new vault at `path` with `key`, its folder with all missing parents, and gives it
@@ -30,8 +32,10 @@ class Vault {
   // caller's task.
   static Result<Vault> create(const std::filesystem::path& path, const Secret& key);
 
-  // The opening step shared by the two above: opens (creating when missing) the file, sets the
-  // key, checks it, and turns on foreign keys, write-ahead logging and secure delete. Neither
+  // The opening step shared by the two above: opens (creating when missing) the file through
+  // the codec, sets the key, checks it, and turns on foreign keys, write-ahead logging and
+  // secure delete. The file and its -wal and -shm files are made readable and writable by the
+  // owner only (Io when that fails). Neither
   // checks existence nor migrates. WrongKey when the key does not open the file, Database
   // otherwise (a path that is not UTF-8 text or holds a NUL, a key not kVaultKeyBytes long).
   static Result<Vault> open(const std::filesystem::path& path, const Secret& key);

@@ -9,6 +9,7 @@
 #include "account/session_token.h"
 #include "commands/dispatch.h"
 #include "commands/extraction_job.h"
+#include "support/dispatch_call.h"
 #include "support/fake_cloud.h"
 #include "support/fake_shell.h"
 #include "support/faulty_credential_store.h"
@@ -108,7 +109,7 @@ class CommandWalk : public ::testing::Test {
       : table_(build_command_table()),
         state_(temp_.path() / "data", system_clock(), platform_credential_store()),
         credentials_(platform_credential_store()),
-        dispatcher_(table_, shell_.handle(), runtime_) {
+        dispatcher_(table_, shell_.handle()) {
     std::filesystem::create_directories(state_.data_dir);
     state_.credentials = &credentials_;
     dispatcher_.set_state(&state_);
@@ -116,12 +117,7 @@ class CommandWalk : public ::testing::Test {
   ~CommandWalk() override { wait_for_extractions_idle(); }
 
   RecordingResponder::Answer call(const std::string& name, const Json& arguments) {
-    auto responder = std::make_shared<RecordingResponder>();
-    EXPECT_TRUE(dispatcher_.dispatch({name, arguments, responder})) << name;
-    auto answer = responder->wait();
-    EXPECT_TRUE(answer.has_value()) << name << " was never answered";
-    EXPECT_EQ(responder->count(), 1) << name;
-    return answer.value_or(RecordingResponder::Answer{});
+    return testing::dispatch_and_wait(dispatcher_, name, arguments);
   }
 
   Json resolved(const std::string& name, const Json& arguments = Json::object()) {
@@ -143,7 +139,6 @@ class CommandWalk : public ::testing::Test {
   CommandTable table_;
   AppState state_;
   testing::FaultyCredentialStore credentials_;
-  TaskRuntime runtime_;
   Dispatcher dispatcher_;
 };
 
@@ -197,7 +192,8 @@ TEST_F(CommandWalk, EveryVaultSideCommandServesARealVaultEndToEnd) {
   const Json created = resolved("vault_create", {{"password", "parola-1234"}});
   std::string phrase;
   for (const auto& word : created.at("recoveryPhrase")) {
-    phrase += (phrase.empty() ? "" : " ") + word.get<std::string>();
+    if (!phrase.empty()) phrase += ' ';
+    phrase += word.get<std::string>();
   }
   EXPECT_EQ(created.at("recoveryPhrase").size(), 12u);
   EXPECT_EQ(resolved("vault_status").at("unlocked"), true);

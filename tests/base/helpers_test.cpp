@@ -2,6 +2,7 @@
 
 #include "base/hex.h"
 #include "base/time_text.h"
+#include "base/utf8.h"
 #include "base/white_space.h"
 #include "platform/secret.h"
 
@@ -32,6 +33,28 @@ TEST(HexDecode, AcceptsPairsOfHexDigitsAndRejectsTheRest) {
   }
   const std::vector<std::uint8_t> all = {0x00, 0x01, 0x7f, 0x80, 0xab, 0xff};
   EXPECT_EQ(hex_encode(all), "00017f80abff");
+}
+
+TEST(CharacterCount, CountsScalarValuesAndEachIllFormedPartAsOne) {
+  struct Case {
+    const char* label;
+    std::string_view text;
+    std::size_t count;
+  };
+  const Case cases[] = {
+      {"empty", "", 0},
+      {"ASCII", "abc", 3},
+      {"Turkish letters", "çağrı İşçi", 10},
+      {"outside the BMP", "\xF0\x9F\x98\x80!", 2},
+      {"a lone continuation byte", "a\x80" "b", 3},
+      {"a cut three-byte sequence", "a\xE2\x82", 2},
+      {"an invalid lead then a continuation", "\xC0\xAF", 2},
+      {"a surrogate", "\xED\xA0\x80", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(character_count(c.text), c.count);
+  }
 }
 
 TEST(TimeText, WritesUtcWithOffsetAndFewestFractionDigits) {

@@ -31,11 +31,21 @@ TEST(AppStateCreate, CreatesTheFolderWithParentsAndStartsLocked) {
   EXPECT_TRUE(std::filesystem::is_directory((*state)->data_dir));
   EXPECT_EQ(with_open_vault_is_open(**state).error(), AppError::vault_locked());
 
+  using std::filesystem::perms;
+  const auto mode = [](const std::filesystem::path& path) {
+    return std::filesystem::status(path).permissions() & perms::mask;
+  };
+  EXPECT_EQ(mode((*state)->data_dir), perms::owner_all) << "only the owner may enter";
+
   std::ofstream((*state)->data_dir / "keep.txt") << "x";
+  std::filesystem::permissions((*state)->data_dir, perms::owner_all | perms::group_read |
+                                                       perms::group_exec | perms::others_read |
+                                                       perms::others_exec);
   auto again = AppState::create(FixedFolders(temp.path() / "a" / "b"), system_clock(),
                                 platform_credential_store());
   ASSERT_TRUE(again.has_value()) << "an existing folder is used unchanged";
   EXPECT_TRUE(std::filesystem::exists((*again)->data_dir / "keep.txt"));
+  EXPECT_EQ(mode((*again)->data_dir), perms::owner_all) << "a wider folder is narrowed";
 }
 
 TEST(AppStateCreate, FailsWithIoWhenTheFolderCannotBeNamedOrMade) {

@@ -19,12 +19,14 @@
 #include "app/command_table.h"
 #include "commands/dispatch.h"
 #include "platform/credential_store.h"
+#include "support/dispatch_call.h"
 #include "support/fake_shell.h"
 #include "support/faulty_credential_store.h"
 #include "support/recording_responder.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
 #include "support/vault_test_support.h"
+#include "vault/codec/vault_codec.h"
 #include "vault/key/key_record.h"
 #include "vault/key/keychain_key.h"
 #include "vault/key/recovery_key.h"
@@ -234,8 +236,8 @@ class BackupCommandsTest : public ::testing::Test {
       : handle_{dialogs_, shell_.opener, shell_.events},
         source_(temp_.path() / "kaynak", system_clock(), platform_credential_store()),
         fresh_(temp_.path() / "yeni", system_clock(), platform_credential_store()),
-        source_dispatcher_(table_, handle_, runtime_),
-        fresh_dispatcher_(table_, handle_, runtime_) {
+        source_dispatcher_(table_, handle_),
+        fresh_dispatcher_(table_, handle_) {
     register_backup_commands(table_);
     for (AppState* state : {&source_, &fresh_}) {
       fs::create_directories(state->data_dir);
@@ -278,12 +280,7 @@ class BackupCommandsTest : public ::testing::Test {
   }
 
   RecordingResponder::Answer call(Dispatcher& dispatcher, const std::string& name) {
-    auto responder = std::make_shared<RecordingResponder>();
-    EXPECT_TRUE(dispatcher.dispatch({name, Json::object(), responder})) << name;
-    auto answer = responder->wait();
-    EXPECT_TRUE(answer.has_value()) << name << " was never answered";
-    EXPECT_EQ(responder->count(), 1);
-    return answer.value_or(RecordingResponder::Answer{false, "\"unanswered\"", {}});
+    return testing::dispatch_and_wait(dispatcher, name, Json::object());
   }
 
   // The answer of a backup to `target` ("ok: <json>" or "rejected: <json>").
@@ -309,7 +306,6 @@ class BackupCommandsTest : public ::testing::Test {
   CommandTable table_;
   AppState source_;
   AppState fresh_;
-  TaskRuntime runtime_;
   Dispatcher source_dispatcher_;
   Dispatcher fresh_dispatcher_;
   Secret phrase_;
@@ -463,6 +459,8 @@ TEST_F(BackupCommandsTest, FailedCopyKeepsYesterdaysBackupAndLeavesNoPartialFile
 }
 
 TEST_F(BackupCommandsTest, RestoreChecksTheChosenFile) {
+  // As at the application's start, before anything else uses SQLite.
+  ASSERT_TRUE(register_vault_codec().has_value());
   // An unencrypted SQLite database, written by SQLite itself.
   const fs::path plain = user_dir() / "plain.mirvakkasa";
   {
@@ -507,16 +505,23 @@ TEST_F(BackupCommandsTest, RestoreChecksTheChosenFile) {
     EXPECT_TRUE(fs::is_empty(fresh_.data_dir)) << "nothing copied";
   }
 
-  // A file of 1024 bytes or more that is no backup is copied in; the key then fails on it.
-  const std::string not_a_vault = noise(1024);
-  write_file(user_dir() / "other.mirvakkasa", not_a_vault);
-  EXPECT_EQ(restore_from({user_dir() / "other.mirvakkasa"}), "ok: true");
-  EXPECT_EQ(file_bytes(fresh_vault_path()), not_a_vault);
+  // A file of 1024 bytes or more that is no backup is copied in. Shorter than a page, opening
+  // refuses it and leaves it as it is; a whole page of it fails on the key.
   auto key = phrase_key();
   ASSERT_TRUE(key.has_value());
-  auto opened = Vault::open_existing(fresh_vault_path(), *key);
-  ASSERT_FALSE(opened.has_value());
-  EXPECT_EQ(opened.error().kind(), AppError::Kind::WrongKey);
+  for (const std::size_t size : {1024, 4096}) {
+    SCOPED_TRACE(size);
+    fs::remove(fresh_vault_path());
+    const std::string not_a_vault = noise(size);
+    write_file(user_dir() / "other.mirvakkasa", not_a_vault);
+    EXPECT_EQ(restore_from({user_dir() / "other.mirvakkasa"}), "ok: true");
+    EXPECT_TRUE(file_bytes(fresh_vault_path()) == not_a_vault);
+    auto opened = Vault::open_existing(fresh_vault_path(), *key);
+    ASSERT_FALSE(opened.has_value());
+    EXPECT_EQ(opened.error().kind(),
+              size < 4096 ? AppError::Kind::Database : AppError::Kind::WrongKey);
+    EXPECT_TRUE(file_bytes(fresh_vault_path()) == not_a_vault) << "left as it was";
+  }
 }
 
 TEST_F(BackupCommandsTest, RestoreRemovesStaleSideFilesBeforeTheCopy) {

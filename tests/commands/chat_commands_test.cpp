@@ -39,7 +39,7 @@ class ChatCommands : public ::testing::Test {
   ChatCommands()
       : urls_(cloud_),
         state_(temp_.path(), clock_, tokens_.store),
-        dispatcher_(table_, shell_.handle(), runtime_) {
+        dispatcher_(table_, shell_.handle()) {
     register_chat_commands(table_);
     register_conversation_commands(table_);
     register_masking_commands(table_);
@@ -132,7 +132,6 @@ class ChatCommands : public ::testing::Test {
   testing::FakeShell shell_;
   CommandTable table_;
   AppState state_;
-  TaskRuntime runtime_;
   Dispatcher dispatcher_;
 };
 

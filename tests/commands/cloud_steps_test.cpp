@@ -14,6 +14,7 @@
 #include "commands/dispatch.h"
 #include "commands/with_open_vault.h"
 #include "masking/masking_settings.h"
+#include "support/dispatch_call.h"
 #include "support/fake_cloud.h"
 #include "support/fake_shell.h"
 #include "support/recording_responder.h"
@@ -64,7 +65,7 @@ class CloudSteps : public ::testing::Test {
  protected:
   CloudSteps()
       : state_(temp_.path(), system_clock(), platform_credential_store()),
-        dispatcher_(table_, shell_.handle(), runtime_) {
+        dispatcher_(table_, shell_.handle()) {
     register_cloud_commands(table_);
     state_.clock = &clock_;
     dispatcher_.set_state(&state_);
@@ -174,11 +175,7 @@ class CloudSteps : public ::testing::Test {
   }
 
   RecordingResponder::Answer call(const std::string& name, Json arguments) {
-    auto responder = std::make_shared<RecordingResponder>();
-    EXPECT_TRUE(dispatcher_.dispatch({name, std::move(arguments), responder})) << name;
-    auto answer = responder->wait();
-    EXPECT_TRUE(answer.has_value()) << name << " was never answered";
-    return answer.value_or(RecordingResponder::Answer{false, "\"unanswered\"", {}});
+    return testing::dispatch_and_wait(dispatcher_, name, std::move(arguments));
   }
 
   testing::TempDir temp_;
@@ -186,7 +183,6 @@ class CloudSteps : public ::testing::Test {
   testing::TestClock clock_;
   AppState state_;
   CommandTable table_;
-  TaskRuntime runtime_;
   Dispatcher dispatcher_;
 };
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands/dispatch.h"
+#include "support/dispatch_call.h"
 #include "support/fake_shell.h"
 #include "support/recording_responder.h"
 #include "support/temp_dir.h"
@@ -30,18 +31,14 @@ class ConversationCommands : public ::testing::Test {
  protected:
   ConversationCommands()
       : state_(temp_.path(), system_clock(), platform_credential_store()),
-        dispatcher_(table_, shell_.handle(), runtime_) {
+        dispatcher_(table_, shell_.handle()) {
     register_conversation_commands(table_);
     state_.clock = &clock_;
     dispatcher_.set_state(&state_);
   }
 
   RecordingResponder::Answer call(const std::string& name, const std::string& arguments) {
-    auto responder = std::make_shared<RecordingResponder>();
-    EXPECT_TRUE(dispatcher_.dispatch({name, Json::parse(arguments), responder})) << name;
-    auto answer = responder->wait();
-    EXPECT_TRUE(answer.has_value()) << name << " was never answered";
-    return answer.value_or(RecordingResponder::Answer{});
+    return testing::dispatch_and_wait(dispatcher_, name, Json::parse(arguments));
   }
 
   // The answer of a call that must succeed, as JSON.
@@ -61,7 +58,6 @@ class ConversationCommands : public ::testing::Test {
   testing::TestClock clock_;
   AppState state_;
   CommandTable table_;
-  TaskRuntime runtime_;
   Dispatcher dispatcher_;
 };
 

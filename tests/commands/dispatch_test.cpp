@@ -7,6 +7,7 @@
 
 #include "commands/arguments.h"
 #include "commands/with_open_vault.h"
+#include "support/dispatch_call.h"
 #include "support/fake_shell.h"
 #include "support/recording_responder.h"
 #include "support/temp_dir.h"
@@ -20,25 +21,19 @@ class DispatchTest : public ::testing::Test {
  protected:
   DispatchTest()
       : state_(temp_.path(), system_clock(), platform_credential_store()),
-        dispatcher_(table_, shell_.handle(), runtime_) {
+        dispatcher_(table_, shell_.handle()) {
     dispatcher_.set_state(&state_);
   }
 
   // Calls `name` with `arguments` and waits for its answer.
   RecordingResponder::Answer call(const std::string& name, Json arguments) {
-    auto responder = std::make_shared<RecordingResponder>();
-    EXPECT_TRUE(dispatcher_.dispatch({name, std::move(arguments), responder})) << name;
-    auto answer = responder->wait();
-    EXPECT_TRUE(answer.has_value()) << name << " was never answered";
-    EXPECT_EQ(responder->count(), 1);
-    return answer.value_or(RecordingResponder::Answer{});
+    return testing::dispatch_and_wait(dispatcher_, name, std::move(arguments));
   }
 
   testing::TempDir temp_;
   testing::FakeShell shell_;
   AppState state_;
   CommandTable table_;
-  TaskRuntime runtime_;
   Dispatcher dispatcher_;
 };
 
@@ -238,7 +233,7 @@ TEST_F(DispatchTest, FailureInsideTheVaultLockPoisonsItAndTheProcessGoesOn) {
 }
 
 TEST_F(DispatchTest, StateNotYetRegisteredIsRefused) {
-  Dispatcher early(table_, shell_.handle(), runtime_);
+  Dispatcher early(table_, shell_.handle());
   table_.add("quick", Runs::EventLoop, [](CommandContext&) -> Result<bool> { return true; });
   auto responder = std::make_shared<RecordingResponder>();
   ASSERT_TRUE(early.dispatch({"quick", Json::object(), responder}));

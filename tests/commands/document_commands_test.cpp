@@ -18,6 +18,7 @@
 #include "commands/with_open_vault.h"
 #include "documents/document_writers.h"
 #include "documents/extract_text.h"
+#include "support/dispatch_call.h"
 #include "support/fake_shell.h"
 #include "support/recording_responder.h"
 #include "support/temp_dir.h"
@@ -129,7 +130,7 @@ class DocumentCommandsTest : public ::testing::Test {
   DocumentCommandsTest()
       : dialogs_(shell_.dialogs),
         state_(temp_.path() / "data", system_clock(), platform_credential_store()),
-        dispatcher_(table_, AppHandle{dialogs_, shell_.opener, shell_.events}, runtime_) {
+        dispatcher_(table_, AppHandle{dialogs_, shell_.opener, shell_.events}) {
     register_document_commands(table_);
     state_.clock = &clock_;
     dispatcher_.set_state(&state_);
@@ -165,12 +166,7 @@ class DocumentCommandsTest : public ::testing::Test {
   }
 
   RecordingResponder::Answer call(const std::string& name, Json arguments) {
-    auto responder = std::make_shared<RecordingResponder>();
-    EXPECT_TRUE(dispatcher_.dispatch({name, std::move(arguments), responder})) << name;
-    auto answer = responder->wait();
-    EXPECT_TRUE(answer.has_value()) << name << " was never answered";
-    EXPECT_EQ(responder->count(), 1);
-    return answer.value_or(RecordingResponder::Answer{});
+    return testing::dispatch_and_wait(dispatcher_, name, std::move(arguments));
   }
 
   // The answer of a call that must succeed, as JSON.
@@ -196,7 +192,6 @@ class DocumentCommandsTest : public ::testing::Test {
   RecordingSaveDialogs dialogs_;
   AppState state_;
   CommandTable table_;
-  TaskRuntime runtime_;
   Dispatcher dispatcher_;
 };
 

@@ -16,6 +16,7 @@
 #include "commands/extraction_job.h"
 #include "commands/with_open_vault.h"
 #include "documents/document_writers.h"
+#include "support/dispatch_call.h"
 #include "support/fake_shell.h"
 #include "support/recording_responder.h"
 #include "support/temp_dir.h"
@@ -76,7 +77,7 @@ class FileCommandsTest : public ::testing::Test {
       : dialogs_(shell_.dialogs),
         handle_{dialogs_, shell_.opener, shell_.events},
         state_(temp_.path(), system_clock(), platform_credential_store()),
-        dispatcher_(table_, handle_, runtime_) {
+        dispatcher_(table_, handle_) {
     register_file_commands(table_);
     state_.clock = &clock_;
     dispatcher_.set_state(&state_);
@@ -121,12 +122,7 @@ class FileCommandsTest : public ::testing::Test {
   }
 
   RecordingResponder::Answer call(const std::string& name, Json arguments) {
-    auto responder = std::make_shared<RecordingResponder>();
-    EXPECT_TRUE(dispatcher_.dispatch({name, std::move(arguments), responder})) << name;
-    auto answer = responder->wait();
-    EXPECT_TRUE(answer.has_value()) << name << " was never answered";
-    EXPECT_EQ(responder->count(), 1);
-    return answer.value_or(RecordingResponder::Answer{false, "\"unanswered\"", {}});
+    return testing::dispatch_and_wait(dispatcher_, name, std::move(arguments));
   }
 
   // The answer of a call that must succeed, as JSON.
@@ -173,7 +169,6 @@ class FileCommandsTest : public ::testing::Test {
   testing::TestClock clock_;
   AppState state_;
   CommandTable table_;
-  TaskRuntime runtime_;
   Dispatcher dispatcher_;
 };
 

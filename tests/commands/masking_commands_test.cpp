@@ -12,6 +12,7 @@
 #include "commands/conversation_commands.h"
 #include "commands/dispatch.h"
 #include "masking/placeholders.h"
+#include "support/dispatch_call.h"
 #include "support/fake_shell.h"
 #include "support/recording_responder.h"
 #include "support/temp_dir.h"
@@ -68,7 +69,7 @@ class MaskingCommands : public ::testing::Test {
  protected:
   MaskingCommands()
       : state_(temp_.path(), system_clock(), platform_credential_store()),
-        dispatcher_(table_, shell_.handle(), runtime_) {
+        dispatcher_(table_, shell_.handle()) {
     register_conversation_commands(table_);
     register_masking_commands(table_);
     state_.clock = &clock_;
@@ -76,11 +77,7 @@ class MaskingCommands : public ::testing::Test {
   }
 
   RecordingResponder::Answer call(const std::string& name, const Json& arguments) {
-    auto responder = std::make_shared<RecordingResponder>();
-    EXPECT_TRUE(dispatcher_.dispatch({name, arguments, responder})) << name;
-    auto answer = responder->wait();
-    EXPECT_TRUE(answer.has_value()) << name << " was never answered";
-    return answer.value_or(RecordingResponder::Answer{});
+    return testing::dispatch_and_wait(dispatcher_, name, arguments);
   }
 
   // The answer of a call that must succeed, as JSON.
@@ -153,7 +150,6 @@ class MaskingCommands : public ::testing::Test {
   testing::TestClock clock_;
   AppState state_;
   CommandTable table_;
-  TaskRuntime runtime_;
   Dispatcher dispatcher_;
 };
 

@@ -7,6 +7,7 @@
 
 #include "account/session_token.h"
 #include "commands/dispatch.h"
+#include "support/dispatch_call.h"
 #include "support/fake_cloud.h"
 #include "support/fake_shell.h"
 #include "support/recording_responder.h"
@@ -30,18 +31,14 @@ class RemoteCommands : public ::testing::Test {
   RemoteCommands()
       : urls_(cloud_),
         state_(temp_.path(), clock_, tokens_.store),
-        dispatcher_(table_, shell_.handle(), runtime_) {
+        dispatcher_(table_, shell_.handle()) {
     register_remote_commands(table_);
     dispatcher_.set_state(&state_);
     tokens_.put("t-1");
   }
 
   RecordingResponder::Answer call(const std::string& name, const Json& arguments) {
-    auto responder = std::make_shared<RecordingResponder>();
-    EXPECT_TRUE(dispatcher_.dispatch({name, arguments, responder})) << name;
-    auto answer = responder->wait();
-    EXPECT_TRUE(answer.has_value()) << name << " was never answered";
-    return answer.value_or(RecordingResponder::Answer{false, "\"unanswered\"", {}});
+    return testing::dispatch_and_wait(dispatcher_, name, arguments);
   }
 
   // The answer of a call that must succeed, as JSON text.
@@ -66,7 +63,6 @@ class RemoteCommands : public ::testing::Test {
   testing::FakeShell shell_;
   AppState state_;
   CommandTable table_;
-  TaskRuntime runtime_;
   Dispatcher dispatcher_;
 };
 

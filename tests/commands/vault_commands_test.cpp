@@ -19,11 +19,13 @@
 #include "commands/extraction_job.h"
 #include "commands/page_json.h"
 #include "commands/with_open_vault.h"
+#include "support/dispatch_call.h"
 #include "support/fake_shell.h"
 #include "support/faulty_credential_store.h"
 #include "support/recording_responder.h"
 #include "support/secret_compare.h"
 #include "support/temp_dir.h"
+#include "support/vault_test_support.h"
 #include "vault/key/bip39_english.h"
 #include "vault/key/forget_stored_key.h"
 #include "vault/key/keychain_key.h"
@@ -121,8 +123,7 @@ struct App {
   testing::FakeShell shell;
   AppState state{temp.path() / "ai.mirvak.desktop", system_clock(), platform_credential_store()};
   CommandTable table;
-  TaskRuntime runtime;
-  Dispatcher dispatcher{table, shell.handle(), runtime};
+  Dispatcher dispatcher{table, shell.handle()};
 
   App() {
     register_vault_commands(table);
@@ -135,11 +136,7 @@ struct App {
 
   // Calls `name` through the dispatcher (on this thread, as the event loop does).
   testing::RecordingResponder::Answer call(const std::string& name, Json arguments = {}) {
-    auto responder = std::make_shared<testing::RecordingResponder>();
-    EXPECT_TRUE(dispatcher.dispatch({name, std::move(arguments), responder})) << name;
-    auto answer = responder->wait();
-    EXPECT_EQ(responder->count(), 1) << name;
-    return answer.value_or(testing::RecordingResponder::Answer{false, "\"never answered\"", {}});
+    return testing::dispatch_and_wait(dispatcher, name, std::move(arguments));
   }
 
   // The answer of a call that must succeed.
@@ -217,7 +214,8 @@ TEST(VaultCommands, CreateWithoutPasswordKeepsTheKeyInTheCredentialStore) {
     std::string phrase;
     for (const auto& word : words) {
       EXPECT_TRUE(bip39_word_index(word.get<std::string>()).has_value()) << word;
-      phrase += (phrase.empty() ? "" : " ") + word.get<std::string>();
+      if (!phrase.empty()) phrase += ' ';
+      phrase += word.get<std::string>();
     }
 
     EXPECT_EQ(app.status(), status_json(true, true, "keychain", app.database()));
@@ -393,6 +391,27 @@ TEST(VaultCommands, UnlockFailuresLeaveTheVaultLocked) {
   std::filesystem::rename(app.database(), app.state.data_dir / "elsewhere.db");
   EXPECT_EQ(app.refusal("vault_unlock_with_recovery_phrase", {{"phrase", phrase}}), kVaultMissing);
   EXPECT_FALSE(is_present(app.database())) << "an unlock never creates the file";
+}
+
+TEST(VaultCommands, AVaultFileShorterThanAPageIsRefusedAtUnlockAndLeftAsItWas) {
+  for (const std::string& bytes : {std::string(), std::string("x")}) {
+    SCOPED_TRACE(bytes.size());
+    App app;
+    const std::string phrase = app.create(nullptr);
+    EXPECT_EQ(app.answer("vault_lock"), Json());
+    for (const char* suffix : {"-wal", "-shm"}) {
+      std::filesystem::remove(app.database().string() + suffix);
+    }
+    vault_test::write_file(app.database(), bytes);
+
+    const std::string refused = "Veritabanı hatası: kasa dosyası eksik ya da bozuk (" +
+                                std::to_string(bytes.size()) + " bayt); dosyaya dokunulmadı";
+    EXPECT_EQ(app.refusal("vault_unlock"), refused);
+    EXPECT_EQ(app.refusal("vault_unlock_with_recovery_phrase", {{"phrase", phrase}}), refused);
+    EXPECT_EQ(app.status().at("unlocked"), false);
+    EXPECT_TRUE(vault_test::file_bytes(app.database()) == bytes) << "left as it was";
+    EXPECT_FALSE(std::filesystem::exists(app.database().string() + "-wal"));
+  }
 }
 
 TEST(VaultCommands, PhraseUnlockOpensAndPutsTheKeyBackWhereKeychainModeNeedsIt) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/concat.h"
 #include "masking/entity_kind.h"
 #include "masking/masking_context.h"
 #include "masking/masking_settings.h"
@@ -32,7 +33,7 @@ TEST(EntityKind, NamesAndLabelsInTheirFixedOrder) {
     EXPECT_EQ(placeholder_label(rows[i].kind), rows[i].placeholder);
     EXPECT_EQ(kind_label(rows[i].kind), rows[i].display);
     EXPECT_EQ(entity_kind_from_name(rows[i].name), rows[i].kind);
-    EXPECT_EQ(Json(rows[i].kind).dump(), "\"" + std::string(rows[i].name) + "\"");
+    EXPECT_EQ(Json(rows[i].kind).dump(), concat({"\"", rows[i].name, "\""}));
   }
 }
 

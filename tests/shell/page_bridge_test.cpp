@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "support/driven_process.h"
@@ -19,7 +20,8 @@ class PageBridgeTest : public ::testing::Test {
     host_ = std::make_unique<DrivenProcess>(DrivenProcess::Options{
         std::filesystem::path(MIRVAK_BINARY_DIR) / "tests" / "shell_test_host",
         {},
-        {{"XDG_RUNTIME_DIR", (temp_.path() / "run").string()}},
+        {{"XDG_RUNTIME_DIR", (temp_.path() / "run").string()},
+         {"XDG_DATA_HOME", (temp_.path() / "data").string()}},
         temp_.path() / "stderr.txt"});
     ASSERT_TRUE(host_->wait_ready()) << host_->stderr_text();
   }
@@ -195,6 +197,11 @@ TEST_F(PageBridgeTest, NativeDialogsAnswerTheTaskThatShowedThem) {
     EXPECT_EQ(shown["value"], c.title);
     EXPECT_EQ(page_value("return await window.pendingDialog;"), c.result);
   }
+  // The chosen paths stay out of the desktop's list of recently used files.
+  const auto recent = temp_.path() / "data" / "recently-used.xbel";
+  std::ifstream in(recent);
+  const std::string listed{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(listed.find("Belgeler"), std::string::npos) << listed;
 }
 
 }  // namespace

@@ -34,10 +34,10 @@ inline std::string key_statement(std::string_view hex, std::string_view schema =
 inline void ensure_codec() { ASSERT_TRUE(register_vault_codec().has_value()); }
 
 // One connection, opened as the vault opens its file (read-write, create, URI, no mutex) through
-// the default VFS unless another is named.
+// the codec unless another VFS is named.
 class Connection {
  public:
-  explicit Connection(const std::filesystem::path& path, const char* vfs = nullptr) {
+  explicit Connection(const std::filesystem::path& path, const char* vfs = kVaultCodecVfs) {
     open_rc_ = sqlite3_open_v2(path.c_str(), &db_, 0x8046, vfs);
   }
   Connection(const Connection&) = delete;

@@ -269,14 +269,14 @@ TEST_F(VaultFile, KeepsTemporaryStorageInMemory) {
     bool files_expected;
   };
   const Case cases[] = {
-      {"through the codec", nullptr, false},
+      {"through the codec", kVaultCodecVfs, false},
       {"control: SQLite's own VFS", "unix", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     TempDir dir;
     Connection db(dir.path() / "vault.db", c.vfs);
-    if (c.vfs == nullptr) {
+    if (c.vfs == kVaultCodecVfs) {
       ASSERT_EQ(db.value(key_statement(kKeyHex)), "ok");
     }
     ASSERT_EQ(db.exec("PRAGMA temp_store = FILE; PRAGMA cache_size = 10;"
@@ -419,11 +419,26 @@ TEST(VaultCodecRegistration, HappensOnceWhateverTheNumberOfCallersAndThreads) {
   EXPECT_EQ(succeeded, std::vector<int>(8, 1));
   ASSERT_TRUE(register_vault_codec().has_value());
 
-  sqlite3_vfs* codec = sqlite3_vfs_find(nullptr);
+  sqlite3_vfs* codec = sqlite3_vfs_find("mirvak-vault-codec");
   ASSERT_NE(codec, nullptr);
-  EXPECT_STREQ(codec->zName, "mirvak-vault-codec");
+  // Only connections that name it go through it: SQLite's default stays its own.
+  EXPECT_EQ(sqlite3_vfs_find(nullptr), sqlite3_vfs_find("unix"));
   // It wraps SQLite's own VFS, not itself.
   EXPECT_EQ(static_cast<sqlite3_vfs*>(codec->pAppData), sqlite3_vfs_find("unix"));
+}
+
+TEST(VaultCodecRegistration, FailsWhenSqliteRanBeforeItsMemoryCouldBeMadeToBeWiped) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ASSERT_EQ(sqlite3_initialize(), SQLITE_OK);
+        auto first = register_vault_codec();
+        auto again = register_vault_codec();
+        const bool refused = !first && first.error().kind() == AppError::Kind::Database && !again &&
+                             again.error() == first.error();
+        std::_Exit(refused ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(VaultFile, DatabasesWithoutAKeyStayPlainSqlite) {

@@ -1,13 +1,15 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
 
 #include "support/temp_dir.h"
+#include "support/vault_test_support.h"
+#include "vault/codec/vault_codec.h"
 #include "vault/schema.h"
 #include "vault/vault.h"
-#include "support/vault_test_support.h"
 
 namespace mirvak {
 namespace {
@@ -113,7 +115,70 @@ TEST_F(VaultOpenTest, AnotherKeyAnswersWrongKeyAndLeavesTheFileAsItWas) {
             std::vector<std::string>{"Kira davası"});
 }
 
+TEST_F(VaultOpenTest, AFileShorterThanAPageIsRefusedAndLeftAsItWas) {
+  // The codec would take such a file for a new database and write an empty vault over it.
+  struct Case {
+    const char* label;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"empty", ""},
+      {"one byte", "x"},
+      {"one byte short of a page", std::string(4095, '\x5a')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    vault_test::write_file(vault_path(), c.bytes);
+    auto vault = Vault::open_existing(vault_path(), vault_key(1));
+    ASSERT_FALSE(vault.has_value());
+    EXPECT_EQ(app_error_message(vault.error()),
+              "Veritabanı hatası: kasa dosyası eksik ya da bozuk (" +
+                  std::to_string(c.bytes.size()) + " bayt); dosyaya dokunulmadı");
+    EXPECT_TRUE(file_bytes(vault_path()) == c.bytes) << "left as it was";
+    EXPECT_EQ(folder_entries(dir_.path()), std::set<std::string>{"vault.db"});
+  }
+}
+
+TEST_F(VaultOpenTest, OnlyTheOwnerMayReadOrWriteTheVaultFiles) {
+  using std::filesystem::perms;
+  const auto mode = [](const std::filesystem::path& path) {
+    return std::filesystem::status(path).permissions() & perms::mask;
+  };
+  const auto wal = [this] { return std::filesystem::path(vault_path().string() + "-wal"); };
+  const auto shm = [this] { return std::filesystem::path(vault_path().string() + "-shm"); };
+  const mode_t old_mask = ::umask(022);
+  {
+    make_vault(vault_key(1));
+    auto vault = Vault::open_existing(vault_path(), vault_key(1));
+    ASSERT_TRUE(vault.has_value());
+    vault_test::run_sql(*vault, "UPDATE conversations SET title = 'Yeni başlık'");
+    for (const auto& file : {vault_path(), wal(), shm()}) {
+      SCOPED_TRACE(file.filename().string());
+      ASSERT_TRUE(std::filesystem::exists(file));
+      EXPECT_EQ(mode(file), perms::owner_read | perms::owner_write);
+    }
+  }
+  // Files of an earlier, wider mode are narrowed by the next opening.
+  const auto wide = perms::owner_read | perms::owner_write | perms::group_read | perms::others_read;
+  for (const auto& file : {vault_path(), wal(), shm()}) {
+    if (std::filesystem::exists(file)) std::filesystem::permissions(file, wide);
+  }
+  {
+    auto vault = Vault::open_existing(vault_path(), vault_key(1));
+    ASSERT_TRUE(vault.has_value());
+    for (const auto& file : {vault_path(), wal(), shm()}) {
+      SCOPED_TRACE(file.filename().string());
+      if (std::filesystem::exists(file)) {
+        EXPECT_EQ(mode(file), perms::owner_read | perms::owner_write);
+      }
+    }
+  }
+  ::umask(old_mask);
+}
+
 TEST_F(VaultOpenTest, APlainDatabaseFileAnswersWrongKey) {
+  // As at the application's start, before anything else uses SQLite.
+  ASSERT_TRUE(register_vault_codec().has_value());
   // Written through SQLite's own unix VFS, so the file is an ordinary unencrypted database.
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open_v2(vault_path().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,

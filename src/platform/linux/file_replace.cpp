@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+
+#include "base/concat.h"
 
 namespace mirvak {
 namespace {
@@ -46,11 +49,7 @@ std::string temporary_name(const std::string& target_name) {
          (static_cast<unsigned char>(target_name[kept]) & 0xC0) == 0x80) {
     --kept;
   }
-  // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict for "." + std::string.
-  std::string name = ".";
-  name.append(target_name, 0, kept);
-  name.append(".XXXXXX");
-  return name;
+  return concat({".", std::string_view(target_name).substr(0, kept), ".XXXXXX"});
 }
 
 // Flushes the content of the file at `path` to disk.

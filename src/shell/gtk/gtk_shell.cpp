@@ -11,11 +11,13 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "base/json_depth.h"
 #include "base/json_text.h"
 #include "commands/dispatch.h"
+#include "platform/secret.h"
 #include "shell/bridge_script.h"
 #include "shell/gtk/automation.h"
 #include "shell/gtk/main_loop.h"
@@ -61,10 +63,19 @@ class ReplyResponder final : public Responder {
   }
 
   void resolve(std::string json_text) override {
-    if (answered_.exchange(true)) return;
+    if (answered_.exchange(true)) {
+      wipe(json_text);
+      return;
+    }
+    // An answer may hold a recovery phrase: it waits for the main loop in a wiping buffer,
+    // zero-filled one byte longer than the text, so that it ends with a terminator.
+    auto text = std::make_shared<Secret>(json_text.size() + 1);
+    std::copy(json_text.begin(), json_text.end(), text->expose().begin());
+    wipe(json_text);
     post_to_main_loop([reply = webkit_script_message_reply_ref(reply_),
-                       context = JSC_CONTEXT(g_object_ref(context_)), text = std::move(json_text)] {
-      JSCValue* value = jsc_value_new_string(context, text.c_str());
+                       context = JSC_CONTEXT(g_object_ref(context_)), text = std::move(text)] {
+      JSCValue* value =
+          jsc_value_new_string(context, reinterpret_cast<const char*>(text->expose().data()));
       webkit_script_message_reply_return_value(reply, value);
       g_object_unref(value);
       webkit_script_message_reply_unref(reply);
@@ -362,17 +373,22 @@ class GtkShell final : public Shell {
       reject_with_text(*responder, "invalid command message");
       return;
     }
-    char* text = jsc_value_to_string(value);
+    // The call's text may hold a password or a recovery phrase: wiped before it is freed.
+    std::unique_ptr<char, void (*)(char*)> text(jsc_value_to_string(value), [](char* raw) {
+      wipe_bytes({raw, std::strlen(raw)});
+      g_free(raw);
+    });
     // A deeply nested call would make every later walk over its arguments a deep recursion.
-    if (!json_nesting_within(text, kMaxCallNesting)) {
-      g_free(text);
+    if (!json_nesting_within(text.get(), kMaxCallNesting)) {
       reject_with_text(*responder, "komut argümanları en fazla " + std::to_string(kMaxCallNesting) +
                                        " düzey iç içe olabilir");
       return;
     }
     // Half an emoji in a typed text becomes U+FFFD instead of failing the whole call.
-    Json message = Json::parse(with_lone_surrogates_replaced(text), nullptr, false);
-    g_free(text);
+    std::string cleaned = with_lone_surrogates_replaced(text.get());
+    text.reset();
+    Json message = Json::parse(cleaned, nullptr, false);
+    wipe(cleaned);
     if (!message.is_object() || !message.contains("command") || !message["command"].is_string()) {
       reject_with_text(*responder, "invalid command message");
       return;

@@ -69,6 +69,9 @@ std::vector<std::filesystem::path> chosen_paths(GtkFileChooser* chooser) {
 }
 
 GtkFileChooserNative* make_dialog(NativeDialogs::Request& request, GtkWindow* parent) {
+  // The chooser records every chosen path in the desktop's recently-used list, outside the
+  // vault; GTK offers no switch per dialog, only this one for the process.
+  g_object_set(gtk_settings_get_default(), "gtk-recent-files-enabled", FALSE, nullptr);
   const bool saving = request.action == GTK_FILE_CHOOSER_ACTION_SAVE;
   GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
       request.title.c_str(), parent, request.action, saving ? "_Kaydet" : "_Aç", "_Vazgeç");

@@ -104,12 +104,12 @@ const char* codec_next_system_call(sqlite3_vfs* vfs, const char* name) {
 
 }  // namespace
 
-sqlite3_vfs* make_codec_vfs(sqlite3_vfs* base) {
+sqlite3_vfs* make_codec_vfs(sqlite3_vfs* base, const char* name) {
   auto* vfs = new sqlite3_vfs{};
   vfs->iVersion = std::min(base->iVersion, 3);
   vfs->szOsFile = std::max(round_up_8(sizeof(CodecFile)) + base->szOsFile, memory_file_bytes());
   vfs->mxPathname = base->mxPathname;
-  vfs->zName = "mirvak-vault-codec";
+  vfs->zName = name;
   vfs->pAppData = base;
   vfs->xOpen = codec_open;
   vfs->xDelete = codec_delete;

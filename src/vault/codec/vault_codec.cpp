@@ -22,13 +22,14 @@ int connection_setup(sqlite3* db, char** error, const sqlite3_api_routines*) {
 }
 
 std::optional<AppError> register_once() {
-  // Refused (and harmless) when SQLite is already running: see install_wiping_allocator.
-  codec::install_wiping_allocator();
+  if (!codec::install_wiping_allocator()) {
+    return AppError::database("SQLite was started before its wiping allocator could be installed");
+  }
   int rc = sqlite3_initialize();
   if (rc != SQLITE_OK) return AppError::database(sqlite3_errstr(rc));
   sqlite3_vfs* base = sqlite3_vfs_find(nullptr);
   if (base == nullptr) return AppError::database("SQLite has no default VFS");
-  rc = sqlite3_vfs_register(codec::make_codec_vfs(base), 1);
+  rc = sqlite3_vfs_register(codec::make_codec_vfs(base, kVaultCodecVfs), 0);
   if (rc != SQLITE_OK) return AppError::database(sqlite3_errstr(rc));
   // SQLite's registry of automatic extensions takes any function pointer type.
   rc = sqlite3_auto_extension(reinterpret_cast<void (*)()>(&connection_setup));

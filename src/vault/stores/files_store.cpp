@@ -1,10 +1,9 @@
 #include "vault/stores/files_store.h"
 
-#include <unicode/utf8.h>
-
 #include <utility>
 
 #include "base/time_text.h"
+#include "base/utf8.h"
 #include "platform/uuid.h"
 
 namespace mirvak {
@@ -12,18 +11,6 @@ namespace {
 
 constexpr std::string_view kFileNotFound = "dosya bulunamadı";
 constexpr std::string_view kNoOriginalBytes = "dosyanın özgün hâli kasada yok";
-
-// Unicode scalar values of `text`; an ill-formed byte counts as one.
-std::int64_t character_count(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int64_t>(text.size());
-  std::int64_t count = 0;
-  for (std::int64_t offset = 0; offset < length; ++count) {
-    UChar32 code_point = 0;
-    U8_NEXT(bytes, offset, length, code_point);
-  }
-  return count;
-}
 
 // Prepares `sql` and binds ?1 = `id`.
 Result<Statement> prepare_with_id(Vault& vault, std::string_view sql, std::string_view id) {
@@ -173,7 +160,9 @@ Result<void> finish_file_processing(Vault& vault, std::string_view id,
         id);
     if (!statement) return statement.error();
     if (auto bound = statement->bind_text(2, extracted->text); !bound) return bound.error();
-    if (auto bound = statement->bind_int64(3, character_count(extracted->text)); !bound) {
+    if (auto bound =
+            statement->bind_int64(3, static_cast<std::int64_t>(character_count(extracted->text)));
+        !bound) {
       return bound.error();
     }
     if (auto bound = statement->bind_text(4, extracted->used_ocr ? "ocr" : "text"); !bound) {

@@ -138,9 +138,8 @@ int main() {
   if (std::holds_alternative<HandedOver>(*started)) return 0;
   Shell& shell = *std::get<std::unique_ptr<Shell>>(*started);
   const CommandTable table = test_commands();
-  TaskRuntime runtime;
-  Dispatcher dispatcher(table, AppHandle{shell.dialogs(), shell.opener(), shell.events()}, runtime);
   AppState state("/nonexistent", system_clock(), platform_credential_store());
+  Dispatcher dispatcher(table, AppHandle{shell.dialogs(), shell.opener(), shell.events()});
   dispatcher.set_state(&state);
   return shell.run([&](CommandCall call) { return dispatcher.dispatch(std::move(call)); }, nullptr);
 }
