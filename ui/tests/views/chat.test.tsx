@@ -443,3 +443,23 @@ describe("the cloud copy of a conversation", () => {
     expect(within(dialog).getByRole("region", { name: "Yüklenmeyecek" }).querySelectorAll("li")).toHaveLength(2);
   });
 });
+
+describe("attaching files from the composer", () => {
+  it.each([
+    ["created", null as string | null, [{ conversationId: "n1" }]],
+    ["refused", "Kasa kilitli", []],
+  ])("in the new-conversation state the conversation is %s first", async (_label, refusal, adds) => {
+    const bridge = installBridge();
+    const user = await openChat(bridge);
+    if (refusal) bridge.refuse("conversation_create", refusal);
+    else bridge.answer("conversation_create", "n1");
+    bridge.answer("files_add", []).answer("conversation_list", [chat("n1", "Belgeler üzerine sohbet")]);
+    await user.click(screen.getByRole("button", { name: "Dosya ekle" }));
+    await settle();
+    expect(bridge.callsOf("conversation_create").map((call) => call.args)).toEqual([
+      { title: "Belgeler üzerine sohbet" },
+    ]);
+    expect(bridge.callsOf("files_add").map((call) => call.args)).toEqual(adds);
+    expect(screen.getByRole("heading").textContent).toBe(refusal ? "Yeni sohbet" : "Belgeler üzerine sohbet");
+  });
+});
