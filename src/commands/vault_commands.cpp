@@ -17,6 +17,7 @@
 #include "commands/extraction_job.h"
 #include "commands/page_json.h"
 #include "commands/with_open_vault.h"
+#include "masking/compiled_dictionary.h"
 #include "vault/key/forget_stored_key.h"
 #include "vault/key/key_record.h"
 #include "vault/key/keychain_key.h"
@@ -252,6 +253,7 @@ Result<void> vault_lock(CommandContext& context) {
   auto guard = context.state.current_vault.lock();
   if (!guard) return poisoned_lock();
   (**guard).reset();
+  CompiledDictionary::forget_kept();
   return ok();
 }
 
@@ -334,6 +336,7 @@ Result<void> vault_destroy(CommandContext& context, std::string confirmation) {
     (**guard).reset();
   }
   stop_all_extractions();
+  CompiledDictionary::forget_kept();
   if (auto removed = remove_database_files(database_path(state)); !removed) return removed.error();
   return forget_stored_key(*state.credentials, record_path(state));
 }

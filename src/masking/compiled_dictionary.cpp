@@ -41,6 +41,13 @@ bool CompiledDictionary::built_from(const std::vector<DictionaryEntry>& dictiona
   return kept == entries_.size();
 }
 
+void CompiledDictionary::forget_kept() {
+  std::shared_ptr<const CompiledDictionary> dropped;
+  LastCompiled& last = last_compiled();
+  const std::lock_guard<std::mutex> hold(last.lock);
+  dropped.swap(last.dictionary);
+}
+
 std::shared_ptr<const CompiledDictionary> CompiledDictionary::of(
     const std::vector<DictionaryEntry>& dictionary, EntityKindSet enabled) {
   LastCompiled& last = last_compiled();

@@ -22,6 +22,9 @@ class CompiledDictionary {
   static std::shared_ptr<const CompiledDictionary> of(
       const std::vector<DictionaryEntry>& dictionary, EntityKindSet enabled);
 
+  // Drops the kept form, so that no party name stays in memory once the vault is locked.
+  static void forget_kept();
+
   // Builds the search of `entries` (each value folded with fold_key).
   explicit CompiledDictionary(std::vector<DictionaryEntry> entries);
 

@@ -5,6 +5,7 @@
 #include <random>
 #include <thread>
 
+#include "masking/compiled_dictionary.h"
 #include "masking/folded_text.h"
 #include "masking/turkish_fold.h"
 
@@ -563,6 +564,16 @@ TEST(Detector, PiecesOnThreadsGiveTheSpansOfOneSearch) {
       }
     }
   }
+}
+
+TEST(Detector, TheKeptDictionaryIsReusedUntilForgotten) {
+  const std::vector<DictionaryEntry> names = {{"Nehir Tunalı", EntityKind::Kisi}};
+  const auto first = CompiledDictionary::of(names, kDefaultKinds);
+  EXPECT_EQ(CompiledDictionary::of(names, kDefaultKinds), first);
+  CompiledDictionary::forget_kept();
+  // Only its last user holds the form now; the next call builds it anew.
+  EXPECT_EQ(first.use_count(), 1);
+  EXPECT_NE(CompiledDictionary::of(names, kDefaultKinds).get(), nullptr);
 }
 
 TEST(Detector, AChangedDictionaryIsSearchedAnew) {
