@@ -142,49 +142,75 @@ class CommandWalk : public ::testing::Test {
   Dispatcher dispatcher_;
 };
 
-TEST_F(CommandWalk, EveryVaultCommandAnswersTheLockedMessageWhileNoVaultIsOpen) {
-  const std::string id = "00000000-0000-4000-8000-000000000000";
-  const Json request = {{"conversationId", id}, {"text", "Ahmet Yılmaz"}};
-  const std::pair<const char*, Json> calls[] = {
-      {"vault_prefs_get", Json::object()},
-      {"vault_set_auto_lock", {{"minutes", 5}}},
-      {"vault_set_password", {{"current", nullptr}, {"newPassword", "parola-1234"}}},
-      {"vault_remove_password", {{"current", "parola-1234"}}},
-      {"vault_backup", Json::object()},
-      {"conversation_list", Json::object()},
-      {"conversation_create", {{"title", "Dava"}}},
-      {"conversation_rename", {{"conversationId", id}, {"title", "Dava"}}},
-      {"conversation_delete", {{"conversationId", id}}},
-      {"message_list", {{"conversationId", id}}},
-      {"message_append", {{"conversationId", id}, {"role", "user"}, {"content", "x"}}},
-      {"masking_settings_get", Json::object()},
-      {"dictionary_list", Json::object()},
-      {"dictionary_add", {{"value", "Ayşe Demir"}, {"kind", "kisi"}}},
-      {"dictionary_remove", {{"value", "Ayşe Demir"}}},
-      {"masking_preview", {{"request", request}}},
-      {"masking_commit", {{"request", request}}},
-      {"masking_unmask", {{"conversationId", id}, {"text", "[KISI_1]"}}},
-      {"mapping_table", {{"conversationId", id}}},
-      {"files_add", {{"conversationId", nullptr}}},
-      {"files_list", Json::object()},
-      {"file_attach", {{"id", id}, {"conversationId", id}}},
-      {"file_delete", {{"id", id}}},
-      {"file_retry", {{"id", id}}},
-      {"file_text", {{"id", id}}},
-      {"documents_list", Json::object()},
-      {"document_get", {{"id", id}}},
-      {"document_update", {{"id", id}, {"title", "t"}, {"content", "c"}}},
-      {"document_delete", {{"id", id}}},
-      {"document_export", {{"id", id}, {"format", "docx"}}},
-      {"cloud_summary", {{"conversationId", id}}},
-      {"cloud_send", {{"conversationId", id}}},
+TEST_F(CommandWalk, EveryVaultCommandAnswersTheLockedMessageAndChangesNothing) {
+  const auto refuse_all = [&](const std::string& phase, const std::string& id) {
+    const Json request = {{"conversationId", id}, {"text", "Ahmet Yılmaz"}};
+    const std::pair<const char*, Json> calls[] = {
+        {"vault_prefs_get", Json::object()},
+        {"vault_set_auto_lock", {{"minutes", 5}}},
+        {"vault_set_password", {{"current", nullptr}, {"newPassword", "parola-1234"}}},
+        {"vault_remove_password", {{"current", "parola-1234"}}},
+        {"vault_backup", Json::object()},
+        {"conversation_list", Json::object()},
+        {"conversation_create", {{"title", "Dava"}}},
+        {"conversation_rename", {{"conversationId", id}, {"title", "Dava"}}},
+        {"conversation_delete", {{"conversationId", id}}},
+        {"message_list", {{"conversationId", id}}},
+        {"message_append", {{"conversationId", id}, {"role", "user"}, {"content", "x"}}},
+        {"masking_settings_get", Json::object()},
+        {"dictionary_list", Json::object()},
+        {"dictionary_add", {{"value", "Ayşe Demir"}, {"kind", "kisi"}}},
+        {"dictionary_remove", {{"value", "Ayşe Demir"}}},
+        {"masking_preview", {{"request", request}}},
+        {"masking_commit", {{"request", request}}},
+        {"masking_unmask", {{"conversationId", id}, {"text", "[KISI_1]"}}},
+        {"mapping_table", {{"conversationId", id}}},
+        {"files_add", {{"conversationId", nullptr}}},
+        {"files_list", Json::object()},
+        {"file_attach", {{"id", id}, {"conversationId", id}}},
+        {"file_delete", {{"id", id}}},
+        {"file_retry", {{"id", id}}},
+        {"file_text", {{"id", id}}},
+        {"documents_list", Json::object()},
+        {"document_get", {{"id", id}}},
+        {"document_update", {{"id", id}, {"title", "t"}, {"content", "c"}}},
+        {"document_delete", {{"id", id}}},
+        {"document_export", {{"id", id}, {"format", "docx"}}},
+        {"cloud_summary", {{"conversationId", id}}},
+        {"cloud_send", {{"conversationId", id}}},
+    };
+    for (const auto& [name, arguments] : calls) {
+      SCOPED_TRACE(phase + ": " + name);
+      EXPECT_EQ(refusal(name, arguments), kLocked);
+    }
   };
-  for (const auto& [name, arguments] : calls) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(refusal(name, arguments), kLocked);
-  }
+  refuse_all("no vault file", "00000000-0000-4000-8000-000000000000");
   EXPECT_EQ(shell_.dialogs.shown, 0) << "no dialog opens for a locked vault";
   EXPECT_FALSE(std::filesystem::exists(state_.data_dir / "vault.db"));
+
+  // A vault that exists, with its data, but is locked.
+  resolved("vault_create", {{"password", "parola-1234"}});
+  const std::string conversation =
+      resolved("conversation_create", {{"title", "Kalacak"}}).get<std::string>();
+  resolved("masking_commit",
+           {{"request", {{"conversationId", conversation}, {"text", "Nehir Tunalı geldi."}}}});
+  resolved("dictionary_add", {{"value", "Ali Veli"}, {"kind", "kisi"}});
+  const Json settings = resolved("masking_settings_get");
+  resolved("vault_lock");
+  refuse_all("vault file present but locked", conversation);
+  EXPECT_EQ(shell_.dialogs.shown, 0) << "no dialog opens for a locked vault";
+
+  resolved("vault_unlock_with_password", {{"password", "parola-1234"}});
+  const Json conversations = resolved("conversation_list");
+  ASSERT_EQ(conversations.size(), 1u);
+  EXPECT_EQ(conversations[0].at("title"), "Kalacak");
+  EXPECT_EQ(resolved("message_list", {{"conversationId", conversation}}).size(), 1u);
+  EXPECT_EQ(resolved("mapping_table", {{"conversationId", conversation}}).size(), 1u);
+  EXPECT_EQ(resolved("dictionary_list"), Json::parse(R"([{"value":"Ali Veli","kind":"kisi"}])"));
+  EXPECT_EQ(resolved("masking_settings_get"), settings);
+  EXPECT_EQ(resolved("vault_prefs_get"), Json({{"autoLockMinutes", 0}}));
+  EXPECT_EQ(resolved("documents_list"), Json::array());
+  EXPECT_EQ(resolved("files_list"), Json::array());
 }
 
 TEST_F(CommandWalk, EveryVaultSideCommandServesARealVaultEndToEnd) {

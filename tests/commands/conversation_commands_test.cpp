@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands/dispatch.h"
+#include "support/command_harness.h"
 #include "support/dispatch_call.h"
 #include "support/fake_shell.h"
 #include "support/recording_responder.h"
@@ -27,15 +28,9 @@ constexpr const char* kStart = "2023-11-14T22:13:20+00:00";
 constexpr const char* kLocked = "\"Kasa kilitli. Önce kasayı açın.\"";
 constexpr const char* kMissingId = "00000000-0000-4000-8000-000000000000";
 
-class ConversationCommands : public ::testing::Test {
+class ConversationCommands : public testing::CommandHarness {
  protected:
-  ConversationCommands()
-      : state_(temp_.path(), system_clock(), platform_credential_store()),
-        dispatcher_(table_, shell_.handle()) {
-    register_conversation_commands(table_);
-    state_.clock = &clock_;
-    dispatcher_.set_state(&state_);
-  }
+  ConversationCommands() { register_conversation_commands(table_); }
 
   RecordingResponder::Answer call(const std::string& name, const std::string& arguments) {
     return testing::dispatch_and_wait(dispatcher_, name, Json::parse(arguments));
@@ -52,68 +47,7 @@ class ConversationCommands : public ::testing::Test {
 
   void unlock() { vault_test::open_test_vault(state_); }
   void lock() { vault_test::close_vault(state_); }
-
-  testing::TempDir temp_;
-  testing::FakeShell shell_;
-  testing::TestClock clock_;
-  AppState state_;
-  CommandTable table_;
-  Dispatcher dispatcher_;
 };
-
-TEST_F(ConversationCommands, RegistersTheSixCommandsToRunOnTheEventLoop) {
-  const std::vector<std::string> expected = {"conversation_create", "conversation_delete",
-                                             "conversation_list",   "conversation_rename",
-                                             "message_append",      "message_list"};
-  auto names = table_.names();
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, expected);
-  for (const auto& name : expected) {
-    SCOPED_TRACE(name);
-    ASSERT_NE(table_.find(name), nullptr);
-    EXPECT_EQ(table_.find(name)->runs, Runs::EventLoop);
-  }
-}
-
-TEST_F(ConversationCommands, EveryCommandAnswersVaultLockedWhileNoVaultIsOpen) {
-  struct Case {
-    const char* command;
-    std::string arguments;
-  };
-  const std::string id = kMissingId;
-  const Case cases[] = {
-      {"conversation_list", "{}"},
-      {"conversation_create", R"({"title":"Yeni dava"})"},
-      {"conversation_rename", R"({"conversationId":")" + id + R"(","title":"Ad"})"},
-      {"conversation_delete", R"({"conversationId":")" + id + R"("})"},
-      {"message_list", R"({"conversationId":")" + id + R"("})"},
-      {"message_append",
-       R"({"conversationId":")" + id + R"(","role":"user","content":"metin","sentContent":null})"},
-  };
-  auto expect_all_locked = [&](const char* phase) {
-    for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(phase) + ": " + c.command);
-      const auto answer = call(c.command, c.arguments);
-      EXPECT_FALSE(answer.resolved);
-      EXPECT_EQ(answer.json, kLocked);
-    }
-  };
-
-  expect_all_locked("no vault file");
-  EXPECT_FALSE(std::filesystem::exists(vault_path())) << "a locked command creates nothing";
-
-  unlock();
-  const std::string kept = resolved("conversation_create", R"({"title":"Kalacak"})");
-  lock();
-  expect_all_locked("vault file present but locked");
-
-  unlock();
-  const Json list = resolved("conversation_list", "{}");
-  ASSERT_EQ(list.size(), 1u);
-  EXPECT_EQ(list[0]["id"], kept);
-  EXPECT_EQ(list[0]["title"], "Kalacak");
-  EXPECT_EQ(resolved("message_list", R"({"conversationId":")" + kept + R"("})"), Json::array());
-}
 
 TEST_F(ConversationCommands, APoisonedVaultLockRefusesEveryCommand) {
   unlock();

@@ -195,49 +195,6 @@ class DocumentCommandsTest : public ::testing::Test {
   Dispatcher dispatcher_;
 };
 
-TEST_F(DocumentCommandsTest, EveryCommandAnswersVaultLockedAndChangesNothing) {
-  const auto check_all_refused = [&](const std::string& id) {
-    struct Case {
-      const char* command;
-      Json arguments;
-    };
-    const Case cases[] = {
-        {"documents_list", Json::object()},
-        {"documents_list", {{"conversationId", "c1"}}},
-        {"document_get", {{"id", id}}},
-        {"document_update", {{"id", id}, {"title", "Yeni"}, {"content", "yeni"}}},
-        {"document_delete", {{"id", id}}},
-        {"document_export", {{"id", id}, {"format", "docx"}}},
-    };
-    for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(c.command) + " " + c.arguments.dump());
-      EXPECT_EQ(failure(c.command, c.arguments), kLockedAnswer);
-    }
-  };
-
-  {
-    SCOPED_TRACE("no vault file yet");
-    check_all_refused("yok");
-  }
-  open_vault();
-  const std::string id = add_document("c1", "Dilekçe", "metin");
-  lock_vault();
-  {
-    SCOPED_TRACE("a vault that is locked");
-    shell_.dialogs.save_answers.push_back(out_ / "x.docx");
-    check_all_refused(id);
-  }
-  EXPECT_TRUE(dialogs_.requests.empty()) << "the export shows no dialog while locked";
-  EXPECT_TRUE(folder_entries(out_).empty());
-
-  auto reopened = Vault::open_existing(state_.data_dir / "vault.db", Secret(kVaultKeyBytes));
-  ASSERT_TRUE(reopened.has_value());
-  (**state_.current_vault.lock()).emplace(std::move(*reopened));
-  const Json document = stored_document(id);
-  EXPECT_EQ(document.at("title"), "Dilekçe");
-  EXPECT_EQ(document.at("content"), "metin");
-}
-
 TEST_F(DocumentCommandsTest, ListAnswersSummariesOfOneConversationOrAll) {
   open_vault();
   const std::string first = add_document("c1", "Kira sözleşmesi", "çğıöşü");

@@ -464,30 +464,6 @@ TEST_F(FileCommandsTest, AnUnlockSparesFilesBeingExtractedAndFailsOnlyAbandonedO
   EXPECT_EQ(ok_call("file_text", {{"id", running_id}}), "yeni metin");
 }
 
-TEST_F(FileCommandsTest, ALockedVaultRefusesEveryFileCommandAndShowsNoDialog) {
-  lock_vault();
-  shell_.dialogs.open_answers.push_back({picked("a.txt", "a")});
-  struct Case {
-    const char* command;
-    Json arguments;
-  };
-  const Case cases[] = {
-      {"files_add", {{"conversationId", nullptr}}},
-      {"files_list", {{"conversationId", nullptr}}},
-      {"file_text", {{"id", "x"}}},
-      {"file_attach", {{"id", "x"}, {"conversationId", "c1"}}},
-      {"file_delete", {{"id", "x"}}},
-      {"file_retry", {{"id", "x"}}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.command);
-    EXPECT_EQ(failing_call(c.command, c.arguments), rejection(kLocked));
-  }
-  std::lock_guard lock(dialogs_.mutex);
-  EXPECT_EQ(dialogs_.opened, 0);
-  EXPECT_EQ(shell_.dialogs.open_answers.size(), 1u);
-}
-
 TEST_F(FileCommandsTest, ArgumentsAreCheckedBeforeAnyBodyRuns) {
   struct Case {
     const char* command;

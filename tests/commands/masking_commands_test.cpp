@@ -12,6 +12,7 @@
 #include "commands/conversation_commands.h"
 #include "commands/dispatch.h"
 #include "masking/placeholders.h"
+#include "support/command_harness.h"
 #include "support/dispatch_call.h"
 #include "support/fake_shell.h"
 #include "support/recording_responder.h"
@@ -65,15 +66,11 @@ Json person(const char* token, const char* real) {
   return Json{{"token", token}, {"real", real}, {"kind", "kisi"}, {"kindLabel", "KİŞİ ADI"}};
 }
 
-class MaskingCommands : public ::testing::Test {
+class MaskingCommands : public testing::CommandHarness {
  protected:
-  MaskingCommands()
-      : state_(temp_.path(), system_clock(), platform_credential_store()),
-        dispatcher_(table_, shell_.handle()) {
+  MaskingCommands() {
     register_conversation_commands(table_);
     register_masking_commands(table_);
-    state_.clock = &clock_;
-    dispatcher_.set_state(&state_);
   }
 
   RecordingResponder::Answer call(const std::string& name, const Json& arguments) {
@@ -144,13 +141,6 @@ class MaskingCommands : public ::testing::Test {
   }
 
   std::filesystem::path vault_path() const { return state_.data_dir / "vault.db"; }
-
-  testing::TempDir temp_;
-  testing::FakeShell shell_;
-  testing::TestClock clock_;
-  AppState state_;
-  CommandTable table_;
-  Dispatcher dispatcher_;
 };
 
 const char* const kMaskingCommandNames[] = {
@@ -167,41 +157,6 @@ Json arguments_for_all() {
               {"request", {{"conversationId", kMissingId}, {"text", "Nehir Tunalı"}}},
               {"conversationId", kMissingId},
               {"text", "[KİŞİ_1]"}};
-}
-
-TEST_F(MaskingCommands, RegistersTheNineCommandsToRunOnTheEventLoop) {
-  for (const char* name : kMaskingCommandNames) {
-    SCOPED_TRACE(name);
-    const Command* command = table_.find(name);
-    ASSERT_NE(command, nullptr);
-    EXPECT_EQ(command->runs, Runs::EventLoop);
-  }
-  EXPECT_EQ(table_.names().size(), 6u + std::size(kMaskingCommandNames));
-}
-
-TEST_F(MaskingCommands, EveryCommandAnswersVaultLockedWhileNoVaultIsOpen) {
-  auto expect_all_locked = [&](const char* phase) {
-    for (const char* name : kMaskingCommandNames) {
-      SCOPED_TRACE(std::string(phase) + ": " + name);
-      EXPECT_EQ(rejected(name, arguments_for_all()), kLocked);
-    }
-  };
-  expect_all_locked("no vault file");
-  EXPECT_FALSE(std::filesystem::exists(vault_path())) << "a locked command creates nothing";
-
-  unlock();
-  const std::string id = new_conversation("Dava");
-  commit(id, "Nehir Tunalı geldi.");
-  resolved("dictionary_add", {{"value", "Ali Veli"}, {"kind", "kisi"}});
-  lock();
-  expect_all_locked("vault file present but locked");
-
-  unlock();
-  EXPECT_EQ(mapping(id), Json::array({person("[KİŞİ_1]", "Nehir Tunalı")}));
-  EXPECT_EQ(messages(id).size(), 1u);
-  EXPECT_EQ(resolved("dictionary_list", Json::object()),
-            Json::parse(R"([{"value":"Ali Veli","kind":"kisi"}])"));
-  EXPECT_EQ(resolved("masking_settings_get", Json::object()), Json::parse(kDefaultSettings));
 }
 
 TEST_F(MaskingCommands, CommitWithoutAConversationIsRefusedBeforeTheVaultIsAsked) {
