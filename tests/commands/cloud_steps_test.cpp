@@ -14,6 +14,7 @@
 #include "commands/dispatch.h"
 #include "commands/with_open_vault.h"
 #include "masking/masking_settings.h"
+#include "support/command_harness.h"
 #include "support/dispatch_call.h"
 #include "support/fake_cloud.h"
 #include "support/fake_shell.h"
@@ -61,14 +62,10 @@ std::string repeated(std::string_view piece, int times) {
 // One placeholder row of a conversation as "token=real (kind)".
 using MaskRows = std::vector<std::string>;
 
-class CloudSteps : public ::testing::Test {
+class CloudSteps : public testing::CommandHarness {
  protected:
-  CloudSteps()
-      : state_(temp_.path(), system_clock(), platform_credential_store()),
-        dispatcher_(table_, shell_.handle()) {
+  CloudSteps() {
     register_cloud_commands(table_);
-    state_.clock = &clock_;
-    dispatcher_.set_state(&state_);
     open_vault();
   }
 
@@ -177,13 +174,6 @@ class CloudSteps : public ::testing::Test {
   RecordingResponder::Answer call(const std::string& name, Json arguments) {
     return testing::dispatch_and_wait(dispatcher_, name, std::move(arguments));
   }
-
-  testing::TempDir temp_;
-  testing::FakeShell shell_;
-  testing::TestClock clock_;
-  AppState state_;
-  CommandTable table_;
-  Dispatcher dispatcher_;
 };
 
 MaskEntry entry(std::string token, std::string real, EntityKind kind) {

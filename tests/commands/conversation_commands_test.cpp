@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands/dispatch.h"
+#include "support/command_harness.h"
 #include "support/dispatch_call.h"
 #include "support/fake_shell.h"
 #include "support/recording_responder.h"
@@ -27,15 +28,9 @@ constexpr const char* kStart = "2023-11-14T22:13:20+00:00";
 constexpr const char* kLocked = "\"Kasa kilitli. Önce kasayı açın.\"";
 constexpr const char* kMissingId = "00000000-0000-4000-8000-000000000000";
 
-class ConversationCommands : public ::testing::Test {
+class ConversationCommands : public testing::CommandHarness {
  protected:
-  ConversationCommands()
-      : state_(temp_.path(), system_clock(), platform_credential_store()),
-        dispatcher_(table_, shell_.handle()) {
-    register_conversation_commands(table_);
-    state_.clock = &clock_;
-    dispatcher_.set_state(&state_);
-  }
+  ConversationCommands() { register_conversation_commands(table_); }
 
   RecordingResponder::Answer call(const std::string& name, const std::string& arguments) {
     return testing::dispatch_and_wait(dispatcher_, name, Json::parse(arguments));
@@ -52,13 +47,6 @@ class ConversationCommands : public ::testing::Test {
 
   void unlock() { vault_test::open_test_vault(state_); }
   void lock() { vault_test::close_vault(state_); }
-
-  testing::TempDir temp_;
-  testing::FakeShell shell_;
-  testing::TestClock clock_;
-  AppState state_;
-  CommandTable table_;
-  Dispatcher dispatcher_;
 };
 
 TEST_F(ConversationCommands, APoisonedVaultLockRefusesEveryCommand) {

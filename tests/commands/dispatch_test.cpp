@@ -7,6 +7,7 @@
 
 #include "commands/arguments.h"
 #include "commands/with_open_vault.h"
+#include "support/command_harness.h"
 #include "support/dispatch_call.h"
 #include "support/fake_shell.h"
 #include "support/recording_responder.h"
@@ -17,24 +18,12 @@ namespace {
 
 using testing::RecordingResponder;
 
-class DispatchTest : public ::testing::Test {
+class DispatchTest : public testing::CommandHarness {
  protected:
-  DispatchTest()
-      : state_(temp_.path(), system_clock(), platform_credential_store()),
-        dispatcher_(table_, shell_.handle()) {
-    dispatcher_.set_state(&state_);
-  }
-
   // Calls `name` with `arguments` and waits for its answer.
   RecordingResponder::Answer call(const std::string& name, Json arguments) {
     return testing::dispatch_and_wait(dispatcher_, name, std::move(arguments));
   }
-
-  testing::TempDir temp_;
-  testing::FakeShell shell_;
-  AppState state_;
-  CommandTable table_;
-  Dispatcher dispatcher_;
 };
 
 // Echoes what the decoder produced, so the table can check values and absences.

@@ -12,6 +12,7 @@
 #include "commands/conversation_commands.h"
 #include "commands/dispatch.h"
 #include "masking/placeholders.h"
+#include "support/command_harness.h"
 #include "support/dispatch_call.h"
 #include "support/fake_shell.h"
 #include "support/recording_responder.h"
@@ -65,15 +66,11 @@ Json person(const char* token, const char* real) {
   return Json{{"token", token}, {"real", real}, {"kind", "kisi"}, {"kindLabel", "KİŞİ ADI"}};
 }
 
-class MaskingCommands : public ::testing::Test {
+class MaskingCommands : public testing::CommandHarness {
  protected:
-  MaskingCommands()
-      : state_(temp_.path(), system_clock(), platform_credential_store()),
-        dispatcher_(table_, shell_.handle()) {
+  MaskingCommands() {
     register_conversation_commands(table_);
     register_masking_commands(table_);
-    state_.clock = &clock_;
-    dispatcher_.set_state(&state_);
   }
 
   RecordingResponder::Answer call(const std::string& name, const Json& arguments) {
@@ -144,13 +141,6 @@ class MaskingCommands : public ::testing::Test {
   }
 
   std::filesystem::path vault_path() const { return state_.data_dir / "vault.db"; }
-
-  testing::TempDir temp_;
-  testing::FakeShell shell_;
-  testing::TestClock clock_;
-  AppState state_;
-  CommandTable table_;
-  Dispatcher dispatcher_;
 };
 
 const char* const kMaskingCommandNames[] = {
