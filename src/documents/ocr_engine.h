@@ -25,8 +25,7 @@ class OcrEngine {
   Result<std::string> recognise(const Picture& picture);
 
   // Sets how many threads of its own an engine on the calling thread may use and answers the
-  // number before: one where several engines run side by side, so that they do not crowd the
-  // processors.
+  // number before.
   static int set_threads_of_this_thread(int threads);
 
  private:

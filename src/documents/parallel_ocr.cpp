@@ -53,8 +53,9 @@ Result<std::vector<OcrPageText>> recognise_pages(const std::string& language, in
 
   // An exception must not leave a worker's thread: it ends the run instead.
   const auto guarded = [&](int worker, std::unique_ptr<OcrEngine> engine) {
-    // Engines side by side each take one processor; one engine alone may use them all.
-    const int threads_before = workers > 1 ? OcrEngine::set_threads_of_this_thread(1) : 0;
+    // Each engine keeps to one processor: pages give the parallelism. Tesseract's own threads
+    // spin while they wait, and on a busy machine a page then took fifty times as long.
+    const int threads_before = OcrEngine::set_threads_of_this_thread(1);
     struct Restore {
       int threads;
       ~Restore() {

@@ -270,7 +270,9 @@ describe("sending a message and its reply", () => {
       bridge.emit("chat-stream", { conversationId: "a", text: "Sayın Nehir" });
       bridge.emit("chat-stream", { conversationId: "b", text: "başka bir yanıt" });
     });
-    const reply = () => document.querySelector(".streaming-reply .assistant-text")?.textContent ?? null;
+    // The reply's lines, each drawn as a line of its own.
+    const reply = () =>
+      Array.from(document.querySelectorAll(".streaming-reply .streamed-line"), (line) => line.textContent).join("\n");
     expect(reply()).toBe("Sayın Nehir");
     await act(async () => bridge.emit("chat-stream", { conversationId: "a", text: "Sayın Nehir Tunalı,\nihtarname hazır." }));
     expect(reply()).toBe("Sayın Nehir Tunalı,\nihtarname hazır.");
@@ -439,5 +441,25 @@ describe("the cloud copy of a conversation", () => {
     const dialog = screen.getByRole("dialog", { name: "Bu sohbeti buluta gönder" });
     expect(within(dialog).getByRole("button", { name: "Buluta gönder" }).hasAttribute("disabled")).toBe(disabled);
     expect(within(dialog).getByRole("region", { name: "Yüklenmeyecek" }).querySelectorAll("li")).toHaveLength(2);
+  });
+});
+
+describe("attaching files from the composer", () => {
+  it.each([
+    ["created", null as string | null, [{ conversationId: "n1" }]],
+    ["refused", "Kasa kilitli", []],
+  ])("in the new-conversation state the conversation is %s first", async (_label, refusal, adds) => {
+    const bridge = installBridge();
+    const user = await openChat(bridge);
+    if (refusal) bridge.refuse("conversation_create", refusal);
+    else bridge.answer("conversation_create", "n1");
+    bridge.answer("files_add", []).answer("conversation_list", [chat("n1", "Belgeler üzerine sohbet")]);
+    await user.click(screen.getByRole("button", { name: "Dosya ekle" }));
+    await settle();
+    expect(bridge.callsOf("conversation_create").map((call) => call.args)).toEqual([
+      { title: "Belgeler üzerine sohbet" },
+    ]);
+    expect(bridge.callsOf("files_add").map((call) => call.args)).toEqual(adds);
+    expect(screen.getByRole("heading").textContent).toBe(refusal ? "Yeni sohbet" : "Belgeler üzerine sohbet");
   });
 });

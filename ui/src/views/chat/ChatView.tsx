@@ -241,11 +241,30 @@ function StreamingReply({ text, onStop }: { text: string; onStop(): void }) {
           <i />
         </span>
       ) : (
-        <div className="assistant-text">{text}</div>
+        <StreamedText text={text} />
       )}
     </div>
   );
 }
+
+/**
+ * A reply's text as it grows: one block per line, so a new piece changes (and lays out again)
+ * only the last line, not the whole reply.
+ */
+function StreamedText({ text }: { text: string }) {
+  const lines = text.split("\n");
+  return (
+    <div className="assistant-text streamed-text">
+      {lines.map((line, at) => (
+        <StreamedLine key={at} text={line} />
+      ))}
+    </div>
+  );
+}
+
+const StreamedLine = memo(function StreamedLine({ text }: { text: string }) {
+  return <div className="streamed-line">{text}</div>;
+});
 
 function Composer(props: ChatViewProps) {
   const { draft, sending, masking } = props;
