@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/concat.h"
+
 namespace mirvak {
 namespace {
 
@@ -133,7 +135,7 @@ TEST(AccountProfile, UnreadableUserAnswersAreRefusedWhole) {
       {"count 1e2", with(R"(, "contractCount": 1e2)"), false},
       {"count past the signed range", with(R"(, "contractCount": 9223372036854775808)"), false},
       {"count a text", with(R"(, "contractCount": "3")"), false},
-      {"an array", "[" + with("") + "]", false},
+      {"an array", concat({"[", with(""), "]"}), false},
       {"text after the object", with("") + " x", false},
       {"empty body", "", false},
       {"HTML", "<html><body>Bad Gateway</body></html>", false},

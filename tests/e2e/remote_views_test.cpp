@@ -149,7 +149,7 @@ std::string utc_text(sys_days day, int hour, int minute = 0) {
   const auto whole_day = std::chrono::floor<days>(at);
   const year_month_day date(whole_day);
   const std::chrono::hh_mm_ss clock(at - whole_day);
-  char text[32];
+  char text[64];
   std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02ld:%02ld:00.000Z", int(date.year()),
                 unsigned(date.month()), unsigned(date.day()), long(clock.hours().count()),
                 long(clock.minutes().count()));

@@ -154,7 +154,8 @@ TEST(VaultScreens, ARestoredBackupOpensWithItsRecoveryPhraseOnly) {
     const Json created = app->invoke("vault_create", Json{{"password", nullptr}});
     ASSERT_TRUE(created.contains("value")) << created.dump();
     for (const auto& word : created["value"]["recoveryPhrase"]) {
-      phrase += (phrase.empty() ? "" : " ") + word.get<std::string>();
+      if (!phrase.empty()) phrase += ' ';
+      phrase += word.get<std::string>();
     }
     ASSERT_TRUE(app->invoke("conversation_create", Json{{"title", "Kira tespit davası"}})
                     .contains("value"));
