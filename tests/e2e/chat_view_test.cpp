@@ -3,9 +3,11 @@
 // goes on while another conversation is shown.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "support/app_world.h"
 #include "support/fake_cloud.h"
@@ -145,7 +147,13 @@ TEST_F(ChatView, StoppingAReplyShowsNoError) {
   ASSERT_TRUE(app_->click("Durdur"));
   ASSERT_TRUE(app_->wait_for_text_gone("Durdur"));
   EXPECT_TRUE(app_->wait_for_text("Kira artışı nasıl hesaplanır?"));
-  EXPECT_EQ(app_->button_state("Gönder"), "disabled") << "the composer is empty";
+  // The send button comes back a moment after the stop button goes.
+  std::string send_state = app_->button_state("Gönder");
+  for (int tries = 0; tries < 100 && send_state == "absent"; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    send_state = app_->button_state("Gönder");
+  }
+  EXPECT_EQ(send_state, "disabled") << "the composer is empty";
   EXPECT_FALSE(app_->shows_text("Mesajınız kasaya kaydedildi"));
 }
 
@@ -180,11 +188,7 @@ TEST_F(ChatView, ACloudCopyUploadsTheMaskedConversationAndMovesItToTheCloudGroup
   EXPECT_TRUE(app_->screenshot("chat-cloud-copied"));
 }
 
-// Off for now: about one run in twenty-five the application ends early, UBSan reporting a
-// shared_ptr control block used after its end ("member call on address ... which does not point
-// to an object of type '_Sp_counted_base'") around the end of the first, quickly finished reply.
-// Run it with --gtest_also_run_disabled_tests.
-TEST_F(ChatView, DISABLED_AReplyGoingOnWhileAnotherConversationIsShownStaysWithItsOwn) {
+TEST_F(ChatView, AReplyGoingOnWhileAnotherConversationIsShownStaysWithItsOwn) {
   cloud_.stream("POST", kSend, CloudStream().text_delta("Birinci yanıt.").finish());
   send("Birinci soru");
   ASSERT_TRUE(app_->wait_for_text("Birinci yanıt."));
