@@ -23,25 +23,6 @@ namespace {
 using testing::AppWorld;
 using testing::RunningApp;
 
-void expect_no_policy_breach(RunningApp& app) {
-  const auto breaches = app.policy_violations();
-  EXPECT_TRUE(breaches.empty()) << ::testing::PrintToString(breaches);
-}
-
-Json value_of(RunningApp& app, const std::string& command, const Json& arguments = Json::object()) {
-  const Json answer = app.invoke(command, arguments);
-  EXPECT_TRUE(answer.contains("value")) << command << ": " << answer.dump();
-  return answer.value("value", Json());
-}
-
-// The text of the first element matching `selector`, or null.
-Json text_of(RunningApp& app, const std::string& selector) {
-  return app
-      .evaluate("const el = document.querySelector(" + Json(selector).dump() +
-                "); return el ? el.textContent : null;")
-      .value("value", Json());
-}
-
 // A key-chain vault made through the core; its recovery phrase.
 std::string create_vault(AppWorld& world) {
   auto app = world.start();

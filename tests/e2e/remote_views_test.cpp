@@ -43,11 +43,6 @@ std::string percent_decoded(const std::string& text) {
   return out;
 }
 
-void expect_no_policy_breach(RunningApp& app) {
-  const auto breaches = app.policy_violations();
-  EXPECT_TRUE(breaches.empty()) << ::testing::PrintToString(breaches);
-}
-
 const std::string kTckn = "10000000146";
 const std::string kDecisionId = "9f3A-12_b";
 const std::string kCitation =

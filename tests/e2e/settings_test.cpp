@@ -20,24 +20,6 @@ using testing::CloudAnswer;
 using testing::FakeCloud;
 using testing::RunningApp;
 
-void expect_no_policy_breach(RunningApp& app) {
-  const auto breaches = app.policy_violations();
-  EXPECT_TRUE(breaches.empty()) << ::testing::PrintToString(breaches);
-}
-
-Json value_of(RunningApp& app, const std::string& command, const Json& arguments = Json::object()) {
-  const Json answer = app.invoke(command, arguments);
-  EXPECT_TRUE(answer.contains("value")) << command << ": " << answer.dump();
-  return answer.value("value", Json());
-}
-
-Json text_of(RunningApp& app, const std::string& selector) {
-  return app
-      .evaluate("const el = document.querySelector(" + Json(selector).dump() +
-                "); return el ? el.textContent : null;")
-      .value("value", Json());
-}
-
 // Picks `value` in the choice list named `label`, as a person would.
 ::testing::AssertionResult choose(RunningApp& app, const std::string& label,
                                   const std::string& value) {

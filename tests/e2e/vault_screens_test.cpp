@@ -12,11 +12,6 @@ using testing::AppWorld;
 using testing::RunningApp;
 
 // Every screen keeps to the page's security policy.
-void expect_no_policy_breach(RunningApp& app) {
-  const auto breaches = app.policy_violations();
-  EXPECT_TRUE(breaches.empty()) << ::testing::PrintToString(breaches);
-}
-
 Json status_of(RunningApp& app) {
   const Json answer = app.invoke("vault_status");
   EXPECT_TRUE(answer.contains("value")) << answer.dump();

@@ -165,4 +165,22 @@ std::vector<std::string> RunningApp::policy_violations() {
   return ::testing::AssertionSuccess();
 }
 
+void expect_no_policy_breach(RunningApp& app) {
+  const auto breaches = app.policy_violations();
+  EXPECT_TRUE(breaches.empty()) << ::testing::PrintToString(breaches);
+}
+
+Json value_of(RunningApp& app, const std::string& command, const Json& arguments) {
+  const Json answer = app.invoke(command, arguments);
+  EXPECT_TRUE(answer.contains("value")) << command << ": " << answer.dump();
+  return answer.value("value", Json());
+}
+
+Json text_of(RunningApp& app, const std::string& selector) {
+  return app
+      .evaluate("const el = document.querySelector(" + Json(selector).dump() +
+                "); return el ? el.textContent : null;")
+      .value("value", Json());
+}
+
 }  // namespace mirvak::testing

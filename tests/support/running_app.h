@@ -69,4 +69,13 @@ class RunningApp {
   DrivenProcess process_;
 };
 
+// Fails the test when the page reported a breach of its security policy.
+void expect_no_policy_breach(RunningApp& app);
+
+// The value `command` answered; fails the test when it was refused.
+Json value_of(RunningApp& app, const std::string& command, const Json& arguments = Json::object());
+
+// The text of the first element matching `selector`, or null.
+Json text_of(RunningApp& app, const std::string& selector);
+
 }  // namespace mirvak::testing
