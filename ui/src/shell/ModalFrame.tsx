@@ -1,4 +1,5 @@
-import { useEffect, useRef, type ReactNode } from "react";
+import type { ReactNode } from "react";
+import { ModalLayer } from "./ModalLayer";
 
 export interface ModalFrameProps {
   open: boolean;
@@ -10,34 +11,33 @@ export interface ModalFrameProps {
 }
 
 /**
- * The frame of every dialog: a dimmed backdrop over the nearest positioned box and a centred
- * panel. Escape anywhere in the window closes it while it is open.
+ * The frame of every dialog: a modal layer over the whole window with a dimmed backdrop and a
+ * centred panel. Escape, or a click on the backdrop, closes it. Focus goes to the content's
+ * element marked `data-autofocus`, else to the panel itself.
  */
 export function ModalFrame({ open, onClose, width, labelledBy, children }: ModalFrameProps) {
-  const close = useRef(onClose);
-  close.current = onClose;
-  useEffect(() => {
-    if (!open) return;
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape") close.current();
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [open]);
-
   if (!open) return null;
   return (
-    <div className="modal-frame">
-      <button type="button" className="modal-backdrop" aria-label="Kapat" onClick={onClose} />
+    <ModalLayer className="modal-frame" onEscape={onClose}>
+      {/* For the pointer only: Escape is the keyboard's way out. */}
+      <button
+        type="button"
+        className="modal-backdrop"
+        aria-label="Kapat"
+        tabIndex={-1}
+        onClick={onClose}
+      />
       <div
         className="modal-panel"
         role="dialog"
         aria-modal="true"
         aria-labelledby={labelledBy}
+        tabIndex={-1}
+        data-modal-panel=""
         style={{ width }}
       >
         {children}
       </div>
-    </div>
+    </ModalLayer>
   );
 }

@@ -1,4 +1,5 @@
 import type { ReactNode } from "react";
+import { ModalLayer } from "./ModalLayer";
 
 export type SettingsSection = "genel" | "gizlilik" | "kasa" | "hesap" | "kullanim" | "gelismis";
 
@@ -14,17 +15,30 @@ export interface SettingsLayerProps {
   children: ReactNode;
 }
 
-/** Covers the whole window above everything: a dimmed backdrop and the centred settings panel. */
+/**
+ * Covers the whole window above everything, modal like a dialog: a dimmed backdrop and the
+ * centred settings panel. Only the backdrop closes it; Escape does not.
+ */
 export function SettingsLayer({ onClose, children }: SettingsLayerProps) {
   return (
-    <div className="settings-layer">
+    <ModalLayer className="settings-layer">
       <button
         type="button"
         className="settings-backdrop"
         aria-label="Ayarları kapat"
+        tabIndex={-1}
         onClick={onClose}
       />
-      <div className="settings-holder">{children}</div>
-    </div>
+      <div
+        className="settings-holder"
+        role="dialog"
+        aria-modal="true"
+        aria-label="Ayarlar"
+        tabIndex={-1}
+        data-modal-panel=""
+      >
+        {children}
+      </div>
+    </ModalLayer>
   );
 }

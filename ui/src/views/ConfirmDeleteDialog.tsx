@@ -21,7 +21,9 @@ export function ConfirmDeleteDialog({ open, text, onCancel, onConfirm }: Confirm
         <h2 id={headingId}>Belge silinsin mi?</h2>
         <p>{text}</p>
         <div className="confirm-dialog-buttons">
-          <Button onClick={onCancel}>Vazgeç</Button>
+          <Button data-autofocus onClick={onCancel}>
+            Vazgeç
+          </Button>
           <Button variant="danger" onClick={onConfirm}>
             <TrashIcon size={14} />
             Kalıcı olarak sil

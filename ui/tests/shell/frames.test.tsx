@@ -1,7 +1,9 @@
-import { render, screen } from "@testing-library/react";
+import { render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import { useState } from "react";
 import { describe, expect, it, vi } from "vitest";
 import { ModalFrame } from "../../src/shell/ModalFrame";
+import { SettingsLayer } from "../../src/shell/SettingsLayer";
 import { UpdateBanner } from "../../src/shell/UpdateBanner";
 
 describe("modal frame", () => {
@@ -26,6 +28,92 @@ describe("modal frame", () => {
     expect(screen.queryByRole("dialog")).toBeNull();
     await user.keyboard("{Escape}");
     expect(onClose).toHaveBeenCalledTimes(2);
+  });
+
+  // A page with controls behind a dialog that it opens.
+  function Page({ autofocus = false }: { autofocus?: boolean }) {
+    const [open, setOpen] = useState(false);
+    return (
+      <>
+        <button type="button" onClick={() => setOpen(true)}>
+          Gönder
+        </button>
+        <button type="button">Dosya ekle</button>
+        <ModalFrame open={open} onClose={() => setOpen(false)} width={440} labelledBy="baslik">
+          <h2 id="baslik">Onay</h2>
+          <label>
+            <input type="checkbox" /> Bir daha sorma
+          </label>
+          <button type="button" disabled>
+            Kapalı
+          </button>
+          <button type="button" data-autofocus={autofocus || undefined} onClick={() => setOpen(false)}>
+            Vazgeç
+          </button>
+          <button type="button">Onayla</button>
+        </ModalFrame>
+      </>
+    );
+  }
+
+  it("holds the keyboard: focus goes in, Tab goes round inside, the page behind is inert, focus comes back", async () => {
+    const view = render(<Page />, { container: document.body.appendChild(document.createElement("div")) });
+    const user = userEvent.setup();
+    await user.click(screen.getByRole("button", { name: "Gönder" }));
+
+    const dialog = screen.getByRole("dialog", { name: "Onay" });
+    expect(document.activeElement).toBe(dialog);
+    expect(view.container.hasAttribute("inert")).toBe(true);
+    expect(dialog.closest("[inert]")).toBeNull();
+
+    const order: string[] = [];
+    for (let i = 0; i < 4; i += 1) {
+      await user.tab();
+      order.push((document.activeElement as HTMLElement).textContent?.trim() || "kutu");
+    }
+    expect(order).toEqual(["kutu", "Vazgeç", "Onayla", "kutu"]);
+    await user.tab({ shift: true });
+    expect(document.activeElement?.textContent).toBe("Onayla");
+
+    await user.click(within(dialog).getByRole("button", { name: "Vazgeç" }));
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(view.container.hasAttribute("inert")).toBe(false);
+    expect(document.activeElement).toBe(screen.getByRole("button", { name: "Gönder" }));
+    view.unmount();
+  });
+
+  it("focuses the marked control; a later layer holds the earlier one until it goes", async () => {
+    const onSettingsClose = vi.fn();
+    const view = render(<Page autofocus />, {
+      container: document.body.appendChild(document.createElement("div")),
+    });
+    const user = userEvent.setup();
+    await user.click(screen.getByRole("button", { name: "Gönder" }));
+    expect(document.activeElement?.textContent).toBe("Vazgeç");
+
+    const settings = render(
+      <SettingsLayer onClose={onSettingsClose}>
+        <button type="button">Genel</button>
+      </SettingsLayer>,
+    );
+    const frame = screen.getByRole("dialog", { name: "Onay" }).closest(".modal-frame");
+    expect(frame?.hasAttribute("inert")).toBe(true);
+    expect(document.activeElement).toBe(screen.getByRole("dialog", { name: "Ayarlar" }));
+    // Escape does not close the settings, nor the dialog under them.
+    await user.keyboard("{Escape}");
+    expect(screen.getByRole("dialog", { name: "Onay" })).toBeTruthy();
+    expect(onSettingsClose).not.toHaveBeenCalled();
+    await user.tab();
+    expect(document.activeElement?.textContent).toBe("Genel");
+
+    settings.unmount();
+    expect(frame?.hasAttribute("inert")).toBe(false);
+    expect(view.container.hasAttribute("inert")).toBe(true);
+    expect(document.activeElement?.textContent).toBe("Vazgeç");
+    await user.keyboard("{Escape}");
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(view.container.hasAttribute("inert")).toBe(false);
+    view.unmount();
   });
 });
 

@@ -183,8 +183,18 @@ describe("the messages of a conversation", () => {
     let dialog = screen.getByRole("dialog", { name: "Yapay zekâya gönderilen metin" });
     expect(within(dialog).getByTestId("preview-masked").textContent).toBe("[KİŞİ_1] [TCKN_1], [KİŞİ_1]");
     expect(within(dialog).getByText("2 kayıt")).toBeTruthy();
+    expect(dialog.textContent).toContain("Gerçek değerler ve eşleme tablosu cihazınızdan çıkmadı.");
     await user.click(within(dialog).getByRole("button", { name: "Kapat" }));
     expect(screen.queryByRole("dialog")).toBeNull();
+
+    // Sent as written: nothing claims that real values stayed on the device.
+    await user.click(screen.getAllByRole("button", { name: "Ne gönderildi?" })[1]);
+    dialog = screen.getByRole("dialog", { name: "Yapay zekâya gönderilen metin" });
+    expect(within(dialog).getByTestId("preview-masked").textContent).toBe("Nehir Tunalı yine");
+    expect(dialog.textContent).toContain("Bu mesaj maskelenmeden gönderildi");
+    expect(dialog.textContent).toContain("Bu mesajda maskelenen bir değer yok — sunucuya yazdığınız hâliyle gitti.");
+    expect(dialog.textContent).not.toContain("cihazınızdan çıkmadı");
+    await user.click(within(dialog).getByRole("button", { name: "Kapat" }));
 
     // Stored without a sent form: the dashed note and an empty table.
     await user.click(screen.getAllByRole("button", { name: "Ne gönderildi?" })[2]);
@@ -246,10 +256,15 @@ describe("sending a message and its reply", () => {
     await act(async () => previewCall.resolve({ masked: MASKED, replaced: 2, entries: [NAME, TCKN] }));
     await settle();
     const dialog = screen.getByRole("dialog", { name: "Yapay zekâya gönderilecek metin" });
-    await user.click(within(dialog).getByRole("checkbox", { name: "Bu sohbette bir daha sorma" }));
+    // The setting is one for every conversation: the box says so and where it is found again.
+    await user.click(within(dialog).getByRole("checkbox", { name: "Bir daha sorma (tüm sohbetlerde)" }));
     expect(bridge.callsOf("masking_settings_set")[0].args).toMatchObject({
       settings: { askBeforeSend: false },
     });
+    expect(dialog.textContent).toContain(
+      "Yeniden açmak için: Ayarlar › Gizlilik ve Maskeleme › Göndermeden önce önizleme sor",
+    );
+    bridge.answer("masking_preview", { masked: MASKED, replaced: 2, entries: [NAME, TCKN] });
 
     const stored = [message("a1", "user", "Nehir Tunalı 10000000146 için ihtarname", MASKED)];
     bridge
@@ -376,6 +391,92 @@ describe("sending a message and its reply", () => {
     expect(screen.queryByRole("dialog")).toBeNull();
     expect(composer().value).toBe(typed);
     expect(banner()).toBe("Kasa kilitli");
+  });
+
+  it("sends only what the preview showed: a change of the masking while it is open shows it again", async () => {
+    const user = await openChat(bridge, { list: [chat("a", "Kira")] });
+    const typed = "Nehir Tunalı 10000000146 için ihtarname";
+    bridge.answer("masking_preview", { masked: MASKED, replaced: 2, entries: [NAME, TCKN] });
+    await user.type(composer(), `${typed}{Enter}`);
+    await settle();
+    let dialog = screen.getByRole("dialog", { name: "Yapay zekâya gönderilecek metin" });
+
+    // The masking switch turned off behind the dialog (by the page's own call).
+    await act(async () => (screen.getByRole("switch", { name: "Maskeleme açık" }) as HTMLElement).click());
+    await settle();
+    await user.click(within(dialog).getByRole("button", { name: "Onayla ve gönder" }));
+    await settle();
+    expect(bridge.callsOf("masking_commit")).toEqual([]);
+    expect(bridge.callsOf("message_append")).toEqual([]);
+    dialog = screen.getByRole("dialog", { name: "Yapay zekâya gönderilecek metin" });
+    expect(within(dialog).getByTestId("preview-masked").textContent).toBe(typed);
+    expect(within(dialog).getByRole("status").textContent).toContain("mesaj gönderilmedi");
+    expect(dialog.textContent).toContain("Maskeleme kapalı — metin sunucuya yazdığınız hâliyle gider.");
+    expect(dialog.textContent).not.toContain("cihazınızdan çıkmaz");
+
+    // On again, and the dictionary grew meanwhile: the new masked form is shown, not sent.
+    await act(async () => (screen.getByRole("switch", { name: "Maskeleme kapalı" }) as HTMLElement).click());
+    await settle();
+    const ADDED: MaskEntry = { token: "[KİŞİ_2]", real: "ihtarname", kind: "kisi", kindLabel: "Kişi" };
+    const REMASKED = "[KİŞİ_1] [TCKN_1] için [KİŞİ_2]";
+    bridge.answer("masking_preview", { masked: REMASKED, replaced: 3, entries: [NAME, TCKN, ADDED] });
+    await user.click(within(dialog).getByRole("button", { name: "Onayla ve gönder" }));
+    await settle();
+    expect(bridge.callsOf("masking_commit")).toEqual([]);
+    expect(within(dialog).getByTestId("preview-masked").textContent).toBe(REMASKED);
+    expect(within(dialog).getByText("3 kayıt")).toBeTruthy();
+
+    // Confirmed as now shown: sent masked.
+    bridge
+      .answer("masking_commit", { masked: REMASKED, replaced: 3, entries: [NAME, TCKN, ADDED] })
+      .answer("message_list", [message("a1", "user", typed, REMASKED)]);
+    await user.click(within(dialog).getByRole("button", { name: "Onayla ve gönder" }));
+    await settle();
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(bridge.callsOf("masking_commit")).toHaveLength(1);
+    expect(bridge.callsOf("message_append")).toEqual([]);
+  });
+
+  it("sends nothing when the preview is given up while its confirmation is checked", async () => {
+    const user = await openChat(bridge, { list: [chat("a", "Kira")] });
+    bridge.answer("masking_preview", { masked: MASKED, replaced: 2, entries: [NAME, TCKN] });
+    await user.type(composer(), "Nehir Tunalı 10000000146 için ihtarname{Enter}");
+    await settle();
+    bridge.hold("masking_preview");
+    await user.click(screen.getByRole("button", { name: "Onayla ve gönder" }));
+    await user.keyboard("{Escape}");
+    expect(screen.queryByRole("dialog")).toBeNull();
+    await act(async () => bridge.next("masking_preview").resolve({ masked: MASKED, replaced: 2, entries: [NAME, TCKN] }));
+    await settle();
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(bridge.callsOf("masking_commit")).toEqual([]);
+    expect(composer().value).toBe("Nehir Tunalı 10000000146 için ihtarname");
+  });
+
+  it("sends the unmasked text once a preview made with masking off is confirmed", async () => {
+    const user = await openChat(bridge, { list: [chat("a", "Kira")] });
+    const typed = "Nehir Tunalı 10000000146 için ihtarname";
+    bridge.answer("masking_preview", { masked: MASKED, replaced: 2, entries: [NAME, TCKN] });
+    await user.type(composer(), `${typed}{Enter}`);
+    await settle();
+    const dialog = screen.getByRole("dialog", { name: "Yapay zekâya gönderilecek metin" });
+    await act(async () => (screen.getByRole("switch", { name: "Maskeleme açık" }) as HTMLElement).click());
+    await settle();
+    await user.click(within(dialog).getByRole("button", { name: "Onayla ve gönder" }));
+    await settle();
+    expect(bridge.names()).not.toContain("message_append");
+
+    bridge.answer("message_append", null).answer("message_list", [message("a1", "user", typed, typed)]);
+    await user.click(within(dialog).getByRole("button", { name: "Onayla ve gönder" }));
+    await settle();
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(bridge.callsOf("message_append")[0].args).toEqual({
+      conversationId: "a",
+      role: "user",
+      content: typed,
+      sentContent: typed,
+    });
+    expect(bridge.callsOf("masking_commit")).toEqual([]);
   });
 });
 

@@ -54,7 +54,7 @@ export function EventEditor({ form, busy, error, onChange, onSave, onDelete, onC
             onChange={(event) => set({ title: event.target.value })}
             placeholder="Başlık — örn. 2024/187 duruşma"
             aria-label="Başlık"
-            autoFocus
+            data-autofocus
           />
           <div className="event-editor-row">
             <input

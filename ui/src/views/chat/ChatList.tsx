@@ -1,4 +1,4 @@
-import { useState, type KeyboardEvent } from "react";
+import { useRef, useState, type KeyboardEvent } from "react";
 import type { Id } from "../../bridge/types";
 import { LocalityTag } from "../../widgets";
 import { upperTr } from "../../text/turkish";
@@ -134,6 +134,7 @@ interface ChatListRowProps {
 
 function ChatListRow(props: ChatListRowProps) {
   const { chat, active, menuOpen, editing } = props;
+  const more = useRef<HTMLButtonElement>(null);
   const classes = `chat-row${active ? " is-active" : ""}${menuOpen ? " menu-open" : ""}`;
   if (editing) {
     return (
@@ -159,6 +160,7 @@ function ChatListRow(props: ChatListRowProps) {
         </span>
       </button>
       <button
+        ref={more}
         type="button"
         className="chat-row-more"
         aria-label={`${chat.title} için işlemler`}
@@ -173,7 +175,16 @@ function ChatListRow(props: ChatListRowProps) {
             <PencilIcon size={14} />
             Yeniden adlandır
           </button>
-          <button type="button" role="menuitem" className="is-danger" onClick={props.onAskDelete}>
+          <button
+            type="button"
+            role="menuitem"
+            className="is-danger"
+            onClick={() => {
+              // The menu goes: its button is where focus comes back to from the dialog.
+              more.current?.focus();
+              props.onAskDelete();
+            }}
+          >
             <TrashIcon size={14} />
             Sil
           </button>

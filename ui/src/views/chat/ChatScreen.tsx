@@ -2,6 +2,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import * as core from "../../bridge/commands";
 import type { CloudSummary, Id, MaskEntry } from "../../bridge/types";
 import type { ChatHook, DocumentsHook, FilesHook, MaskingSettingsHook } from "../../hooks";
+import { useLatest } from "../../hooks/useLatest";
 import { errorText } from "../../text/errorText";
 import { NEW_CONVERSATION_TITLE } from "../../text/titleFromFirstLine";
 import { DocumentPane } from "../document/DocumentPane";
@@ -24,8 +25,13 @@ export interface ChatScreenDeps {
 
 interface PendingPreview {
   plain: string;
+  /** What the cloud gets: the masked text, or the trimmed text as written when `unmasked`. */
   masked: string;
   entries: MaskEntry[];
+  /** Made with masking off: the text goes as written. */
+  unmasked: boolean;
+  /** Made again at a confirmation that found the masking changed. */
+  changed: boolean;
 }
 
 interface CloudCopy {
@@ -85,7 +91,14 @@ export function useChatScreen({ ready, signedIn, chat, masking, files, documents
       if (maskingValue.enabled && maskingValue.askBeforeSend) {
         void preview(text).then((answer) => {
           if (answer === null) giveBack(text);
-          else setPending({ plain: text, masked: answer.masked, entries: answer.entries });
+          else
+            setPending({
+              plain: text,
+              masked: answer.masked,
+              entries: answer.entries,
+              unmasked: false,
+              changed: false,
+            });
         });
       } else {
         void send(text, maskingValue.enabled);
@@ -93,6 +106,35 @@ export function useChatScreen({ ready, signedIn, chat, masking, files, documents
     },
     [maskingValue, preview, send, giveBack],
   );
+
+  // "Onayla ve gönder" sends only what the dialog shows: the text is previewed again with the
+  // masking as it is now, and when that differs (the switch, a rule or the dictionary changed
+  // meanwhile) nothing is sent and the new preview is shown instead.
+  const maskingOn = useLatest(maskingValue.enabled);
+  const pendingNow = useLatest(pending);
+  const confirming = useRef(false);
+  const confirmPreview = async (shown: PendingPreview) => {
+    if (confirming.current) return;
+    confirming.current = true;
+    try {
+      const unmasked = !maskingOn.current;
+      const now = unmasked
+        ? { masked: shown.plain.trim(), entries: [] }
+        : await preview(shown.plain);
+      if (pendingNow.current !== shown) return; // given up meanwhile
+      if (now === null) {
+        setPending(null);
+        giveBack(shown.plain);
+      } else if (now.masked !== shown.masked || unmasked !== shown.unmasked) {
+        setPending({ ...shown, masked: now.masked, entries: now.entries, unmasked, changed: true });
+      } else {
+        setPending(null);
+        void send(shown.plain, !unmasked);
+      }
+    } finally {
+      confirming.current = false;
+    }
+  };
 
   const { select: selectDocument } = documents;
   const onOpenDoc = useCallback(
@@ -151,6 +193,7 @@ export function useChatScreen({ ready, signedIn, chat, masking, files, documents
   };
 
   const historyMessage = chat.messages.find((message) => message.id === historyId) ?? null;
+  const historyView = messages.find((message) => message.id === historyId) ?? null;
   const attachments =
     chat.activeId === null ? [] : files.files.filter((file) => file.conversationId === chat.activeId);
 
@@ -214,10 +257,10 @@ export function useChatScreen({ ready, signedIn, chat, masking, files, documents
           if (pending) giveBack(pending.plain);
           setPending(null);
         }}
+        unmasked={pending?.unmasked ?? false}
+        changed={pending?.changed ?? false}
         onConfirm={() => {
-          if (!pending) return;
-          setPending(null);
-          void send(pending.plain, maskingValue.enabled);
+          if (pending) void confirmPreview(pending);
         }}
         onDontAskChange={(checked) => void masking.setAskBeforeSend(!checked)}
       />
@@ -228,6 +271,7 @@ export function useChatScreen({ ready, signedIn, chat, masking, files, documents
           plain={historyMessage.content}
           masked={historyMessage.sentContent}
           entries={entriesSentWith(historyMessage.sentContent, chat.entries)}
+          unmasked={historyView !== null && historyView.maskedCount === 0 && historyView.sent !== null}
           onClose={() => setHistoryId(null)}
         />
       )}

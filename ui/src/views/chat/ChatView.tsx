@@ -280,6 +280,9 @@ function Composer(props: ChatViewProps) {
     if (blocked) return;
     props.onDraftChange("");
     props.onSend(draft);
+    // Sent by the button, which is now disabled: the composer keeps the keyboard, and a preview
+    // gives it back there.
+    area.current?.focus();
   };
   const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
     if (event.key === "Enter" && !event.shiftKey) {

@@ -23,7 +23,9 @@ export function DeleteChatDialog({ title, onCancel, onConfirm }: DeleteChatDialo
           geri alınamaz.
         </p>
         <div className="confirm-dialog-buttons">
-          <Button onClick={onCancel}>Vazgeç</Button>
+          <Button data-autofocus onClick={onCancel}>
+            Vazgeç
+          </Button>
           <Button variant="danger" onClick={onConfirm}>
             <TrashIcon size={14} />
             Kalıcı olarak sil

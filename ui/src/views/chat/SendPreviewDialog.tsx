@@ -18,11 +18,38 @@ export interface SendPreviewDialogProps {
   onDontAskChange?: (checked: boolean) => void;
   /** After the fact ("Ne gönderildi?"): only a close button. */
   history?: boolean;
+  /** The text goes (or went) as written, nothing replaced: masking was off or found nothing. */
+  unmasked?: boolean;
+  /** Shown again because the masking changed while it was open: nothing was sent. */
+  changed?: boolean;
+}
+
+/** Where the preview is asked for again once "do not ask" was ticked. */
+const ASK_AGAIN_HINT =
+  "Yeniden açmak için: Ayarlar › Gizlilik ve Maskeleme › Göndermeden önce önizleme sor";
+
+function introText(history: boolean, unmasked: boolean): string {
+  if (history && unmasked) {
+    return "Bu mesaj maskelenmeden gönderildi: sağ sütun, cihazınızdan yazdığınız hâliyle çıkan metnin kasada saklanan birebir hâlidir.";
+  }
+  if (history) {
+    return "Sağ sütun, bu mesajla cihazınızdan çıkan metnin kasada saklanan birebir hâlidir. Gerçek değerler ve eşleme tablosu cihazınızdan çıkmadı.";
+  }
+  if (unmasked) {
+    return "Maskeleme kapalı: sağ sütun, sunucuya ulaşacak metnin birebir hâlidir. Metin, içindeki gerçek adlar ve kimlik bilgileriyle birlikte yazdığınız hâliyle gider.";
+  }
+  return "Aşağıdaki sağ sütun, sunucuya ulaşacak metnin birebir hâlidir. Gerçek değerler ve eşleme tablosu cihazınızdan çıkmaz.";
+}
+
+function noEntriesText(history: boolean, unmasked: boolean): string {
+  if (history && unmasked) return "Bu mesajda maskelenen bir değer yok — sunucuya yazdığınız hâliyle gitti.";
+  if (unmasked) return "Maskeleme kapalı — metin sunucuya yazdığınız hâliyle gider.";
+  return "Bu metinde maskelenecek bir değer bulunmadı — sunucuya yazdığınız hâliyle gider.";
 }
 
 /** The written text beside the text the cloud gets, over the mapping that stays on the device. */
 export function SendPreviewDialog(props: SendPreviewDialogProps) {
-  const { open, plain, masked, entries, onClose, history = false } = props;
+  const { open, plain, masked, entries, onClose, history = false, unmasked = false } = props;
   const headingId = useId();
   const [dontAsk, setDontAsk] = useState(false);
   return (
@@ -32,11 +59,13 @@ export function SendPreviewDialog(props: SendPreviewDialogProps) {
           <h2 id={headingId}>
             {history ? "Yapay zekâya gönderilen metin" : "Yapay zekâya gönderilecek metin"}
           </h2>
-          <p>
-            {history
-              ? "Sağ sütun, bu mesajla cihazınızdan çıkan metnin kasada saklanan birebir hâlidir. Gerçek değerler ve eşleme tablosu cihazınızdan çıkmadı."
-              : "Aşağıdaki sağ sütun, sunucuya ulaşacak metnin birebir hâlidir. Gerçek değerler ve eşleme tablosu cihazınızdan çıkmaz."}
-          </p>
+          <p>{introText(history, unmasked)}</p>
+          {props.changed && (
+            <p className="preview-changed" role="status">
+              Önizleme açıkken maskeleme ayarları değişti; mesaj gönderilmedi. Yukarıdaki güncel
+              hâlini kontrol edip yeniden onaylayın.
+            </p>
+          )}
         </header>
         <div className="send-preview-columns">
           <section>
@@ -74,9 +103,7 @@ export function SendPreviewDialog(props: SendPreviewDialogProps) {
             <span className="mapping-count">{entries.length} kayıt</span>
           </div>
           {entries.length === 0 ? (
-            <p className="mapping-empty">
-              Bu metinde maskelenecek bir değer bulunmadı — sunucuya yazdığınız hâliyle gider.
-            </p>
+            <p className="mapping-empty">{noEntriesText(history, unmasked)}</p>
           ) : (
             <ul>
               {entries.map((entry) => (
@@ -92,22 +119,25 @@ export function SendPreviewDialog(props: SendPreviewDialogProps) {
         </div>
         <footer className="dialog-foot">
           {history ? (
-            <Button variant="primary" onClick={onClose}>
+            <Button variant="primary" data-autofocus onClick={onClose}>
               Kapat
             </Button>
           ) : (
             <>
-              <label className="dont-ask">
-                <input
-                  type="checkbox"
-                  checked={dontAsk}
-                  onChange={(event) => {
-                    setDontAsk(event.target.checked);
-                    props.onDontAskChange?.(event.target.checked);
-                  }}
-                />
-                Bu sohbette bir daha sorma
-              </label>
+              <div className="dont-ask">
+                <label>
+                  <input
+                    type="checkbox"
+                    checked={dontAsk}
+                    onChange={(event) => {
+                      setDontAsk(event.target.checked);
+                      props.onDontAskChange?.(event.target.checked);
+                    }}
+                  />
+                  Bir daha sorma (tüm sohbetlerde)
+                </label>
+                {dontAsk && <span className="dont-ask-hint">{ASK_AGAIN_HINT}</span>}
+              </div>
               <span className="dialog-foot-space" />
               <Button onClick={onClose}>Vazgeç</Button>
               <Button variant="primary" onClick={props.onConfirm}>
