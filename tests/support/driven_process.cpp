@@ -168,6 +168,10 @@ Json DrivenProcess::evaluate(const std::string& script) {
 
 Json DrivenProcess::answer_dialog(const Json& answer) { return request(Json{{"dialog", answer}}); }
 
+Json DrivenProcess::resize(int width, int height) {
+  return request(Json{{"resize", {{"width", width}, {"height", height}}}});
+}
+
 Json DrivenProcess::snapshot(const std::filesystem::path& path) {
   return request(Json{{"snapshot", path.string()}});
 }

@@ -46,6 +46,8 @@ class DrivenProcess {
   // Answers the open (or next) file dialog: {"accept": [paths]} or {"cancel": true}. The
   // value is the dialog's title.
   Json answer_dialog(const Json& answer);
+  // Asks for a new size of the window (its inside); the answer as evaluate's.
+  Json resize(int width, int height);
   // Writes the visible page to `path` as PNG; the answer as evaluate's.
   Json snapshot(const std::filesystem::path& path);
 

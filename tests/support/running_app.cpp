@@ -145,6 +145,33 @@ std::vector<std::string> RunningApp::policy_violations() {
   return lines;
 }
 
+::testing::AssertionResult RunningApp::resize(int width, int height) {
+  // The page's size once it is the one wanted, or after 5 s.
+  const std::string page_size =
+      "const wanted = [" + std::to_string(width) + ", " + std::to_string(height) + R"(];
+const end = Date.now() + 5000;
+for (;;) {
+  const size = [window.innerWidth, window.innerHeight];
+  if ((size[0] === wanted[0] && size[1] === wanted[1]) || Date.now() > end) return size;
+  await new Promise((resolve) => setTimeout(resolve, 25));
+})";
+  // The window may be larger than the page by its frame: asked once more with the difference.
+  int ask_width = width;
+  int ask_height = height;
+  Json got;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const Json answer = process_.resize(ask_width, ask_height);
+    if (answer.contains("error")) return ::testing::AssertionFailure() << answer.dump();
+    got = evaluate(page_size).value("value", Json());
+    if (!got.is_array() || got.size() != 2) break;
+    if (got[0] == width && got[1] == height) return ::testing::AssertionSuccess();
+    ask_width += width - got[0].get<int>();
+    ask_height += height - got[1].get<int>();
+  }
+  return ::testing::AssertionFailure()
+         << "the page is " << got.dump() << ", not " << width << "x" << height;
+}
+
 ::testing::AssertionResult RunningApp::screenshot(const std::string& name) {
   const auto folder = std::filesystem::path(MIRVAK_BINARY_DIR) / "screenshots";
   std::filesystem::create_directories(folder);

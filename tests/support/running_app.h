@@ -54,6 +54,9 @@ class RunningApp {
   // "directive blocked-address" lines.
   std::vector<std::string> policy_violations();
 
+  // Resizes the window until the page's own area is `width` × `height` CSS pixels.
+  ::testing::AssertionResult resize(int width, int height);
+
   // Writes the visible window to <build folder>/screenshots/<name>.png once transitions end.
   ::testing::AssertionResult screenshot(const std::string& name);
 

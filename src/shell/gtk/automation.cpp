@@ -107,6 +107,24 @@ void take_snapshot(Automation::State* state, const Json& id, const std::string& 
       new Pending{state, id, path});
 }
 
+// Asks for a new size of the window that holds the view; the page sees it a moment later.
+void resize_window(Automation::State* state, const Json& id, const Json& size) {
+  const Json width = size.value("width", Json());
+  const Json height = size.value("height", Json());
+  if (!width.is_number_integer() || !height.is_number_integer() || width.get<int>() < 1 ||
+      height.get<int>() < 1) {
+    answer_error(id, "resize needs a positive width and height");
+    return;
+  }
+  GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(state->view));
+  if (!GTK_IS_WINDOW(window)) {
+    answer_error(id, "the view has no window");
+    return;
+  }
+  gtk_window_resize(GTK_WINDOW(window), width.get<int>(), height.get<int>());
+  write_line(Json{{"id", id}, {"value", nullptr}});
+}
+
 // The file chooser window of an open native dialog, if any.
 GtkFileChooserDialog* open_file_dialog() {
   GtkFileChooserDialog* found = nullptr;
@@ -273,6 +291,8 @@ void handle_line(Automation::State* state, const std::string& line) {
     run_script(state, id, request["script"].get<std::string>());
   } else if (request.contains("snapshot") && request["snapshot"].is_string()) {
     take_snapshot(state, id, request["snapshot"].get<std::string>());
+  } else if (request.contains("resize") && request["resize"].is_object()) {
+    resize_window(state, id, request["resize"]);
   } else if (request.contains("dialog") && request["dialog"].is_object()) {
     ++state->references;
     // 20 ms apart, for up to a minute.
