@@ -21,10 +21,7 @@ function applyInert(): void {
     }
   }
   for (const element of Array.from(madeInert)) {
-    if (!element.isConnected || top === null) {
-      element.removeAttribute("inert");
-      madeInert.delete(element);
-    }
+    if (!element.isConnected) madeInert.delete(element);
   }
 }
 

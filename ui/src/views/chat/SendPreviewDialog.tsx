@@ -62,7 +62,7 @@ export function SendPreviewDialog(props: SendPreviewDialogProps) {
           <p>{introText(history, unmasked)}</p>
           {props.changed && (
             <p className="preview-changed" role="status">
-              Önizleme açıkken maskeleme ayarları değişti; mesaj gönderilmedi. Yukarıdaki güncel
+              Önizleme açıkken maskeleme ayarları değişti; mesaj gönderilmedi. Aşağıdaki güncel
               hâlini kontrol edip yeniden onaylayın.
             </p>
           )}
