@@ -73,7 +73,7 @@ export function useChatScreen({ ready, signedIn, chat, masking, files, documents
   );
   const chats = useMemo(() => chatListItems(chat.list), [chat.list]);
 
-  // A preview given up or refused puts the text back into the composer.
+  // A preview given up or refused, or a send that stored nothing, puts the text back.
   const giveBack = useCallback((text: string) => {
     setDraft((typed) => (typed.length === 0 ? text : `${text}\n${typed}`));
   }, []);
@@ -88,7 +88,7 @@ export function useChatScreen({ ready, signedIn, chat, masking, files, documents
           else setPending({ plain: text, masked: answer.masked, entries: answer.entries });
         });
       } else {
-        void send(text, maskingValue.enabled);
+        void send(text, maskingValue.enabled, giveBack);
       }
     },
     [maskingValue, preview, send, giveBack],
@@ -104,6 +104,7 @@ export function useChatScreen({ ready, signedIn, chat, masking, files, documents
   );
 
   const onAttach = async () => {
+    const made = chat.activeId === null;
     let id = chat.activeId;
     if (id === null) {
       try {
@@ -115,6 +116,9 @@ export function useChatScreen({ ready, signedIn, chat, masking, files, documents
       await chat.reloadList();
     }
     await files.add(id);
+    // A conversation made for files that never came (the dialog cancelled, every file refused)
+    // is not left behind empty.
+    if (made && (await core.filesList(id).catch(() => null))?.length === 0) await chat.remove(id);
   };
 
   const openCloudCopy = (conversationId: Id) => {
@@ -217,7 +221,7 @@ export function useChatScreen({ ready, signedIn, chat, masking, files, documents
         onConfirm={() => {
           if (!pending) return;
           setPending(null);
-          void send(pending.plain, maskingValue.enabled);
+          void send(pending.plain, maskingValue.enabled, giveBack);
         }}
         onDontAskChange={(checked) => void masking.setAskBeforeSend(!checked)}
       />
