@@ -218,5 +218,97 @@ TEST_F(ChatView, AReplyGoingOnWhileAnotherConversationIsShownStaysWithItsOwn) {
   EXPECT_FALSE(app_->shows_text("Birinci yanıt."));
 }
 
+TEST_F(ChatView, ANewVaultAfterTheDestructionShowsNothingOfTheOldOneAndStoresItsFirstMessage) {
+  cloud_.stream("POST", kSend,
+                CloudStream()
+                    .text_delta("Sayın [KİŞİ_1] adına ihtarname hazırlandı.")
+                    .event({{"type", "data-artifact-open"},
+                            {"data", {{"artifactId", "a"}, {"title", "İhtarname [KİŞİ_1]"}}}})
+                    .event({{"type", "data-artifact-delta"},
+                            {"data", {{"artifactId", "a"}, {"delta", "T.C. Kimlik No: [TCKN_1]"}}}})
+                    .finish());
+  send(kName + " (" + kTckn + ") için ihtarname hazırla");
+  ASSERT_TRUE(app_->wait_for(".document-card"));
+  ASSERT_TRUE(app_->click("Aç"));
+  ASSERT_TRUE(app_->wait_for_text("T.C. Kimlik No: " + kTckn));
+  // A second message gets no reply: the offline note is up too.
+  cloud_.answer("POST", kSend, CloudAnswer::json(503, {{"message", "bakımda"}}));
+  send("Tebligat ne zaman yapıldı?");
+  ASSERT_TRUE(app_->wait_for_text("Mesajınız kasaya kaydedildi."));
+
+  ASSERT_TRUE(app_->click("Ayarlar"));
+  ASSERT_TRUE(app_->click("Gelişmiş"));
+  ASSERT_TRUE(app_->type("input[aria-label='Silme onayı']", "KASAYI SİL"));
+  ASSERT_TRUE(app_->click("Kasayı sil"));
+  ASSERT_TRUE(app_->wait_for_text("Kasanızı oluşturun"));
+  ASSERT_TRUE(app_->click("Kasayı oluştur ve başla"));
+  ASSERT_TRUE(app_->click("Kurtarma ifadesini güvenli bir yere yazdım."));
+  ASSERT_TRUE(app_->click("Kasayı aç"));
+
+  // Nothing of the old vault: no conversation, no open document, no note, no names.
+  ASSERT_TRUE(app_->wait_for_text("Henüz kaydedilmedi · ilk mesajla oluşur"));
+  for (const std::string& old :
+       {kName, kTckn, std::string("İhtarname"), std::string("Tebligat ne zaman yapıldı?"),
+        std::string("Mesajınız kasaya kaydedildi.")}) {
+    EXPECT_FALSE(app_->shows_text(old)) << old;
+  }
+  EXPECT_EQ(app_->evaluate("return document.querySelector('.chat-document') === null")
+                .value("value", Json()),
+            true);
+  EXPECT_TRUE(app_->screenshot("new-vault-chat"));
+  ASSERT_TRUE(app_->click("Belge"));
+  ASSERT_TRUE(app_->wait_for_text("Henüz belge yok."));
+  EXPECT_FALSE(app_->shows_text(kTckn));
+  EXPECT_FALSE(app_->shows_text("İhtarname"));
+  EXPECT_TRUE(app_->screenshot("new-vault-documents"));
+  ASSERT_TRUE(app_->click("Sohbet"));
+
+  // The first message of the new vault is stored in a conversation of its own.
+  send("Yeni kasada ilk soru");
+  ASSERT_TRUE(app_->wait_for_text("Mesajınız kasaya kaydedildi."));
+  const Json conversations = testing::value_of(*app_, "conversation_list");
+  ASSERT_EQ(conversations.size(), 1u) << conversations.dump();
+  EXPECT_EQ(conversations[0]["title"], "Yeni kasada ilk soru");
+  const Json messages =
+      testing::value_of(*app_, "message_list", {{"conversationId", conversations[0]["id"]}});
+  ASSERT_EQ(messages.size(), 1u) << messages.dump();
+  EXPECT_EQ(messages[0]["content"], "Yeni kasada ilk soru");
+  EXPECT_TRUE(app_->shows_text("1 mesaj · cihazınızda"));
+}
+
+TEST_F(ChatView, AMessageThatCouldNotBeStoredGoesBackToTheComposer) {
+  cloud_.answer("POST", kSend, CloudAnswer::json(503, {{"message", "bakımda"}}));
+  send("Kira tespit davası açılabilir mi?");
+  ASSERT_TRUE(app_->wait_for_text("Mesajınız kasaya kaydedildi."));
+  // The shown conversation goes away behind the page's back: the next message has nowhere to
+  // be stored.
+  const Json conversations = testing::value_of(*app_, "conversation_list");
+  ASSERT_EQ(conversations.size(), 1u);
+  testing::value_of(*app_, "conversation_delete", {{"conversationId", conversations[0]["id"]}});
+
+  const std::string typed = "Tahliye taahhüdü\nnoterde mi verilmeli?";
+  ASSERT_TRUE(app_->type(kComposer, typed));
+  ASSERT_TRUE(app_->click("Gönder"));
+  ASSERT_TRUE(app_->click("Onayla ve gönder"));
+  ASSERT_TRUE(app_->wait_for(".error-banner"));
+  expected_banner_ = "Veritabanı hatası: FOREIGN KEY constraint failed";
+  EXPECT_EQ(text_of(".error-banner"), expected_banner_);
+  EXPECT_EQ(app_->evaluate("return document.querySelector(" + Json(kComposer).dump() + ").value")
+                .value("value", Json()),
+            typed);
+  EXPECT_TRUE(testing::value_of(*app_, "conversation_list").empty());
+  EXPECT_TRUE(app_->screenshot("chat-unsent-given-back"));
+}
+
+TEST_F(ChatView, CancellingTheFilesOfANewConversationLeavesNoConversation) {
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(app_->click("Dosya ekle"));
+    ASSERT_FALSE(app_->process().answer_dialog(Json{{"cancel", true}}).contains("error"));
+    ASSERT_TRUE(app_->wait_for_text_gone("Belgeler üzerine sohbet"));
+  }
+  EXPECT_TRUE(testing::value_of(*app_, "conversation_list").empty());
+  EXPECT_TRUE(app_->shows_text("Henüz kaydedilmedi · ilk mesajla oluşur"));
+}
+
 }  // namespace
 }  // namespace mirvak

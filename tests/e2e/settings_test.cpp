@@ -153,6 +153,61 @@ TEST(SettingsOverlay, PasswordAutoLockAndBackupOfTheVault) {
   EXPECT_EQ(app->finish(), 0);
 }
 
+TEST(SettingsOverlay, TheVaultSectionTellsOfItsLastActionOnly) {
+  AppWorld world;
+  auto app = open_vault(world);
+  testing::TempDir backups;
+  const std::string refused = "Kasa açılamadı — anahtar veya parola hatalı.";
+  const auto open_section = [&] {
+    ASSERT_TRUE(app->click("Ayarlar"));
+    ASSERT_TRUE(app->click("Kasa"));
+    ASSERT_TRUE(app->wait_for_text("Boşta kalınca kasayı kilitle"));
+  };
+  // Each backup to a new file (the save dialog would ask before replacing one): its notice.
+  int backups_made = 0;
+  const auto back_up = [&] {
+    const auto backup =
+        backups.path() / ("Mirvak-Kasa-" + std::to_string(++backups_made) + ".mirvakkasa");
+    ASSERT_TRUE(app->click("Yedek al"));
+    ASSERT_FALSE(
+        app->process().answer_dialog(Json{{"accept", {backup.string()}}}).contains("error"));
+    ASSERT_TRUE(app->wait_for_text("Yedek kaydedildi: " + backup.string()));
+  };
+  open_section();
+  ASSERT_TRUE(app->click("Parola koy"));
+  ASSERT_TRUE(app->type("input[aria-label='Yeni ana parola']", "güçlü parola 1"));
+  ASSERT_TRUE(app->type("input[aria-label='Yeni parolayı tekrar yazın']", "güçlü parola 1"));
+  ASSERT_TRUE(app->click("Parolayı koy"));
+  ASSERT_TRUE(app->wait_for_text("Ek ana parola açık"));
+
+  // A refused password change, then a backup: only the backup's notice is left.
+  ASSERT_TRUE(app->click("Değiştir"));
+  ASSERT_TRUE(app->type("input[aria-label='Mevcut ana parola']", "yanlış parola"));
+  ASSERT_TRUE(app->type("input[aria-label='Yeni ana parola']", "daha güçlü parola 2"));
+  ASSERT_TRUE(app->type("input[aria-label='Yeni parolayı tekrar yazın']", "daha güçlü parola 2"));
+  ASSERT_TRUE(app->click("Parolayı değiştir"));
+  ASSERT_TRUE(app->wait_for_text(refused));
+  back_up();
+  EXPECT_FALSE(app->shows_text(refused));
+  EXPECT_TRUE(app->screenshot("settings-vault-last-action"));
+
+  // The same refusal after the backup: only the refusal is left.
+  ASSERT_TRUE(app->click("Parolayı değiştir"));
+  ASSERT_TRUE(app->wait_for_text(refused));
+  EXPECT_FALSE(app->shows_text("Yedek kaydedildi"));
+
+  // Closing the overlay ends it.
+  ASSERT_TRUE(app->click("Ayarları kapat"));
+  open_section();
+  EXPECT_FALSE(app->shows_text(refused));
+  back_up();
+  ASSERT_TRUE(app->click("Ayarları kapat"));
+  open_section();
+  EXPECT_FALSE(app->shows_text("Yedek kaydedildi"));
+  expect_no_policy_breach(*app);
+  EXPECT_EQ(app->finish(), 0);
+}
+
 TEST(SettingsOverlay, AFailedDestructionShowsTheCoresMessageAndTheTypedWordsDestroyTheVault) {
   AppWorld world;
   auto app = open_vault(world);

@@ -1,6 +1,12 @@
 // The set-up, phrase and unlock screens and the shell, on the real application and core.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+
 #include "support/app_world.h"
 #include "support/running_app.h"
 #include "support/temp_dir.h"
@@ -183,6 +189,100 @@ TEST(VaultScreens, ARestoredBackupOpensWithItsRecoveryPhraseOnly) {
   const Json conversations = app->invoke("conversation_list");
   ASSERT_EQ(conversations.value("value", Json()).size(), 1u) << conversations.dump();
   EXPECT_EQ(conversations["value"][0]["title"], "Kira tespit davası");
+  expect_no_policy_breach(*app);
+  EXPECT_EQ(app->finish(), 0);
+}
+
+// A file's bytes, to show that nothing wrote to it.
+std::string bytes_of(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+TEST(VaultScreens, ARestoredCopyThatWillNotOpenIsRemovedForAnotherBackupWhichThenOpens) {
+  // A real backup made by the application, and 100 KB of random bytes named like one.
+  AppWorld first;
+  testing::TempDir backups;
+  const auto backup = backups.path() / "Mirvak-Kasa-gercek.mirvakkasa";
+  const auto random = backups.path() / "Mirvak-Kasa-bozuk.mirvakkasa";
+  std::string phrase;
+  {
+    auto app = first.start();
+    const Json created = app->invoke("vault_create", Json{{"password", nullptr}});
+    ASSERT_TRUE(created.contains("value")) << created.dump();
+    for (const auto& word : created["value"]["recoveryPhrase"]) {
+      if (!phrase.empty()) phrase += ' ';
+      phrase += word.get<std::string>();
+    }
+    ASSERT_TRUE(app->invoke("conversation_create", Json{{"title", "Kira tespit davası"}})
+                    .contains("value"));
+    ASSERT_TRUE(app->process().start_script(
+        "window.backupDone = mirvak.invoke('vault_backup').then((v) => ({value: v}), "
+        "(e) => ({error: String(e)}));"));
+    ASSERT_FALSE(
+        app->process().answer_dialog(Json{{"accept", {backup.string()}}}).contains("error"));
+    const Json saved = app->evaluate("return await window.backupDone;").value("value", Json());
+    ASSERT_EQ(saved.value("value", Json()), backup.string()) << saved.dump();
+    ASSERT_EQ(app->finish(), 0);
+  }
+  {
+    std::mt19937 bits(20251217);
+    std::string noise(100 * 1024, '\0');
+    for (auto& byte : noise) byte = static_cast<char>(bits() & 0xff);
+    std::ofstream(random, std::ios::binary) << noise;
+  }
+  const std::string backup_bytes = bytes_of(backup);
+  const std::string random_bytes = bytes_of(random);
+
+  AppWorld second;
+  {
+    auto app = second.start();
+    ASSERT_TRUE(app->click("Şimdilik giriş yapmadan devam et"));
+    ASSERT_TRUE(app->click("Yedekten geri yükle"));
+    ASSERT_FALSE(
+        app->process().answer_dialog(Json{{"accept", {random.string()}}}).contains("error"));
+    ASSERT_TRUE(app->type("textarea", phrase));
+    ASSERT_TRUE(app->click("Kasayı aç"));
+    ASSERT_TRUE(app->wait_for_text("Kasa açılamadı — anahtar veya parola hatalı."));
+    ASSERT_EQ(app->finish(), 0);
+  }
+
+  // After a restart the copy still will not open, and the screen leads back.
+  auto app = second.start();
+  ASSERT_TRUE(app->wait_for_text("Kasa anahtarı bu cihazda bulunamadı."));
+  EXPECT_TRUE(app->screenshot("unlock-restored-way-back"));
+  ASSERT_TRUE(app->click("Başka bir yedek seç ya da yeni kasa oluştur"));
+  ASSERT_TRUE(app->wait_for_text("Geri yüklenen kasa kaldırılsın mı?"));
+  EXPECT_TRUE(app->shows_text("Seçtiğiniz yedek dosyası olduğu gibi kalır."));
+  EXPECT_TRUE(app->screenshot("unlock-restored-remove"));
+  // Giving up changes nothing.
+  ASSERT_TRUE(app->click("Vazgeç"));
+  ASSERT_TRUE(app->wait_for_text_gone("Geri yüklenen kasa kaldırılsın mı?"));
+  EXPECT_TRUE(std::filesystem::exists(second.data_dir() / "vault.db"));
+
+  ASSERT_TRUE(app->click("Başka bir yedek seç ya da yeni kasa oluştur"));
+  ASSERT_TRUE(app->click("Kopyayı kaldır"));
+  ASSERT_TRUE(app->click("Şimdilik giriş yapmadan devam et"));
+  ASSERT_TRUE(app->wait_for_text("Kasanızı oluşturun"));
+  EXPECT_FALSE(std::filesystem::exists(second.data_dir() / "vault.db"));
+
+  ASSERT_TRUE(app->click("Yedekten geri yükle"));
+  ASSERT_FALSE(app->process().answer_dialog(Json{{"accept", {backup.string()}}}).contains("error"));
+  ASSERT_TRUE(app->wait_for_text("Kasa anahtarı bu cihazda bulunamadı."));
+  ASSERT_TRUE(app->type("textarea", phrase));
+  ASSERT_TRUE(app->click("Kasayı aç"));
+  ASSERT_TRUE(app->wait_for_text("KASA AÇIK"));
+  const Json conversations = app->invoke("conversation_list");
+  ASSERT_EQ(conversations.value("value", Json()).size(), 1u) << conversations.dump();
+  EXPECT_EQ(conversations["value"][0]["title"], "Kira tespit davası");
+  // An opened vault has its key mode: the way back is offered no more.
+  ASSERT_TRUE(app->click("Hesap menüsü"));
+  ASSERT_TRUE(app->click("Kasayı kilitle"));
+  ASSERT_TRUE(app->wait_for_text("Kasa kilitli"));
+  EXPECT_FALSE(app->shows_text("Başka bir yedek seç ya da yeni kasa oluştur"));
+
+  EXPECT_EQ(bytes_of(backup), backup_bytes);
+  EXPECT_EQ(bytes_of(random), random_bytes);
   expect_no_policy_breach(*app);
   EXPECT_EQ(app->finish(), 0);
 }

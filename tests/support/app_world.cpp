@@ -94,6 +94,10 @@ std::unique_ptr<RunningApp> AppWorld::start() {
       {"ASAN_OPTIONS", "detect_leaks=0"},
   };
   if (!time_zone_.empty()) options.environment["TZ"] = time_zone_;
+  if (!update_url_.empty()) {
+    options.environment["MIRVAK_UPDATE_URL"] = update_url_;
+    options.environment["MIRVAK_UPDATE_PUBKEY"] = update_key_;
+  }
   auto app = std::make_unique<RunningApp>(options);
   if (!app->process().wait_ready()) {
     throw std::runtime_error("the application ended before its page loaded: " + app->stderr_text());

@@ -38,6 +38,12 @@ class AppWorld {
   void set_cloud(const FakeCloud& cloud);
   // The machine's time zone (TZ) of the next starts, such as "Asia/Tokyo"; until set, the test's.
   void set_time_zone(std::string zone) { time_zone_ = std::move(zone); }
+  // The update manifest's address and the update key (the Base64 of a minisign public-key
+  // file) of the next starts; until set, the built-in ones.
+  void set_updates(std::string manifest_url, std::string public_key) {
+    update_url_ = std::move(manifest_url);
+    update_key_ = std::move(public_key);
+  }
 
   // Starts the application (built program, --automation) and waits for its first page load.
   // Throws std::runtime_error when it cannot be started or ends before the page loads.
@@ -59,6 +65,8 @@ class AppWorld {
   std::string api_url_;
   std::string web_url_;
   std::string time_zone_;
+  std::string update_url_;
+  std::string update_key_;
   int starts_ = 0;
 };
 

@@ -29,16 +29,20 @@ export const UPDATE_DOWNLOAD_EVENT = "updater-download";
 
 /**
  * Downloads the found update, checks its signature and hands it over for installing; reports
- * the start (with the total length, when known) and every received chunk.
+ * the start (with the total length, when known) and every received chunk. A shell that runs no
+ * installer keeps the verified package and answers where: that path, else none.
  */
 export async function downloadAndInstall(
   update: Update,
   onEvent: (event: DownloadEvent) => void,
-): Promise<void> {
+): Promise<string | null> {
   const unlisten = listenEvent<DownloadEvent>(UPDATE_DOWNLOAD_EVENT, onEvent);
   try {
     // The shell installs the update its last check found.
-    await callCommand<unknown>("plugin:updater|download_and_install", { version: update.version });
+    const answer = await callCommand<unknown>("plugin:updater|download_and_install", {
+      version: update.version,
+    });
+    return typeof answer === "string" && answer.length > 0 ? answer : null;
   } finally {
     unlisten();
   }

@@ -42,7 +42,12 @@ export interface ChatHook {
   offlineNote: boolean;
   select(id: Id | null): void;
   startNew(): void;
-  send(text: string, masked: boolean): Promise<MaskResult | null>;
+  /** `onUnsent` gets the text back when the send failed before the message was stored. */
+  send(
+    text: string,
+    masked: boolean,
+    onUnsent?: (text: string) => void,
+  ): Promise<MaskResult | null>;
   stopReply(): void;
   preview(text: string): Promise<MaskResult | null>;
   rename(id: Id, title: string): Promise<void>;
@@ -128,11 +133,16 @@ export function useChat({ enabled, canReply }: ChatOptions): ChatHook {
   }, [setActive]);
 
   const send = useCallback(
-    async (text: string, masked: boolean): Promise<MaskResult | null> => {
+    async (
+      text: string,
+      masked: boolean,
+      onUnsent?: (text: string) => void,
+    ): Promise<MaskResult | null> => {
       const typed = text.trim();
       if (typed.length === 0) return null;
       setSending(true);
       setError(null);
+      let kept = false;
       try {
         const id = activeRef.current ?? (await core.conversationCreate(titleFromFirstLine(typed)));
         let result: MaskResult;
@@ -142,6 +152,7 @@ export function useChat({ enabled, canReply }: ChatOptions): ChatHook {
           await core.messageAppend(id, "user", typed, typed);
           result = { masked: typed, replaced: 0, entries: [] };
         }
+        kept = true;
         setActive(id);
         const stored = await core.messageList(id);
         if (activeRef.current === id) {
@@ -174,6 +185,7 @@ export function useChat({ enabled, canReply }: ChatOptions): ChatHook {
         return result;
       } catch (failure) {
         setError(errorText(failure));
+        if (!kept) onUnsent?.(text);
         return null;
       } finally {
         setSending(false);

@@ -16,6 +16,8 @@ export interface IdleLockHook {
   notice: string | null;
   setAutoLock(minutes: number): Promise<void>;
   backup(): Promise<void>;
+  /** Drops the error and the notice: they belong to the last action of the settings. */
+  clearNotices(): void;
 }
 
 /**
@@ -30,6 +32,16 @@ export function useIdleLock(vault: { stage: VaultStage; lock(): Promise<void> })
   const [notice, setNotice] = useState<string | null>(null);
   const ready = vault.stage === "ready";
   const latest = useLatest({ minutes: autoLockMinutes, lock: vault.lock });
+
+  const clearNotices = useCallback(() => {
+    setError(null);
+    setNotice(null);
+  }, []);
+
+  // A lock ends what the settings were telling.
+  useEffect(() => {
+    if (!ready) clearNotices();
+  }, [ready, clearNotices]);
 
   useEffect(() => {
     if (!ready) return;
@@ -93,5 +105,5 @@ export function useIdleLock(vault: { stage: VaultStage; lock(): Promise<void> })
     }
   }, []);
 
-  return { autoLockMinutes, busy, error, notice, setAutoLock, backup };
+  return { autoLockMinutes, busy, error, notice, setAutoLock, backup, clearNotices };
 }

@@ -12,6 +12,8 @@ export interface UpdaterState {
   /** From 0 to 1, or none while the download reports no total length. */
   progress: number | null;
   error: string | null;
+  /** Where a shell that installs nothing kept the verified package; none until then. */
+  keptAt: string | null;
 }
 
 export interface UpdaterHook extends UpdaterState {
@@ -19,13 +21,17 @@ export interface UpdaterHook extends UpdaterState {
   install(): Promise<void>;
 }
 
-/** Looks for updates at start and every six hours; installs one and restarts. */
+/**
+ * Looks for updates at start and every six hours; installs one and restarts, unless the shell
+ * only kept the package: a restart would come back to the same version.
+ */
 export function useUpdater(): UpdaterHook {
   const [state, setState] = useState<UpdaterState>({
     version: null,
     installing: false,
     progress: null,
     error: null,
+    keptAt: null,
   });
   const update = useRef<Update | null>(null);
   const patch = useCallback((change: Partial<UpdaterState>) => {
@@ -69,11 +75,11 @@ export function useUpdater(): UpdaterHook {
   const install = useCallback(async () => {
     const found = update.current;
     if (!found) return;
-    patch({ installing: true, progress: null, error: null });
+    patch({ installing: true, progress: null, error: null, keptAt: null });
     let total = 0;
     let received = 0;
     try {
-      await downloadAndInstall(found, (event) => {
+      const kept = await downloadAndInstall(found, (event) => {
         if (event.event === "Started") {
           total = event.contentLength ?? 0;
         } else if (event.event === "Progress") {
@@ -81,6 +87,10 @@ export function useUpdater(): UpdaterHook {
           patch({ progress: total > 0 ? Math.min(1, received / total) : null });
         }
       });
+      if (kept !== null) {
+        patch({ installing: false, keptAt: kept });
+        return;
+      }
       await restartApp();
     } catch (failure) {
       patch({ installing: false, error: errorText(failure) });

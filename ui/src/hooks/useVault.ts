@@ -12,6 +12,11 @@ export interface VaultState {
   busy: boolean;
   recoveryPhrase: string[] | null;
   keychainFailed: boolean;
+  /**
+   * Counts the vaults that went away in this run (destroyed, or a restored copy put aside):
+   * what the page holds of a vault belongs to one generation and goes with it.
+   */
+  generation: number;
 }
 
 export interface VaultHook extends VaultState {
@@ -25,6 +30,9 @@ export interface VaultHook extends VaultState {
   setPassword(current: string | null, newPassword: string): Promise<boolean>;
   removePassword(current: string): Promise<boolean>;
   restore(): Promise<void>;
+  /** Deletes the vault, open or locked; none once it is gone, else the core's text. */
+  destroy(confirmation: string): Promise<string | null>;
+  clearError(): void;
 }
 
 const INITIAL: VaultState = {
@@ -34,6 +42,7 @@ const INITIAL: VaultState = {
   busy: false,
   recoveryPhrase: null,
   keychainFailed: false,
+  generation: 0,
 };
 
 const stageOf = (status: VaultStatus): VaultStage =>
@@ -67,7 +76,15 @@ export function useVault(): VaultHook {
           keychainFailed = true;
         }
       }
-      patch({ status, keychainFailed, error: null, stage: stageOf(status) });
+      setState((previous) => ({
+        ...previous,
+        status,
+        keychainFailed,
+        error: null,
+        stage: stageOf(status),
+        generation:
+          previous.status?.exists && !status.exists ? previous.generation + 1 : previous.generation,
+      }));
     },
     [patch],
   );
@@ -156,6 +173,21 @@ export function useVault(): VaultHook {
     if ((await guarded(core.vaultRestore)) === true) await refresh(false);
   }, [guarded, refresh]);
 
+  const destroy = useCallback(
+    async (confirmation: string) => {
+      try {
+        await core.vaultDestroy(confirmation);
+      } catch (failure) {
+        return errorText(failure);
+      }
+      await refresh(false);
+      return null;
+    },
+    [refresh],
+  );
+
+  const clearError = useCallback(() => patch({ error: null }), [patch]);
+
   // The start-up read: the only automatic unlock through the credential store.
   const started = useRef(false);
   useEffect(() => {
@@ -176,5 +208,7 @@ export function useVault(): VaultHook {
     setPassword,
     removePassword,
     restore,
+    destroy,
+    clearError,
   };
 }

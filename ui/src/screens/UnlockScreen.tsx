@@ -4,6 +4,7 @@ import { AppMark } from "../widgets";
 import { CenteredStage } from "../shell/CenteredStage";
 import { ScreenCard } from "../shell/ScreenCard";
 import { useSingleSubmit } from "../shell/useSingleSubmit";
+import { DiscardRestoredDialog } from "./DiscardRestoredDialog";
 import { ErrorNote, LinkButton, PrimaryButton, Reassurance } from "./parts";
 
 export interface UnlockScreenProps {
@@ -15,6 +16,11 @@ export interface UnlockScreenProps {
   onKeychain(): Promise<unknown>;
   onPassword(password: string): Promise<unknown>;
   onPhrase(phrase: string): Promise<unknown>;
+  /**
+   * Given for a vault without a key record, a restored copy: removes it and leads back to the
+   * set-up (none once removed, else the core's text).
+   */
+  onDiscard?: () => Promise<string | null>;
 }
 
 /** Opens a locked vault: through the credential store, the master password or the phrase. */
@@ -24,6 +30,7 @@ export function UnlockScreen(props: UnlockScreenProps) {
   const [recoveryMode, setRecoveryMode] = useState(mode !== "password");
   const [password, setPassword] = useState("");
   const [phrase, setPhrase] = useState("");
+  const [discarding, setDiscarding] = useState(false);
   const submit = useSingleSubmit(busy);
 
   const buttonText = busy ? "Açılıyor…" : "Kasayı aç";
@@ -98,6 +105,18 @@ export function UnlockScreen(props: UnlockScreenProps) {
         <LinkButton onClick={() => setRecoveryMode(!recoveryMode)}>
           {recoveryMode ? "Parolayla aç" : "Parolamı unuttum — kurtarma ifadesi"}
         </LinkButton>
+      )}
+      {props.onDiscard && (
+        <>
+          <LinkButton disabled={busy} onClick={() => setDiscarding(true)}>
+            Başka bir yedek seç ya da yeni kasa oluştur
+          </LinkButton>
+          <DiscardRestoredDialog
+            open={discarding}
+            onCancel={() => setDiscarding(false)}
+            onDiscard={props.onDiscard}
+          />
+        </>
       )}
       <Reassurance
         lines={[

@@ -41,8 +41,9 @@ export function AdvancedSection({ path, onReveal, onDestroy }: AdvancedSectionPr
       <SectionLabel>Belge okuma</SectionLabel>
       <Card className="settings-row">
         <p className="settings-reading">
-          Metin çıkarma ve OCR bu cihazda yapılır: PDF (pdfium), taranmış belge ve TIFF (Tesseract 5,
-          Türkçe <code>tessdata_best</code>), UDF, EYP ve DOCX. Hiçbir belge sunucuya yüklenmez.
+          Metin çıkarma ve OCR bu cihazda yapılır: PDF (poppler), taranmış belge ve TIFF
+          (Tesseract 5, Türkçe <code>tessdata_best</code>), UDF, EYP ve DOCX. Hiçbir belge
+          sunucuya yüklenmez.
         </p>
       </Card>
 

@@ -1,6 +1,7 @@
 import type { QuotaItem } from "../bridge/types";
 import type { AccountView } from "../hooks/accountView";
 import { ArrowOutIcon, PadlockIcon, WarningIcon } from "../shell/icons";
+import { percentAccusative } from "../text/percentAccusative";
 import { Badge, Button, Note, UsageBar } from "../widgets";
 
 const NEAR_FULL = 0.8;
@@ -69,8 +70,9 @@ export function UsageSection({ account, quotas, openWeb }: UsageSectionProps) {
       </ul>
       {fullest && fullest.ratio >= NEAR_FULL ? (
         <Note tone="cloud" icon={<WarningIcon size={14} />}>
-          {fullest.quota.label} hakkınızın %{Math.min(100, Math.round(fullest.ratio * 100))}'ini
-          kullandınız. Limit dolduğunda bu özellik dönem sonuna kadar kapanır.
+          {fullest.quota.label} hakkınızın{" "}
+          {percentAccusative(Math.min(100, Math.round(fullest.ratio * 100)))} kullandınız. Limit
+          dolduğunda bu özellik dönem sonuna kadar kapanır.
         </Note>
       ) : null}
       <div className="settings-gap" />

@@ -1,8 +1,9 @@
-import { useState } from "react";
+import { useEffect, useState } from "react";
 import type { KeyMode } from "../bridge/types";
 import { KeyIcon, ShieldTickIcon, WarningIcon } from "../shell/icons";
 import { Button, Card, Note, SectionLabel, SectionTitle } from "../widgets";
 import { DriveIcon, TimerIcon } from "../views/icons";
+import { useLatest } from "../hooks/useLatest";
 import { PasswordForm, type PasswordMode } from "./PasswordForm";
 import { AUTO_LOCK_CHOICES } from "./sections";
 
@@ -13,18 +14,27 @@ export interface VaultPanel {
   busy: boolean;
   error: string | null;
   notice: string | null;
+  /** Drops the error and notice of earlier actions. */
+  clearNotices(): void;
   setPassword(current: string | null, newPassword: string): Promise<boolean>;
   removePassword(current: string): Promise<boolean>;
   setAutoLock(minutes: number): Promise<void>;
   backup(): Promise<void>;
 }
 
-/** How the vault is protected, when it locks itself, and its backup. */
+/**
+ * How the vault is protected, when it locks itself, and its backup. Its error and notice tell of
+ * its last action only: each action starts without them, and they go when the section does.
+ */
 export function VaultSection({ vault }: { vault: VaultPanel }) {
   const [form, setForm] = useState<PasswordMode | null>(null);
   const withPassword = vault.mode === "password";
+  const { clearNotices } = vault;
+  const latest = useLatest(clearNotices);
+  useEffect(() => () => latest.current(), [latest]);
 
   const submit = async (current: string | null, newPassword: string) => {
+    clearNotices();
     const done =
       form === "remove"
         ? await vault.removePassword(current ?? "")
@@ -109,7 +119,10 @@ export function VaultSection({ vault }: { vault: VaultPanel }) {
           className="settings-select"
           aria-label="Otomatik kilit süresi"
           value={vault.autoLockMinutes}
-          onChange={(event) => void vault.setAutoLock(Number(event.target.value))}
+          onChange={(event) => {
+            clearNotices();
+            void vault.setAutoLock(Number(event.target.value));
+          }}
         >
           {AUTO_LOCK_CHOICES.map((choice) => (
             <option key={choice.minutes} value={choice.minutes}>
@@ -131,7 +144,13 @@ export function VaultSection({ vault }: { vault: VaultPanel }) {
             “Yedekten geri yükle” ile yerleştirilir ve kurtarma ifadenizle açılır.
           </div>
         </div>
-        <Button onClick={() => void vault.backup()} disabled={vault.busy}>
+        <Button
+          onClick={() => {
+            clearNotices();
+            void vault.backup();
+          }}
+          disabled={vault.busy}
+        >
           Yedek al
         </Button>
       </Card>

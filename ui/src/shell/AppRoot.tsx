@@ -4,6 +4,9 @@ import { appVersion } from "../bridge/shell";
 import {
   accountView,
   OFFLINE_ACCOUNT,
+  type AccountHook,
+  type UpdaterHook,
+  type VaultHook,
   useAccount,
   useChat,
   useDocuments,
@@ -17,7 +20,7 @@ import { BrowserWaitScreen } from "../screens/BrowserWaitScreen";
 import { SignInScreen } from "../screens/SignInScreen";
 import { UnlockScreen } from "../screens/UnlockScreen";
 import { VaultSetupScreen } from "../screens/VaultSetupScreen";
-import { errorText } from "../text/errorText";
+import { DESTROY_CONFIRMATION } from "../settings/AdvancedSection";
 import { CalendarView } from "../views/CalendarView";
 import { useChatScreen } from "../views/chat/ChatScreen";
 import { DecisionsView } from "../views/DecisionsView";
@@ -27,14 +30,47 @@ import { FolderView } from "../views/folder/FolderView";
 import { CenteredStage } from "./CenteredStage";
 import { MainShell } from "./MainShell";
 
-/** The top of the page: the hooks, the start-up reads, and which screen fills the window. */
+/** The top of the page: what outlives a vault, and the session of the vault of the moment. */
 export function AppRoot() {
   const vault = useVault();
   const updater = useUpdater();
   const version = useVersion();
-  const idle = useIdleLock(vault);
   const account = useAccount();
   const chatAvailable = useChatAvailable(account.stage === "signed-in");
+  const [skipped, setSkipped] = useState(false);
+  // A new session for each vault: one destroyed, or a restored copy put aside, takes its
+  // conversations, open document, notices and choices with it.
+  return (
+    <VaultSession
+      key={vault.generation}
+      vault={vault}
+      updater={updater}
+      version={version}
+      account={account}
+      chatAvailable={chatAvailable}
+      skipped={skipped}
+      onSkip={() => setSkipped(true)}
+    />
+  );
+}
+
+interface VaultSessionProps {
+  vault: VaultHook;
+  updater: UpdaterHook;
+  version: string | null;
+  account: AccountHook;
+  chatAvailable: boolean;
+  skipped: boolean;
+  onSkip(): void;
+}
+
+/**
+ * The data hooks of one vault, and which screen fills the window. It stays through a lock, so
+ * what it holds is there again after the unlock.
+ */
+function VaultSession(props: VaultSessionProps) {
+  const { vault, updater, version, account, chatAvailable, skipped } = props;
+  const idle = useIdleLock(vault);
   const ready = vault.stage === "ready";
   const chat = useChat({
     enabled: ready,
@@ -44,7 +80,6 @@ export function AppRoot() {
   // A stored reply may carry documents: the list is read again when the message count moves.
   const documents = useDocuments({ enabled: ready, reloadKey: chat.messages.length });
   const masking = useMaskingSettings({ enabled: ready });
-  const [skipped, setSkipped] = useState(false);
   const chatScreen = useChatScreen({
     ready,
     signedIn: account.stage === "signed-in",
@@ -72,7 +107,7 @@ export function AppRoot() {
       <SignInScreen
         error={account.error}
         onStart={() => void account.signIn()}
-        onSkip={() => setSkipped(true)}
+        onSkip={props.onSkip}
       />
     );
   }
@@ -107,6 +142,7 @@ export function AppRoot() {
         onKeychain={vault.unlockWithKeychain}
         onPassword={vault.unlockWithPassword}
         onPhrase={vault.unlockWithRecoveryPhrase}
+        onDiscard={vault.status?.mode ? undefined : () => vault.destroy(DESTROY_CONFIRMATION)}
       />
     );
   }
@@ -164,6 +200,7 @@ export function AppRoot() {
               installing: updater.installing,
               progress: updater.progress,
               error: updater.error,
+              keptAt: updater.keptAt,
               onInstall: () => void updater.install(),
             }
           : null
@@ -188,21 +225,17 @@ export function AppRoot() {
           busy: vault.busy || idle.busy,
           error: idle.error ?? vault.error,
           notice: idle.notice,
+          clearNotices: () => {
+            vault.clearError();
+            idle.clearNotices();
+          },
           setPassword: vault.setPassword,
           removePassword: vault.removePassword,
           setAutoLock: idle.setAutoLock,
           backup: idle.backup,
         },
         onReveal: () => void core.vaultReveal().catch(() => undefined),
-        onDestroy: async (confirmation) => {
-          try {
-            await core.vaultDestroy(confirmation);
-          } catch (failure) {
-            return errorText(failure);
-          }
-          await vault.refresh(false);
-          return null;
-        },
+        onDestroy: vault.destroy,
         account: shownAccount,
         quotas: account.profile?.quotas ?? [],
         openWeb: (path) => void core.openWeb(path).catch(() => undefined),

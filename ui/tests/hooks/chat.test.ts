@@ -195,6 +195,27 @@ describe("useChat send", () => {
   });
 });
 
+describe("useChat send that fails", () => {
+  it.each([
+    ["the conversation cannot be made", true, "conversation_create", "Kasa kilitli. Önce kasayı açın.", ["  ilk mesaj  "]],
+    ["the message cannot be stored", false, "masking_commit", "Veritabanı hatası: FOREIGN KEY constraint failed", ["  ilk mesaj  "]],
+    ["the reply fails after storing", false, "chat_reply", "Sunucuya ulaşılamadı: zaman aşımı", []],
+  ])("gives the text back only when nothing was stored: %s", async (_, fresh, command, text, given) => {
+    openVault(installBridge())
+      .answer("masking_commit", { masked: "ilk mesaj", replaced: 0, entries: [] })
+      .refuse(command, text);
+    const { result } = chat({ enabled: true, canReply: true });
+    await settle();
+    if (fresh) act(() => result.current.startNew());
+    const unsent: string[] = [];
+    await act(async () => {
+      await expect(result.current.send("  ilk mesaj  ", true, (back) => unsent.push(back))).resolves.toBeNull();
+    });
+    expect(result.current).toMatchObject({ error: text, sending: false });
+    expect(unsent).toEqual(given);
+  });
+});
+
 describe("useChat actions", () => {
   it("removing the active conversation leaves none active and re-reads the list", async () => {
     const bridge = openVault(installBridge()).answer("mapping_table", [entry]);

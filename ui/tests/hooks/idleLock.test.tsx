@@ -116,4 +116,14 @@ describe("idle lock", () => {
     expect(hook.result.current.notice).toBeNull();
     expect(hook.result.current.busy).toBe(false);
   });
+
+  it("drops the notice and the error when the vault locks", async () => {
+    const { hook } = await started(0);
+    bridge.answer("vault_backup", "/ev/yedek.mirvakkasa").refuse("vault_set_auto_lock", "Kasa kilitli.");
+    await act(() => hook.result.current.backup());
+    await act(() => hook.result.current.setAutoLock(15));
+    expect(hook.result.current).toMatchObject({ notice: "Yedek kaydedildi: /ev/yedek.mirvakkasa", error: "Kasa kilitli." });
+    hook.rerender({ v: vaultAt("unlock") });
+    expect(hook.result.current).toMatchObject({ notice: null, error: null });
+  });
 });

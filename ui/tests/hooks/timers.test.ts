@@ -59,7 +59,7 @@ describe("useUpdater", () => {
   it.each([
     ["with a total length, the received share", 1000, [0.25, 1]],
     ["without a total length, none to the end", null, [null, null]],
-  ])("reports the download %s, then restarts", async (_, contentLength, shares) => {
+  ])("reports the download %s, then restarts when the shell installed it", async (_, contentLength, shares) => {
     const bridge = installBridge().answer("plugin:updater|check", update);
     const { result } = renderHook(() => useUpdater());
     await settle();
@@ -72,9 +72,24 @@ describe("useUpdater", () => {
     act(() => bridge.emit("updater-download", { event: "Progress", chunkLength: 900 }));
     expect(result.current.progress).toBe(shares[1]);
     act(() => bridge.emit("updater-download", { event: "Finished" }));
-    await answer(bridge, "plugin:updater|download_and_install", "/tmp/paket");
+    await answer(bridge, "plugin:updater|download_and_install", null);
     expect(bridge.listenerCount("updater-download")).toBe(0);
     expect(bridge.pendingNames()).toEqual(["plugin:process|restart"]);
+  });
+
+  it("does not restart when the shell only kept the package, and says where", async () => {
+    const bridge = installBridge().answer("plugin:updater|check", update);
+    const { result } = renderHook(() => useUpdater());
+    await settle();
+    act(() => void result.current.install());
+    await settle();
+    await answer(bridge, "plugin:updater|download_and_install", "/veri/updates/paket.update");
+    expect(result.current).toMatchObject({
+      installing: false,
+      error: null,
+      keptAt: "/veri/updates/paket.update",
+    });
+    expect(bridge.callsOf("plugin:process|restart")).toHaveLength(0);
   });
 
   it("keeps a failed install as the error and can be tried again", async () => {

@@ -147,6 +147,30 @@ describe("useVault actions", () => {
     expect(result.current.stage).toBe("unlock");
   });
 
+  it("destroys a locked vault too, and counts a new generation only once the vault is gone", async () => {
+    const { bridge, result } = await lockedVault("password");
+    expect(result.current.generation).toBe(0);
+    bridge.refuse("vault_destroy", "onay için “KASAYI SİL” yazın");
+    await act(async () => {
+      await expect(result.current.destroy("kasayı sil")).resolves.toBe("onay için “KASAYI SİL” yazın");
+    });
+    expect(result.current).toMatchObject({ stage: "unlock", generation: 0, error: null });
+
+    bridge.answer("vault_destroy", null).answer("vault_status", status(false, false, null));
+    await act(async () => {
+      await expect(result.current.destroy("KASAYI SİL")).resolves.toBeNull();
+    });
+    expect(bridge.callsOf("vault_destroy").at(-1)?.args).toEqual({ confirmation: "KASAYI SİL" });
+    expect(bridge.callsOf("vault_unlock")).toHaveLength(0);
+    expect(result.current).toMatchObject({ stage: "setup", generation: 1 });
+    // Reading "no vault" again is the same generation; a vault made next is a new one.
+    await act(() => result.current.refresh(false));
+    bridge.answer("vault_create", { recoveryPhrase: ["bir"] }).answer("vault_status", status(true, true, "keychain"));
+    await act(() => result.current.create(null));
+    await act(() => result.current.finishSetup());
+    expect(result.current).toMatchObject({ stage: "ready", generation: 1 });
+  });
+
   it("re-reads without the credential store after a change of key mode", async () => {
     const { bridge, result } = await lockedVault("password");
     bridge.answer("vault_remove_password", null).answer("vault_status", status(true, false, "keychain"));

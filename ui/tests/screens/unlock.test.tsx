@@ -106,6 +106,32 @@ describe("unlock screen", () => {
   });
 });
 
+describe("unlock screen of a restored copy", () => {
+  const offer = "Başka bir yedek seç ya da yeni kasa oluştur";
+
+  it("is offered only when a way back is given, and asks once before removing", async () => {
+    showUnlock({ mode: null }).view.unmount();
+    expect(screen.queryByRole("button", { name: offer })).toBeNull();
+
+    const onDiscard = vi.fn(async () => "Dosya hatası: izin yok" as string | null);
+    const { user } = showUnlock({ mode: null, onDiscard });
+    await user.click(screen.getByRole("button", { name: offer }));
+    const dialog = screen.getByRole("dialog", { name: "Geri yüklenen kasa kaldırılsın mı?" });
+    expect(dialog.textContent).toContain("Bu bilgisayara geri yüklenen kasa kopyası silinir.");
+    expect(dialog.textContent).toContain("Seçtiğiniz yedek dosyası olduğu gibi kalır.");
+    await user.click(screen.getByRole("button", { name: "Vazgeç" }));
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(onDiscard).not.toHaveBeenCalled();
+
+    // A refusal stays in the dialog, word for word.
+    await user.click(screen.getByRole("button", { name: offer }));
+    await user.click(screen.getByRole("button", { name: "Kopyayı kaldır" }));
+    expect(onDiscard).toHaveBeenCalledOnce();
+    expect(screen.getByRole("alert").textContent).toBe("Dosya hatası: izin yok");
+    expect(screen.getByRole("button", { name: "Kopyayı kaldır" }).hasAttribute("disabled")).toBe(false);
+  });
+});
+
 describe("browser wait screen", () => {
   it("shows the address without scheme and query and copies it whole", async () => {
     const url = "https://app.mirvak.example/auth/desktop?challenge=abc&redirect_uri=http%3A%2F%2F127.0.0.1%3A5000%2Fcallback&state=xyz";

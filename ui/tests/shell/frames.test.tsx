@@ -148,12 +148,25 @@ describe("update banner", () => {
         button: "Yeniden dene",
         disabled: false,
       },
+      {
+        label: "kept, not installed",
+        props: { installing: false, progress: null, error: null, keptAt: "/veri/paket.update" },
+        text: "Mirvak AI Verovuzo 0.2.0 indirildi ve imzası doğrulandı. Bu sürüm güncellemeyi kendisi kurmaz; paket şuraya kaydedildi: /veri/paket.update",
+        button: null,
+        disabled: false,
+      },
     ];
     for (const c of cases) {
-      const view = render(<UpdateBanner version="0.2.0" onInstall={vi.fn()} {...c.props} />);
+      const view = render(
+        <UpdateBanner version="0.2.0" keptAt={null} onInstall={vi.fn()} {...c.props} />,
+      );
       expect(view.container.querySelector(".update-banner-text")?.textContent, c.label).toBe(c.text);
-      const button = screen.getByRole("button", { name: c.button });
-      expect(button.hasAttribute("disabled"), c.label).toBe(c.disabled);
+      if (c.button === null) {
+        expect(screen.queryByRole("button"), c.label).toBeNull();
+      } else {
+        const button = screen.getByRole("button", { name: c.button });
+        expect(button.hasAttribute("disabled"), c.label).toBe(c.disabled);
+      }
       view.unmount();
     }
   });

@@ -3,6 +3,7 @@ import {
   errorText,
   formatCount,
   formatFileSize,
+  percentAccusative,
   relativeTimeLabel,
   titleFromFirstLine,
   upperTr,
@@ -77,5 +78,38 @@ describe("Turkish forms", () => {
     expect(errorText(new IpcError("belge bulunamadı"))).toBe("belge bulunamadı");
     expect(errorText("düz metin")).toBe("düz metin");
     expect(errorText(undefined)).toBe("undefined");
+  });
+});
+
+describe("percentAccusative", () => {
+  // The ending follows the last word read aloud, not the last digit's shape.
+  it.each([
+    [0, "%0'ını"],
+    [1, "%1'ini"],
+    [2, "%2'sini"],
+    [3, "%3'ünü"],
+    [4, "%4'ünü"],
+    [5, "%5'ini"],
+    [6, "%6'sını"],
+    [7, "%7'sini"],
+    [8, "%8'ini"],
+    [9, "%9'unu"],
+    [10, "%10'unu"],
+    [20, "%20'sini"],
+    [30, "%30'unu"],
+    [40, "%40'ını"],
+    [50, "%50'sini"],
+    [60, "%60'ını"],
+    [70, "%70'ini"],
+    [80, "%80'ini"],
+    [90, "%90'ını"],
+    [100, "%100'ünü"],
+    [86, "%86'sını"],
+    [99, "%99'unu"],
+    [1000, "%1000'ini"],
+    [1500, "%1500'ünü"],
+    [2000000, "%2000000'unu"],
+  ])("reads %i as %s", (percent, text) => {
+    expect(percentAccusative(percent)).toBe(text);
   });
 });

@@ -546,21 +546,43 @@ describe("the cloud copy of a conversation", () => {
 });
 
 describe("attaching files from the composer", () => {
+  const added = {
+    id: "f1",
+    conversationId: "n1",
+    name: "bilirkişi.pdf",
+    kind: "PDF",
+    status: "processing",
+    extractedChars: null,
+    sizeBytes: 2048,
+    method: null,
+    error: null,
+    createdAt: "2025-06-01T10:00:00Z",
+  };
+
   it.each([
-    ["created", null as string | null, [{ conversationId: "n1" }]],
-    ["refused", "Kasa kilitli", []],
-  ])("in the new-conversation state the conversation is %s first", async (_label, refusal, adds) => {
+    ["files chosen: the new conversation stays", null, [added], [], "Belgeler üzerine sohbet"],
+    ["dialog cancelled: the empty one goes", null, [], [{ conversationId: "n1" }], "Yeni sohbet"],
+    ["creation refused: no dialog", "Kasa kilitli", [], [], "Yeni sohbet"],
+  ])("%s", async (_label, refusal, files, deletes, heading) => {
     const bridge = installBridge();
     const user = await openChat(bridge);
     if (refusal) bridge.refuse("conversation_create", refusal);
     else bridge.answer("conversation_create", "n1");
-    bridge.answer("files_add", []).answer("conversation_list", [chat("n1", "Belgeler üzerine sohbet")]);
+    bridge
+      .answer("files_add", files)
+      .answer("files_list", files)
+      .answer("conversation_delete", null)
+      .answer("conversation_list", [chat("n1", "Belgeler üzerine sohbet")]);
     await user.click(screen.getByRole("button", { name: "Dosya ekle" }));
     await settle();
     expect(bridge.callsOf("conversation_create").map((call) => call.args)).toEqual([
       { title: "Belgeler üzerine sohbet" },
     ]);
-    expect(bridge.callsOf("files_add").map((call) => call.args)).toEqual(adds);
-    expect(screen.getByRole("heading").textContent).toBe(refusal ? "Yeni sohbet" : "Belgeler üzerine sohbet");
+    expect(bridge.callsOf("files_add").map((call) => call.args)).toEqual(
+      refusal ? [] : [{ conversationId: "n1" }],
+    );
+    expect(bridge.callsOf("conversation_delete").map((call) => call.args)).toEqual(deletes);
+    expect(screen.getByRole("heading").textContent).toBe(heading);
   });
 });
+

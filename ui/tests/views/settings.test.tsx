@@ -36,6 +36,7 @@ function vaultPanel(change: Partial<VaultPanel> = {}): VaultPanel {
     busy: false,
     error: null,
     notice: null,
+    clearNotices: vi.fn(),
     setPassword: vi.fn(async () => true),
     removePassword: vi.fn(async () => true),
     setAutoLock: vi.fn(async () => undefined),
@@ -227,6 +228,23 @@ describe("Kasa", () => {
     expect(vault.backup).toHaveBeenCalledOnce();
     expect(screen.getByText(`Kasa dosyası: ${vault.path}`)).toBeTruthy();
   });
+
+  it("starts each action without the earlier error and notice, and drops them when left", async () => {
+    const vault = vaultPanel();
+    const { user } = await open("kasa", { vault });
+    const clears = () => (vault.clearNotices as ReturnType<typeof vi.fn>).mock.calls.length;
+    const before = clears();
+    await user.click(screen.getByRole("button", { name: "Yedek al" }));
+    expect(clears()).toBe(before + 1);
+    await user.selectOptions(screen.getByRole("combobox", { name: "Otomatik kilit süresi" }), "5 dakika");
+    expect(clears()).toBe(before + 2);
+    await user.click(screen.getByRole("button", { name: "Parola koy" }));
+    await user.type(screen.getByLabelText("Yeni ana parola"), "12345678");
+    await user.type(screen.getByLabelText("Yeni parolayı tekrar yazın"), "12345678{Enter}");
+    expect(clears()).toBe(before + 3);
+    await user.click(screen.getByRole("button", { name: "Gelişmiş" }));
+    expect(clears()).toBe(before + 4);
+  });
 });
 
 describe("Hesap and Kullanım", () => {
@@ -264,7 +282,7 @@ describe("Hesap and Kullanım", () => {
     expect(within(rows[1]).getByText("9 / 10").classList.contains("quota-near")).toBe(true);
     expect(within(rows[2]).getByText("7 / 10").classList.contains("quota-near")).toBe(false);
     expect(screen.getByText("PROFESYONEL · AYLIK")).toBeTruthy();
-    expect(screen.getByText(/Dilekçe hakkınızın %90'ini kullandınız\./)).toBeTruthy();
+    expect(screen.getByText(/Dilekçe hakkınızın %90'ını kullandınız\./)).toBeTruthy();
   });
 
   it.each([

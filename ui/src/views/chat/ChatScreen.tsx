@@ -79,7 +79,7 @@ export function useChatScreen({ ready, signedIn, chat, masking, files, documents
   );
   const chats = useMemo(() => chatListItems(chat.list), [chat.list]);
 
-  // A preview given up or refused puts the text back into the composer.
+  // A preview given up or refused, or a send that stored nothing, puts the text back.
   const giveBack = useCallback((text: string) => {
     setDraft((typed) => (typed.length === 0 ? text : `${text}\n${typed}`));
   }, []);
@@ -101,7 +101,7 @@ export function useChatScreen({ ready, signedIn, chat, masking, files, documents
             });
         });
       } else {
-        void send(text, maskingValue.enabled);
+        void send(text, maskingValue.enabled, giveBack);
       }
     },
     [maskingValue, preview, send, giveBack],
@@ -129,7 +129,7 @@ export function useChatScreen({ ready, signedIn, chat, masking, files, documents
         setPending({ ...shown, masked: now.masked, entries: now.entries, unmasked, changed: true });
       } else {
         setPending(null);
-        void send(shown.plain, !unmasked);
+        void send(shown.plain, !unmasked, giveBack);
       }
     } finally {
       confirming.current = false;
@@ -146,6 +146,7 @@ export function useChatScreen({ ready, signedIn, chat, masking, files, documents
   );
 
   const onAttach = async () => {
+    const made = chat.activeId === null;
     let id = chat.activeId;
     if (id === null) {
       try {
@@ -157,6 +158,9 @@ export function useChatScreen({ ready, signedIn, chat, masking, files, documents
       await chat.reloadList();
     }
     await files.add(id);
+    // A conversation made for files that never came (the dialog cancelled, every file refused)
+    // is not left behind empty.
+    if (made && (await core.filesList(id).catch(() => null))?.length === 0) await chat.remove(id);
   };
 
   const openCloudCopy = (conversationId: Id) => {

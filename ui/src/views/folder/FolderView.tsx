@@ -60,7 +60,7 @@ export function FolderView({
       <p className="local-strip folder-note">
         <span className="local-dot" aria-hidden="true" />
         Dosyalar şifreli kasada saklanıyor. Metin çıkarma ve OCR bu cihazda yapılıyor; hiçbir dosya
-        sunucuya yüklenmiyor. Sohbette yapay zekâya yalnızca maskelenmiş metni gider.
+        sunucuya yüklenmiyor. Sohbette yapay zekâya yalnızca maskelenmiş metin gider.
       </p>
       {loading && files.length === 0 ? (
         <div className="folder-empty">
