@@ -6,7 +6,7 @@
 //   word/_rels/document.xml.rels   points at the styles
 //   word/styles.xml                default run fonts and size (12 pt) and the "Normal" style
 // Paragraphs and runs carry no properties of their own. Without a section and a size a reader
-// falls back to its own defaults (US Letter, 10 pt); documents for Turkish courts are A4.
+// falls back to its own defaults (US Letter, 10 or 11 pt); documents for Turkish courts are A4.
 #include <string>
 
 #include "documents/document_writers.h"
