@@ -10,6 +10,7 @@
 #include "app/command_table.h"
 #include "app/generated_context.h"
 #include "commands/dispatch.h"
+#include "platform/crash_dumps.h"
 #include "platform/stack_thread.h"
 #include "shell/shell.h"
 #include "shell/updater/updater_plugin.h"
@@ -76,6 +77,8 @@ bool automation_requested(int argc, char** argv) {
 }
 
 int run(int argc, char** argv) {
+  // Before any secret exists: a crash must not write one to disk.
+  forbid_crash_dumps();
   const ShellOptions options{automation_requested(argc, argv)};
 
   // First, before the web view or anything else can start SQLite: the codec's allocator, which

@@ -1,9 +1,12 @@
 // A minimal WordprocessingML package:
 //   [Content_Types].xml            the content type of each part
 //   _rels/.rels                    points at the main document
-//   word/document.xml              the body: one w:p > w:r > w:t per line
+//   word/document.xml              the body: one w:p > w:r > w:t per line, then the one section
+//                                  (A4 portrait, 2.5 cm margins)
 //   word/_rels/document.xml.rels   points at the styles
-//   word/styles.xml                default run fonts and the "Normal" paragraph style
+//   word/styles.xml                default run fonts and size (12 pt) and the "Normal" style
+// Paragraphs and runs carry no properties of their own. Without a section and a size a reader
+// falls back to its own defaults (US Letter, 10 or 11 pt); documents for Turkish courts are A4.
 #include <string>
 
 #include "documents/document_writers.h"
@@ -19,6 +22,14 @@ constexpr std::string_view kWordNamespace =
 constexpr std::string_view kRelationshipsNamespace =
     "http://schemas.openxmlformats.org/package/2006/relationships";
 constexpr std::string_view kRunFont = "Times New Roman";
+// In half-points: 12 pt.
+constexpr std::string_view kRunSize = "24";
+// In twentieths of a point: A4 (210 x 297 mm), margins of 2.5 cm, header and footer 1.25 cm
+// from the edge.
+constexpr std::string_view kPageWidth = "11906";
+constexpr std::string_view kPageHeight = "16838";
+constexpr std::string_view kPageMargin = "1417";
+constexpr std::string_view kHeaderFooterDistance = "708";
 // zlib's default level.
 constexpr int kDeflateLevel = 6;
 
@@ -54,6 +65,8 @@ std::string styles_xml() {
   xml.start("w:rPrDefault");
   xml.start("w:rPr");
   xml.empty("w:rFonts", {{"w:ascii", kRunFont}, {"w:hAnsi", kRunFont}, {"w:cs", kRunFont}});
+  xml.empty("w:sz", {{"w:val", kRunSize}});
+  xml.empty("w:szCs", {{"w:val", kRunSize}});
   xml.end();
   xml.end();
   xml.empty("w:pPrDefault");
@@ -78,6 +91,15 @@ std::string document_xml(std::string_view content) {
     xml.end();
     xml.end();
   }
+  xml.start("w:sectPr");
+  xml.empty("w:pgSz", {{"w:w", kPageWidth}, {"w:h", kPageHeight}});
+  xml.empty("w:pgMar", {{"w:top", kPageMargin},
+                        {"w:right", kPageMargin},
+                        {"w:bottom", kPageMargin},
+                        {"w:left", kPageMargin},
+                        {"w:header", kHeaderFooterDistance},
+                        {"w:footer", kHeaderFooterDistance},
+                        {"w:gutter", "0"}});
   return std::move(xml).finish();
 }
 

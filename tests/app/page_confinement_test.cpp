@@ -3,7 +3,11 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <regex>
+#include <sstream>
 #include <thread>
 
 #include "support/driven_process.h"
@@ -41,6 +45,50 @@ class CountingServer {
   std::atomic<int> requests_{0};
 };
 
+std::string file_text(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The processes that `ancestor` started, directly or through others, as this process sees them.
+std::vector<pid_t> descendants_of(pid_t ancestor) {
+  std::multimap<pid_t, pid_t> children;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    // "pid (comm) state ppid ...": the name may hold blanks and parentheses, the last ")" ends it.
+    const std::string stat = file_text(entry.path() / "stat");
+    const std::size_t end = stat.rfind(") ");
+    if (end == std::string::npos) continue;
+    std::istringstream rest(stat.substr(end + 2));
+    char state = 0;
+    pid_t parent = 0;
+    if (rest >> state >> parent) children.emplace(parent, std::stoi(name));
+  }
+  std::vector<pid_t> found{ancestor};
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    const auto [first, last] = children.equal_range(found[i]);
+    for (auto it = first; it != last; ++it) found.push_back(it->second);
+  }
+  found.erase(found.begin());
+  return found;
+}
+
+// The kernel's comm name, 15 bytes at most.
+std::string program_of(pid_t pid) {
+  std::string name = file_text("/proc/" + std::to_string(pid) + "/comm");
+  if (!name.empty() && name.back() == '\n') name.pop_back();
+  return name;
+}
+
+std::string namespace_of(pid_t pid, const char* kind) {
+  std::error_code failed;
+  return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/ns/" + kind, failed)
+      .string();
+}
+
 class PageConfinementTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -61,6 +109,16 @@ class PageConfinementTest : public ::testing::Test {
     const Json answer = app_->evaluate(script);
     EXPECT_FALSE(answer.contains("error")) << answer.dump();
     return answer.value("value", Json());
+  }
+
+  // The processes of WebKit's web content started for the page, once it has drawn.
+  std::vector<pid_t> web_processes() {
+    page_value("return document.title;");
+    std::vector<pid_t> found;
+    for (const pid_t pid : descendants_of(app_->pid())) {
+      if (program_of(pid) == "WebKitWebProces") found.push_back(pid);
+    }
+    return found;
   }
 
   testing::TempDir temp_;
@@ -157,6 +215,44 @@ TEST_F(PageConfinementTest, ThePageCannotLeaveItsOriginNorReachTheNetwork) {
     EXPECT_EQ(page_value("return location.href;"), "mirvak://localhost/index.html");
   }
   EXPECT_EQ(elsewhere.requests(), 0);
+  EXPECT_EQ(app_->finish(), 0);
+}
+
+TEST_F(PageConfinementTest, ThePageRunsInASandboxThatSeesNoneOfTheUsersFiles) {
+  const std::vector<pid_t> web = web_processes();
+  ASSERT_FALSE(web.empty());
+  const std::filesystem::path data = temp_.path() / "data";
+  ASSERT_TRUE(std::filesystem::exists(data));
+  for (const pid_t pid : web) {
+    SCOPED_TRACE(pid);
+    // Namespaces of its own: other processes, mounts and network are out of its sight, and the
+    // data folder is not there in its file system.
+    for (const char* kind : {"pid", "mnt", "net"}) {
+      EXPECT_NE(namespace_of(pid, kind), namespace_of(app_->pid(), kind)) << kind;
+    }
+    const auto root = std::filesystem::path("/proc") / std::to_string(pid) / "root";
+    EXPECT_TRUE(std::filesystem::exists(root / "usr/share/fonts"));
+    EXPECT_FALSE(std::filesystem::exists(root / data.relative_path()));
+  }
+  // And the page still answers through the bridge.
+  EXPECT_EQ(page_value("return await mirvak.invoke('plugin:app|version');"), "0.1.4");
+  EXPECT_EQ(app_->finish(), 0);
+}
+
+// A core dump would hold the vault key, the phrase or the session token in the clear.
+TEST_F(PageConfinementTest, NeitherTheApplicationNorItsWebProcessesMayWriteACoreDump) {
+  std::vector<pid_t> processes = web_processes();
+  ASSERT_FALSE(processes.empty());
+  processes.push_back(app_->pid());
+  for (const pid_t pid : processes) {
+    SCOPED_TRACE(program_of(pid));
+    const std::string limits = file_text("/proc/" + std::to_string(pid) + "/limits");
+    std::smatch core;
+    ASSERT_TRUE(std::regex_search(limits, core, std::regex("Max core file size +(\\S+) +(\\S+)")))
+        << limits;
+    EXPECT_EQ(core[1], "0");
+    EXPECT_EQ(core[2], "0");
+  }
   EXPECT_EQ(app_->finish(), 0);
 }
 

@@ -205,22 +205,28 @@ TEST(DocxWriter, ALineOverTenMegabytesReadsBack) {
   EXPECT_EQ(raw->text, line + "\n");
 }
 
-TEST(DocxWriter, SetsDefaultRunFontsAndOneRunPerParagraph) {
+TEST(DocxWriter, SetsDefaultFontsSizeAndA4PageButNothingPerParagraph) {
   testing::TempDir dir;
   auto docx = write_docx("Başlık yazılmaz", "bir\n\n  iki");
   ASSERT_TRUE(docx.has_value());
   const auto path = dir.path() / "b.docx";
   testing::write_file(path, *docx);
   const std::string styles = unzip_entry(dir, path, "word/styles.xml");
-  EXPECT_NE(
-      styles.find("<w:rPrDefault><w:rPr><w:rFonts w:ascii=\"Times New Roman\" "
-                  "w:hAnsi=\"Times New Roman\" w:cs=\"Times New Roman\"/></w:rPr></w:rPrDefault>"),
-      std::string::npos)
+  EXPECT_NE(styles.find("<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii=\"Times New Roman\" "
+                        "w:hAnsi=\"Times New Roman\" w:cs=\"Times New Roman\"/><w:sz w:val=\"24\"/>"
+                        "<w:szCs w:val=\"24\"/></w:rPr></w:rPrDefault>"),
+            std::string::npos)
       << styles;
+  EXPECT_TRUE(xmllint_accepts(dir, styles));
+  // The paragraphs and runs have no properties; the one section at the end of the body sets
+  // the page: A4 portrait, 2.5 cm margins.
   const std::string document = unzip_entry(dir, path, "word/document.xml");
   EXPECT_NE(document.find("<w:body><w:p><w:r><w:t xml:space=\"preserve\">bir</w:t></w:r></w:p>"
                           "<w:p><w:r><w:t xml:space=\"preserve\"></w:t></w:r></w:p>"
-                          "<w:p><w:r><w:t xml:space=\"preserve\">  iki</w:t></w:r></w:p></w:body>"),
+                          "<w:p><w:r><w:t xml:space=\"preserve\">  iki</w:t></w:r></w:p>"
+                          "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"1417\" "
+                          "w:right=\"1417\" w:bottom=\"1417\" w:left=\"1417\" w:header=\"708\" "
+                          "w:footer=\"708\" w:gutter=\"0\"/></w:sectPr></w:body>"),
             std::string::npos)
       << document;
   EXPECT_EQ(document.find("Başlık"), std::string::npos);
@@ -247,6 +253,34 @@ TEST(DocxWriter, OpensInLibreOfficeWithItsText) {
   // A PDF's text layer keeps neither blank lines nor tabs; pdftotext reads the same lines.
   EXPECT_EQ(text->text, "Sayın Mahkeme Başkanlığı'na\nDavacı: Çağrı Öğüt\nEk: İtiraz dilekçesi");
   EXPECT_FALSE(text->used_ocr);
+
+  // LibreOffice laid it out on A4 (595.3 x 841.9 points; its own default is US Letter)...
+  const auto info = dir.path() / "pdfinfo.out";
+  ASSERT_EQ(testing::run_tool({"pdfinfo", pdf.string()}, info), 0);
+  const std::string pages = testing::text_of(testing::read_file(info));
+  EXPECT_TRUE(
+      std::regex_search(pages, std::regex("Page size: +595\\.[0-9]+ x 841\\.[0-9]+ pts \\(A4\\)")))
+      << pages;
+  // ... in 12 pt type (its own default is 11 pt)...
+  const auto fonts = dir.path() / "fonts.out";
+  ASSERT_EQ(
+      testing::run_tool({"pdftohtml", "-xml", "-i", "-zoom", "1", "-stdout", pdf.string()}, fonts),
+      0);
+  const std::string layout = testing::text_of(testing::read_file(fonts));
+  std::smatch size;
+  ASSERT_TRUE(std::regex_search(layout, size, std::regex("<fontspec [^>]*size=\"([0-9]+)\"")))
+      << layout;
+  EXPECT_EQ(size[1], "12") << layout;
+  // ... with the first word 2.5 cm (70.9 points) from the left edge (its own
+  // margin on Letter is an inch, 72 points).
+  const auto boxes = dir.path() / "boxes.out";
+  ASSERT_EQ(testing::run_tool({"pdftotext", "-bbox", "-l", "1", pdf.string(), boxes.string()}), 0);
+  const std::string words = testing::text_of(testing::read_file(boxes));
+  std::smatch first;
+  ASSERT_TRUE(
+      std::regex_search(words, first, std::regex("<word xMin=\"([0-9.]+)\"[^>]*>Sayın</word>")))
+      << words;
+  EXPECT_NEAR(std::stod(first[1]), 70.9, 0.5);
 }
 
 }  // namespace

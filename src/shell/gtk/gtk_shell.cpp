@@ -222,6 +222,11 @@ class GtkShell final : public Shell {
 
   void create_main_window() {
     context_ = webkit_web_context_new_ephemeral();
+    // The page's web process runs confined: namespaces of its own through bubblewrap, a
+    // seccomp filter, the session bus only through a filtering proxy. A page that went wrong
+    // sees none of the user's files and has no network of its own. Settable only before the
+    // first web process starts.
+    webkit_web_context_set_sandbox_enabled(context_, TRUE);
     webkit_web_context_register_uri_scheme(
         context_, kScheme,
         [](WebKitURISchemeRequest* request, gpointer self) {
