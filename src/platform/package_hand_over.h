@@ -13,6 +13,9 @@ namespace mirvak {
 class PackageHandOver {
  public:
   virtual ~PackageHandOver() = default;
+  // True when a hand-over installs the package and restarts into it; false when the package is
+  // only kept, so a restart would come back to the running version.
+  virtual bool installs() const = 0;
   // Where the package is once handed over.
   virtual Result<std::filesystem::path> hand_over(const std::filesystem::path& package,
                                                   std::string_view install_mode) const = 0;

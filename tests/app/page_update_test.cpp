@@ -78,6 +78,8 @@ TEST_F(PageUpdateTest, TheFoundUpdateIsDownloadedWithProgressAndKept) {
   EXPECT_EQ(got["found"]["version"], "0.2.0");
   EXPECT_EQ(got["found"]["currentVersion"], "0.1.4");
   EXPECT_EQ(got["found"]["body"], "Yenilikler");
+  // This build keeps the package instead of installing it, and says so before the download.
+  EXPECT_EQ(got["found"]["installs"], false);
 
   const auto kept =
       temp_.path() / "data" / "ai.mirvak.desktop" / "updates" / "mirvak-ai-rerazovu-0.2.0.update";

@@ -33,8 +33,13 @@ TEST(UpdateBanner, AKeptPackageIsNamedAndNoRestartIntoTheSameVersionIsOffered) {
   world.set_updates(server.url("/desktop/update.json"), key.config_text());
   testing::create_keychain_vault(world);
   auto app = world.start();
-  ASSERT_TRUE(app->wait_for_text("Mirvak AI Verovuzo 0.2.0 hazır."));
-  ASSERT_TRUE(app->click("Güncelle ve yeniden başlat"));
+  // This build only keeps the package: it promises no restart from the start.
+  ASSERT_TRUE(
+      app->wait_for_text("Mirvak AI Verovuzo 0.2.0 hazır. Bu sürüm güncellemeyi kendisi "
+                         "kurmaz: paket indirilip imzası doğrulanınca veri klasörüne "
+                         "kaydedilir."));
+  EXPECT_FALSE(app->shows_text("yeniden başlar"));
+  ASSERT_TRUE(app->click("İndir ve doğrula"));
 
   const auto kept = world.data_dir() / "updates" / "mirvak-ai-rerazovu-0.2.0.update";
   ASSERT_TRUE(
@@ -43,6 +48,7 @@ TEST(UpdateBanner, AKeptPackageIsNamedAndNoRestartIntoTheSameVersionIsOffered) {
                          kept.string()));
   EXPECT_EQ(testing::read_file(kept), package);
   // The same process goes on: no restart that would come back to this version.
+  EXPECT_EQ(app->button_state("İndir ve doğrula"), "absent");
   EXPECT_EQ(app->button_state("Güncelle ve yeniden başlat"), "absent");
   EXPECT_TRUE(app->shows_text("KASA AÇIK"));
   EXPECT_TRUE(app->screenshot("update-banner-kept"));

@@ -102,6 +102,7 @@ TEST_F(UpdaterTest, ANewerVersionIsDownloadedWithProgressVerifiedAndKept) {
 class RecordingHandOver final : public PackageHandOver {
  public:
   explicit RecordingHandOver(bool fails) : fails_(fails) {}
+  bool installs() const override { return true; }
   Result<std::filesystem::path> hand_over(const std::filesystem::path& package,
                                           std::string_view install_mode) const override {
     handed = {package, std::string(install_mode), read_file(package)};

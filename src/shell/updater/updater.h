@@ -66,6 +66,8 @@ class Updater {
                                                      const DownloadProgress& progress) const;
 
   const SemanticVersion& current_version() const { return current_; }
+  // Whether an install restarts into the new version or only keeps its package.
+  bool installs() const { return hand_over_->installs(); }
 
  private:
   Result<std::optional<AvailableUpdate>> read_manifest(const std::string& text) const;

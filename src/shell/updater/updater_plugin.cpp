@@ -31,7 +31,8 @@ void UpdaterPlugin::call(std::string_view command, const Json&,
       responder->resolve(Json{{"version", update.version.text()},
                               {"currentVersion", shared->updater.current_version().text()},
                               {"date", update.date.empty() ? Json(nullptr) : Json(update.date)},
-                              {"body", update.notes.empty() ? Json(nullptr) : Json(update.notes)}}
+                              {"body", update.notes.empty() ? Json(nullptr) : Json(update.notes)},
+                              {"installs", shared->updater.installs()}}
                              .dump(-1, ' ', false, Json::error_handler_t::replace));
     };
   } else if (command == "download_and_install") {

@@ -19,8 +19,9 @@ namespace mirvak {
 inline constexpr char kUpdaterDownloadEvent[] = "updater-download";
 
 // The page's updater, "plugin:updater|…":
-//   check                 -> null, or {"version","currentVersion","date","body"} of the update
-//                            found, which it keeps for the next command
+//   check                 -> null, or {"version","currentVersion","date","body","installs"} of
+//                            the update found, which it keeps for the next command; "installs"
+//                            is false where an install only keeps the package
 //   download_and_install  -> downloads and verifies the kept update while emitting
 //                            kUpdaterDownloadEvent, then hands it over; answers the kept
 //                            package's path

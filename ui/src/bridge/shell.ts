@@ -10,6 +10,8 @@ export interface Update {
   currentVersion?: string;
   date?: string | null;
   body?: string | null;
+  /** False where an install only keeps the verified package (a restart keeps this version). */
+  installs?: boolean;
 }
 
 /** None, or the newer version offered by the update manifest. */

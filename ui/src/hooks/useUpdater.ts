@@ -12,6 +12,8 @@ export interface UpdaterState {
   /** From 0 to 1, or none while the download reports no total length. */
   progress: number | null;
   error: string | null;
+  /** Whether installing restarts into the update; false where the shell only keeps it. */
+  installs: boolean;
   /** Where a shell that installs nothing kept the verified package; none until then. */
   keptAt: string | null;
 }
@@ -31,6 +33,7 @@ export function useUpdater(): UpdaterHook {
     installing: false,
     progress: null,
     error: null,
+    installs: true,
     keptAt: null,
   });
   const update = useRef<Update | null>(null);
@@ -46,7 +49,7 @@ export function useUpdater(): UpdaterHook {
         (found) => {
           if (!alive || !found) return;
           update.current = found;
-          patch({ version: found.version });
+          patch({ version: found.version, installs: found.installs !== false });
         },
         () => undefined,
       );
@@ -64,7 +67,7 @@ export function useUpdater(): UpdaterHook {
       const found = await checkForUpdate();
       if (!found) return "latest";
       update.current = found;
-      patch({ version: found.version, error: null });
+      patch({ version: found.version, installs: found.installs !== false, error: null });
       return "available";
     } catch (failure) {
       patch({ error: errorText(failure) });

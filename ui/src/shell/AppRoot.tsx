@@ -200,6 +200,7 @@ function VaultSession(props: VaultSessionProps) {
               installing: updater.installing,
               progress: updater.progress,
               error: updater.error,
+              installs: updater.installs,
               keptAt: updater.keptAt,
               onInstall: () => void updater.install(),
             }

@@ -149,8 +149,28 @@ describe("update banner", () => {
         disabled: false,
       },
       {
+        label: "found where the package is only kept",
+        props: { installing: false, progress: null, error: null, installs: false },
+        text: "Mirvak AI Verovuzo 0.2.0 hazır. Bu sürüm güncellemeyi kendisi kurmaz: paket indirilip imzası doğrulanınca veri klasörüne kaydedilir.",
+        button: "İndir ve doğrula",
+        disabled: false,
+      },
+      {
+        label: "failed where the package is only kept",
+        props: { installing: false, progress: null, error: "imza doğrulanamadı", installs: false },
+        text: "Güncelleme indirilemedi: imza doğrulanamadı",
+        button: "Yeniden dene",
+        disabled: false,
+      },
+      {
         label: "kept, not installed",
-        props: { installing: false, progress: null, error: null, keptAt: "/veri/paket.update" },
+        props: {
+          installing: false,
+          progress: null,
+          error: null,
+          installs: false,
+          keptAt: "/veri/paket.update",
+        },
         text: "Mirvak AI Verovuzo 0.2.0 indirildi ve imzası doğrulandı. Bu sürüm güncellemeyi kendisi kurmaz; paket şuraya kaydedildi: /veri/paket.update",
         button: null,
         disabled: false,
@@ -158,7 +178,13 @@ describe("update banner", () => {
     ];
     for (const c of cases) {
       const view = render(
-        <UpdateBanner version="0.2.0" keptAt={null} onInstall={vi.fn()} {...c.props} />,
+        <UpdateBanner
+          version="0.2.0"
+          installs
+          keptAt={null}
+          onInstall={vi.fn()}
+          {...c.props}
+        />,
       );
       expect(view.container.querySelector(".update-banner-text")?.textContent, c.label).toBe(c.text);
       if (c.button === null) {
