@@ -23,7 +23,8 @@ struct LoopbackTimeouts {
 // Serves `listener` one connection at a time until the browser brings back a callback whose
 // state is exactly `state`; the browser then gets the matching page. Every other request,
 // a callback of another attempt included, gets the 404 page and the server keeps serving; a
-// connection that fails or stays silent is closed and does not end the wait.
+// connection that fails or stays silent, and one of another user that the listener refuses, is
+// closed unanswered and does not end the wait.
 // Fails with SignIn "giriş iptal edildi" once `cancel` is signalled (also before the call),
 // SignIn "tarayıcıdan yanıt gelmedi, süre doldu" when `timeouts.callback` has passed, or Io
 // with the system's text when the listener fails. The listener stays open for its owner.
