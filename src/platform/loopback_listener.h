@@ -70,6 +70,12 @@ class LoopbackListener {
   // up included), and on a closed listener.
   Result<std::optional<TcpConnection>> accept_for(std::chrono::milliseconds wait);
 
+  // Waits at most `wait` until one of `connections` has something to read (bytes, its end or a
+  // reset) or, when `with_queued` is true, a connection is queued on the listener; returns at
+  // once when one already has. Io on failure, and on a closed listener.
+  Result<void> wait_for_input(std::span<const TcpConnection* const> connections, bool with_queued,
+                              std::chrono::milliseconds wait) const;
+
   // Closes the socket: the port refuses connections from now on, and queued ones are reset.
   void close();
 

@@ -11,7 +11,9 @@
 
 #include <cerrno>
 #include <future>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "support/raw_tcp_client.h"
 #include "support/test_clock.h"
@@ -203,6 +205,38 @@ TEST_F(LoopbackServerTest, AnotherUsersCallbackIsClosedUnansweredAndTheWaitGoesO
   auto callback = outcome.get();
   ASSERT_TRUE(callback) << callback.error().text();
   EXPECT_EQ(callback->code, "our-code");
+}
+
+TEST_F(LoopbackServerTest, IdleConnectionsDoNotHoldBackTheCallback) {
+  // Connections were read one after another: six silent ones held the callback for 30 s.
+  // The clock stands still here, so no silent connection ever runs out of its time.
+  std::vector<std::unique_ptr<RawTcpClient>> idle;
+  for (int i = 0; i < 6; ++i) idle.push_back(std::make_unique<RawTcpClient>(port()));
+  idle.front()->send("GET /callback?code=c&state=the-att");  // a request that never ends
+  auto outcome = serve(still_clock_);
+  for (int i = 0; i < 3; ++i) idle.push_back(std::make_unique<RawTcpClient>(port()));
+
+  const std::string answer = raw_get(port(), "/callback?code=c&state=the-attempts-state");
+  EXPECT_EQ(status_line_of(answer), "HTTP/1.1 200 OK");
+  cancel_.signal();  // ends a wait that the callback did not end
+  auto callback = outcome.get();
+  ASSERT_TRUE(callback) << callback.error().text();
+  EXPECT_EQ(callback->code, "c");
+  for (const auto& connection : idle) EXPECT_EQ(connection->read_all(), "");
+}
+
+TEST_F(LoopbackServerTest, ConnectionsBeyondThoseReadAtOnceAreServedWhenRoomIsMade) {
+  // More silent connections than the server reads side by side, all queued before the
+  // callback: each moment the server looks at the clock a second passes, so the silent ones
+  // run out of their request time and the queue moves on.
+  testing::SteppingClock clock(std::chrono::seconds(1));
+  std::vector<std::unique_ptr<RawTcpClient>> idle;
+  for (int i = 0; i < 40; ++i) idle.push_back(std::make_unique<RawTcpClient>(port()));
+  auto outcome = serve(clock);
+  const std::string answer = raw_get(port(), "/callback?code=c&state=the-attempts-state");
+  EXPECT_EQ(status_line_of(answer), "HTTP/1.1 200 OK");
+  auto callback = outcome.get();
+  ASSERT_TRUE(callback) << callback.error().text();
 }
 
 TEST_F(LoopbackServerTest, CancellationEndsTheWaitBeforeOrWhileItRuns) {

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/linux/socket_table.h"
 
@@ -233,6 +234,23 @@ Result<std::optional<TcpConnection>> LoopbackListener::accept_for(std::chrono::m
       default:
         return app_error_from_errno(errno);
     }
+  }
+}
+
+Result<void> LoopbackListener::wait_for_input(std::span<const TcpConnection* const> connections,
+                                              bool with_queued,
+                                              std::chrono::milliseconds wait) const {
+  if (handle_ == -1) return app_error_from_errno(EBADF);
+  std::vector<pollfd> watched;
+  watched.reserve(connections.size() + 1);
+  // A listener left out of the watch keeps its queue for a later call.
+  watched.push_back(pollfd{with_queued ? fd_of(handle_) : -1, POLLIN, 0});
+  for (const TcpConnection* connection : connections) {
+    watched.push_back(pollfd{fd_of(connection->handle_), POLLIN, 0});
+  }
+  for (;;) {
+    if (::poll(watched.data(), watched.size(), poll_timeout(wait)) >= 0) return ok();
+    if (errno != EINTR) return app_error_from_errno(errno);
   }
 }
 
