@@ -11,12 +11,18 @@ struct UrlFree {
   void operator()(CURLU* url) const { curl_url_cleanup(url); }
 };
 
+struct TextFree {
+  void operator()(char* text) const { curl_free(text); }
+};
+
 std::optional<std::string> url_part(CURLU* url, CURLUPart part, unsigned flags = 0) {
   char* text = nullptr;
-  if (curl_url_get(url, part, &text, flags) != CURLUE_OK || text == nullptr) return std::nullopt;
-  std::string copy(text);
-  curl_free(text);
-  return copy;
+  const CURLUcode code = curl_url_get(url, part, &text, flags);
+  // Freed whatever the outcome: libcurl 7.88 hands out the host text of a name it fails to
+  // convert to punycode together with the error.
+  const std::unique_ptr<char, TextFree> owned(text);
+  if (code != CURLUE_OK || text == nullptr) return std::nullopt;
+  return std::string(text);
 }
 
 }  // namespace

@@ -42,7 +42,9 @@ class TcpConnection {
 };
 
 // A TCP listening socket on 127.0.0.1 with a port that the system picks. Move-only; closed
-// when destroyed or by close(). The system queues connections until they are accepted.
+// when destroyed or by close(). The system queues connections until they are accepted. Every
+// local user can connect to it, but it hands out only connections whose other end belongs to the
+// user this process runs as.
 //
 //   auto listener = LoopbackListener::open();
 //   auto next = listener->accept_for(std::chrono::milliseconds(50));
@@ -62,9 +64,17 @@ class LoopbackListener {
   bool is_open() const { return handle_ != -1; }
 
   // Waits at most `wait` for the next queued connection: it, or an empty optional when none
-  // came in time. A connection that the peer dropped before it was taken is skipped. Io for
-  // any other failure, and on a closed listener.
+  // came in time. A connection that the peer dropped before it was taken is skipped. So is one
+  // whose other end is not a socket of this process's user, as the system tells its owner: it is
+  // closed at once, unread and unanswered. Io for any other failure (the owner cannot be looked
+  // up included), and on a closed listener.
   Result<std::optional<TcpConnection>> accept_for(std::chrono::milliseconds wait);
+
+  // Waits at most `wait` until one of `connections` has something to read (bytes, its end or a
+  // reset) or, when `with_queued` is true, a connection is queued on the listener; returns at
+  // once when one already has. Io on failure, and on a closed listener.
+  Result<void> wait_for_input(std::span<const TcpConnection* const> connections, bool with_queued,
+                              std::chrono::milliseconds wait) const;
 
   // Closes the socket: the port refuses connections from now on, and queued ones are reset.
   void close();

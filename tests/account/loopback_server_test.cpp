@@ -1,9 +1,19 @@
 #include "account/loopback_server.h"
 
+#include <arpa/inet.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <future>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "support/raw_tcp_client.h"
 #include "support/test_clock.h"
@@ -21,6 +31,46 @@ constexpr std::string_view kNotFoundPage =
     "<!doctype html><meta charset=utf-8><title>Mirvak AI Verovuzo</title><body "
     "style=\"font:15px "
     "system-ui;display:grid;place-items:center;height:90vh;color:#0f3433\"><p></p>";
+
+// How a request sent as another user of the machine ended.
+enum class ForeignRequest { ClosedUnanswered, Answered, NotSent };
+
+// Sends `request` to the listener at `port` from a child process that runs as `uid`, and reads
+// until the server closes. REQUIRES: root, to take on another user id.
+ForeignRequest request_as_user(std::uint16_t port, std::string_view request, uid_t uid) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // Only system calls from here: the parent has other threads.
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(uid, uid, uid) != 0 ||
+        ::setresuid(uid, uid, uid) != 0) {
+      ::_exit(static_cast<int>(ForeignRequest::NotSent));
+    }
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    const timeval patience{60, 0};
+    if (fd < 0 || ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience) != 0 ||
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) !=
+            static_cast<ssize_t>(request.size())) {
+      ::_exit(static_cast<int>(ForeignRequest::NotSent));
+    }
+    char byte = 0;
+    const ssize_t count = ::recv(fd, &byte, 1, 0);
+    // Closed with the request unread, the connection ends in a reset.
+    const bool closed = count == 0 || (count < 0 && errno == ECONNRESET);
+    ::_exit(static_cast<int>(count > 0 ? ForeignRequest::Answered
+                             : closed  ? ForeignRequest::ClosedUnanswered
+                                       : ForeignRequest::NotSent));
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+    return ForeignRequest::NotSent;
+  }
+  return static_cast<ForeignRequest>(WEXITSTATUS(status));
+}
 
 // One attempt's listener, served on a thread of its own as the sign-in wait does.
 class LoopbackServerTest : public ::testing::Test {
@@ -136,6 +186,57 @@ TEST_F(LoopbackServerTest, AConnectionThatResetsOrStaysSilentOnlyLosesItself) {
   auto callback = outcome.get();
   ASSERT_TRUE(callback) << callback.error().text();
   EXPECT_EQ(callback->code, "c");
+}
+
+TEST_F(LoopbackServerTest, AnotherUsersCallbackIsClosedUnansweredAndTheWaitGoesOn) {
+  // Another user who read the sign-in address off the process list brought back a code of
+  // their own account, and the application stored their session.
+  if (::geteuid() != 0) GTEST_SKIP() << "taking on another user id needs root";
+  auto outcome = serve(still_clock_);
+  EXPECT_EQ(request_as_user(port(),
+                            "GET /callback?code=their-code&state=the-attempts-state HTTP/1.1\r\n"
+                            "Host: 127.0.0.1\r\n\r\n",
+                            65534),
+            ForeignRequest::ClosedUnanswered);
+  ASSERT_EQ(outcome.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+
+  const std::string answer = raw_get(port(), "/callback?code=our-code&state=the-attempts-state");
+  EXPECT_EQ(status_line_of(answer), "HTTP/1.1 200 OK");
+  auto callback = outcome.get();
+  ASSERT_TRUE(callback) << callback.error().text();
+  EXPECT_EQ(callback->code, "our-code");
+}
+
+TEST_F(LoopbackServerTest, IdleConnectionsDoNotHoldBackTheCallback) {
+  // Connections were read one after another: six silent ones held the callback for 30 s.
+  // The clock stands still here, so no silent connection ever runs out of its time.
+  std::vector<std::unique_ptr<RawTcpClient>> idle;
+  for (int i = 0; i < 6; ++i) idle.push_back(std::make_unique<RawTcpClient>(port()));
+  idle.front()->send("GET /callback?code=c&state=the-att");  // a request that never ends
+  auto outcome = serve(still_clock_);
+  for (int i = 0; i < 3; ++i) idle.push_back(std::make_unique<RawTcpClient>(port()));
+
+  const std::string answer = raw_get(port(), "/callback?code=c&state=the-attempts-state");
+  EXPECT_EQ(status_line_of(answer), "HTTP/1.1 200 OK");
+  cancel_.signal();  // ends a wait that the callback did not end
+  auto callback = outcome.get();
+  ASSERT_TRUE(callback) << callback.error().text();
+  EXPECT_EQ(callback->code, "c");
+  for (const auto& connection : idle) EXPECT_EQ(connection->read_all(), "");
+}
+
+TEST_F(LoopbackServerTest, ConnectionsBeyondThoseReadAtOnceAreServedWhenRoomIsMade) {
+  // More silent connections than the server reads side by side, all queued before the
+  // callback: each moment the server looks at the clock a second passes, so the silent ones
+  // run out of their request time and the queue moves on.
+  testing::SteppingClock clock(std::chrono::seconds(1));
+  std::vector<std::unique_ptr<RawTcpClient>> idle;
+  for (int i = 0; i < 40; ++i) idle.push_back(std::make_unique<RawTcpClient>(port()));
+  auto outcome = serve(clock);
+  const std::string answer = raw_get(port(), "/callback?code=c&state=the-attempts-state");
+  EXPECT_EQ(status_line_of(answer), "HTTP/1.1 200 OK");
+  auto callback = outcome.get();
+  ASSERT_TRUE(callback) << callback.error().text();
 }
 
 TEST_F(LoopbackServerTest, CancellationEndsTheWaitBeforeOrWhileItRuns) {

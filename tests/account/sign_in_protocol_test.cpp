@@ -168,6 +168,8 @@ TEST(LoopbackCallback, ClassifiesTargetsByPathStateCodeAndError) {
       {"other case", "/Callback?code=a&state=s", std::nullopt},
       {"further segment", "/callback/x?code=a&state=s", std::nullopt},
       {"icon", "/favicon.ico", std::nullopt},
+      // Its host text leaked on each such request.
+      {"non-ASCII host before the path", "@\xC4\x9F.example/favicon.ico", std::nullopt},
       {"query in the fragment", "/callback#code=a&state=s", std::nullopt},
       {"empty target", "", std::nullopt},
   };
