@@ -1,6 +1,6 @@
 #include "account/redirect_rule.h"
 
-#include <curl/curl.h>
+#include "account/url_parts.h"
 
 namespace mirvak {
 namespace {
@@ -21,24 +21,10 @@ std::string lower_ascii(std::string text) {
 }
 
 std::optional<Origin> origin_of(std::string_view url) {
-  CURLU* parsed = curl_url();
-  if (parsed == nullptr) return std::nullopt;
-  std::optional<Origin> origin;
-  if (curl_url_set(parsed, CURLUPART_URL, std::string(url).c_str(), 0) == CURLUE_OK) {
-    char* scheme = nullptr;
-    char* host = nullptr;
-    char* port = nullptr;
-    if (curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-        curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
-        curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
-      origin = Origin{lower_ascii(scheme), lower_ascii(host), port};
-    }
-    curl_free(scheme);
-    curl_free(host);
-    curl_free(port);
-  }
-  curl_url_cleanup(parsed);
-  return origin;
+  auto parts = parse_url(url);
+  if (!parts) return std::nullopt;
+  std::string port = parts->port.value_or(parts->scheme == "https" ? "443" : "80");
+  return Origin{std::move(parts->scheme), lower_ascii(std::move(parts->host)), std::move(port)};
 }
 
 }  // namespace
