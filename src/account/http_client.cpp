@@ -9,6 +9,8 @@
 
 #include "account/builtin_roots.h"
 #include "account/http_status.h"
+#include "account/redirect_rule.h"
+#include "account/wiped_bytes.h"
 #include "platform/environment.h"
 
 namespace mirvak {
@@ -18,7 +20,9 @@ using std::chrono::milliseconds;
 
 namespace {
 
-constexpr long kMaxRedirects = 10;
+constexpr int kMaxRedirects = 10;
+constexpr std::string_view kBearerLine = "Authorization: Bearer ";
+constexpr std::string_view kJsonLine = "Content-Type: application/json";
 // How often a wait looks at its cancellation and idle limit while nothing arrives.
 constexpr milliseconds kPollInterval{25};
 
@@ -35,10 +39,6 @@ bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
     if (c != prefix[i]) return false;
   }
   return true;
-}
-
-bool is_followed_redirect(long status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 // An absolute http or https URL, as the client would send it.
@@ -63,6 +63,22 @@ void free_wiped(curl_slist* list) {
     OPENSSL_cleanse(item->data, std::strlen(item->data));
   }
   curl_slist_free_all(list);
+}
+
+// A copy of `list` without the bearer line and/or the body's content type.
+std::optional<curl_slist*> without_lines(const curl_slist* list, bool token, bool content_type) {
+  curl_slist* kept = nullptr;
+  for (const curl_slist* item = list; item != nullptr; item = item->next) {
+    const std::string_view line(item->data);
+    if ((token && line.starts_with(kBearerLine)) || (content_type && line == kJsonLine)) continue;
+    curl_slist* grown = curl_slist_append(kept, item->data);
+    if (grown == nullptr) {
+      free_wiped(kept);
+      return std::nullopt;
+    }
+    kept = grown;
+  }
+  return kept;
 }
 
 }  // namespace
@@ -103,37 +119,54 @@ struct HttpClient::Shared {
 
 struct HttpExchange::Transfer {
   std::shared_ptr<HttpClient::Shared> client;
+  ClientSettings settings;
+  std::optional<SteadyClock::time_point> deadline;  // of the total time-out
+  std::string url;                                  // as requested, for error texts
+  RequestHop hop;                                   // the request on the wire
+  int redirects = 0;
   CURL* easy = nullptr;
   curl_slist* headers = nullptr;
-  std::string url;
   std::string request_body;
-  std::optional<milliseconds> read_timeout;
 
   // What has arrived, filled by the callbacks during drive().
   bool location_seen = false;
+  bool redirecting = false;  // the answer on the wire is a redirect to follow once it ends
   bool head_done = false;
   int status = 0;
-  std::string pending;
-  SteadyClock::time_point last_activity = SteadyClock::now();
+  WipedBytes pending;
   bool done = false;
   CURLcode result = CURLE_OK;
   bool timed_out = false;
+  bool redirect_refused = false;
+
+  // The server's silence: runs only inside a wait, from the last byte that went out or came in.
+  SteadyClock::time_point quiet_since = SteadyClock::now();  // inside a wait
+  SteadyClock::duration quiet_before{};                      // carried from wait to wait
+  curl_off_t uploaded = 0;
 
   ~Transfer() {
-    if (easy != nullptr) {
-      curl_multi_remove_handle(client->multi, easy);
-      curl_easy_cleanup(easy);
-    }
+    close_easy();
     free_wiped(headers);
     // The sign-in sends the PKCE verifier and receives the session token in bodies.
     wipe(request_body);
-    wipe(pending);
+  }
+
+  void close_easy() {
+    if (easy == nullptr) return;
+    curl_multi_remove_handle(client->multi, easy);
+    curl_easy_cleanup(easy);
+    easy = nullptr;
+  }
+
+  void heard() {
+    quiet_since = SteadyClock::now();
+    quiet_before = {};
   }
 
   static size_t on_header(char* data, size_t size, size_t count, void* self_pointer) {
     auto* self = static_cast<Transfer*>(self_pointer);
     const std::string_view line(data, size * count);
-    self->last_activity = SteadyClock::now();
+    self->heard();
     if (self->head_done) return line.size();  // trailers
     if (line.starts_with("HTTP/")) {
       self->location_seen = false;
@@ -141,8 +174,8 @@ struct HttpExchange::Transfer {
       long code = 0;
       curl_easy_getinfo(self->easy, CURLINFO_RESPONSE_CODE, &code);
       const bool interim = code >= 100 && code < 200;
-      const bool followed = is_followed_redirect(code) && self->location_seen;
-      if (!interim && !followed) {
+      self->redirecting = is_followed_redirect(code) && self->location_seen;
+      if (!interim && !self->redirecting) {
         self->head_done = true;
         self->status = static_cast<int>(code);
       }
@@ -154,9 +187,120 @@ struct HttpExchange::Transfer {
 
   static size_t on_body(char* data, size_t size, size_t count, void* self_pointer) {
     auto* self = static_cast<Transfer*>(self_pointer);
-    self->last_activity = SteadyClock::now();
-    self->pending.append(data, size * count);
-    return size * count;
+    const size_t length = size * count;
+    self->heard();
+    if (self->redirecting) return length;  // the body of a redirect followed
+    WipedBytes& pending = self->pending;
+    const std::size_t limit = self->settings.max_answer_bytes;
+    if (length > limit - pending.size()) return 0;  // libcurl ends the transfer: body error
+    if (pending.size() + length > pending.capacity()) {
+      // Grow as a vector would, but never past the limit.
+      pending.reserve(std::min(std::max(pending.size() + length, 2 * pending.capacity()), limit));
+    }
+    pending.insert(pending.end(), data, data + length);
+    return length;
+  }
+
+  static int on_progress(void* self_pointer, curl_off_t, curl_off_t, curl_off_t,
+                         curl_off_t uploaded) {
+    auto* self = static_cast<Transfer*>(self_pointer);
+    // Request bytes going out on a slow link are no silence of the server.
+    if (uploaded != self->uploaded) {
+      self->uploaded = uploaded;
+      self->heard();
+    }
+    return 0;
+  }
+
+  // Puts `hop` on the wire with a handle of its own. False when libcurl refuses it.
+  bool send() {
+    easy = curl_easy_init();
+    if (easy == nullptr) return false;
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
+    curl_easy_setopt(easy, CURLOPT_URL, hop.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    // Redirects are followed here, one hop at a time, as follow_redirect allows.
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, std::string(kUserAgent).c_str());
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::on_body);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::on_progress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+
+    if (deadline) {
+      // One total time for the request and every redirect it takes.
+      const auto left = std::chrono::ceil<milliseconds>(*deadline - SteadyClock::now());
+      curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
+                       std::max<long>(1, static_cast<long>(left.count())));
+    }
+    if (settings.connect_timeout) {
+      curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                       static_cast<long>(settings.connect_timeout->count()));
+    }
+    if (settings.roots == TrustedRoots::BuiltIn) {
+      const std::string_view roots = builtin_root_certificates();
+      curl_blob blob{const_cast<char*>(roots.data()), roots.size(), CURL_BLOB_NOCOPY};
+      curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
+      curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+      curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+    } else {
+      // The system's store, with OpenSSL's own variables that point it elsewhere.
+      if (auto file = environment_variable("SSL_CERT_FILE")) {
+        curl_easy_setopt(easy, CURLOPT_CAINFO, file->c_str());
+      }
+      if (auto folder = environment_variable("SSL_CERT_DIR")) {
+        curl_easy_setopt(easy, CURLOPT_CAPATH, folder->c_str());
+      }
+    }
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+
+    if (hop.sends_body) {
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request_body.data());
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                       static_cast<curl_off_t>(request_body.size()));
+    } else if (hop.method == "POST") {
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDS, "");
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
+    }
+    if (hop.method == "HEAD") {
+      curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    } else if (hop.method != "GET" || hop.sends_body) {
+      curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, hop.method.c_str());
+    }
+
+    location_seen = redirecting = head_done = done = false;
+    result = CURLE_OK;
+    uploaded = 0;
+    heard();
+    return curl_multi_add_handle(client->multi, easy) == CURLM_OK;
+  }
+
+  // Sends the request that the redirect answer just read leads to; false when it may not be
+  // followed or cannot be sent, the transfer then ending with the redirect error.
+  bool follow() {
+    char* location = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location);
+    long code = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+    std::optional<RequestHop> next;
+    if (location != nullptr && ++redirects <= kMaxRedirects) {
+      next = follow_redirect(hop, code, location);
+    }
+    close_easy();
+    if (!next) return false;
+    if ((hop.sends_token && !next->sends_token) || (hop.sends_body && !next->sends_body)) {
+      auto kept = without_lines(headers, !next->sends_token, !next->sends_body);
+      if (!kept) return false;
+      free_wiped(headers);
+      headers = *kept;
+    }
+    hop = std::move(*next);
+    return send();
   }
 
   enum class WaitEnd { Ready, Finished, Cancelled, TimedOut };
@@ -165,20 +309,34 @@ struct HttpExchange::Transfer {
   // idle limit.
   template <class Ready>
   WaitEnd wait_until(Ready ready, const CancelCheck& cancelled) {
+    // The silence counts on from where the last wait left it: the caller's work in between
+    // (waiting for a busy vault, say) leaves the answer's bytes waiting in the socket.
+    quiet_since = SteadyClock::now() - quiet_before;
+    const WaitEnd end = wait_loop(ready, cancelled);
+    quiet_before = SteadyClock::now() - quiet_since;
+    return end;
+  }
+
+  template <class Ready>
+  WaitEnd wait_loop(Ready ready, const CancelCheck& cancelled) {
     for (;;) {
       if (ready()) return WaitEnd::Ready;
       if (timed_out) return WaitEnd::TimedOut;
+      if (done && redirecting && result == CURLE_OK && !redirect_refused) {
+        if (follow()) continue;
+        redirect_refused = true;
+      }
       if (done) return WaitEnd::Finished;
       if (cancelled && cancelled()) return WaitEnd::Cancelled;
       milliseconds wait = kPollInterval;
-      if (read_timeout) {
-        const auto idle =
-            std::chrono::duration_cast<milliseconds>(SteadyClock::now() - last_activity);
-        if (idle >= *read_timeout) {
+      if (settings.read_timeout) {
+        const auto quiet =
+            std::chrono::duration_cast<milliseconds>(SteadyClock::now() - quiet_since);
+        if (quiet >= *settings.read_timeout) {
           timed_out = true;
           continue;
         }
-        wait = std::min(wait, *read_timeout - idle);
+        wait = std::min(wait, *settings.read_timeout - quiet);
       }
       client->drive(wait);
     }
@@ -186,8 +344,8 @@ struct HttpExchange::Transfer {
 
   AppError failure() const {
     using namespace client_error_kind;
+    if (redirect_refused) return client_error(kRedirect, url);
     if (head_done) return client_error(kBody, url);
-    if (result == CURLE_TOO_MANY_REDIRECTS) return client_error(kRedirect, url);
     return client_error(kSending, url);
   }
 };
@@ -226,50 +384,12 @@ Result<HttpExchange> HttpClient::start(const HttpRequest& request) {
   }
   auto transfer = std::make_unique<HttpExchange::Transfer>();
   transfer->client = shared_;
-  transfer->url = request.url;
-  transfer->read_timeout = settings_.read_timeout;
-  transfer->easy = curl_easy_init();
-  CURL* easy = transfer->easy;
-  if (easy == nullptr) return client_error(client_error_kind::kBuilder, request.url);
-
-  curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
-  curl_easy_setopt(easy, CURLOPT_URL, transfer->url.c_str());
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-  // libcurl follows without limit unless told; it drops the Authorization header when a
-  // redirect leaves the host, port or scheme of the request.
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
-  curl_easy_setopt(easy, CURLOPT_USERAGENT, std::string(kUserAgent).c_str());
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpExchange::Transfer::on_header);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpExchange::Transfer::on_body);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
-
+  transfer->settings = settings_;
   const auto total = request.total_timeout ? request.total_timeout : settings_.total_timeout;
-  if (total) curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(total->count()));
-  if (settings_.connect_timeout) {
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(settings_.connect_timeout->count()));
-  }
-
-  if (settings_.roots == TrustedRoots::BuiltIn) {
-    const std::string_view roots = builtin_root_certificates();
-    curl_blob blob{const_cast<char*>(roots.data()), roots.size(), CURL_BLOB_NOCOPY};
-    curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
-    curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
-    curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
-  } else {
-    // The system's store, with OpenSSL's own variables that point it elsewhere.
-    if (auto file = environment_variable("SSL_CERT_FILE")) {
-      curl_easy_setopt(easy, CURLOPT_CAINFO, file->c_str());
-    }
-    if (auto folder = environment_variable("SSL_CERT_DIR")) {
-      curl_easy_setopt(easy, CURLOPT_CAPATH, folder->c_str());
-    }
-  }
+  if (total) transfer->deadline = SteadyClock::now() + *total;
+  transfer->url = request.url;
+  transfer->hop = RequestHop{request.url, request.method, request.json_body.has_value(),
+                             request.bearer_token != nullptr};
 
   // The header lines are copied by libcurl; the list is wiped when the transfer ends.
   curl_slist* headers = nullptr;
@@ -282,41 +402,25 @@ Result<HttpExchange> HttpClient::start(const HttpRequest& request) {
   };
   bool added = add_header("Expect:");
   if (request.bearer_token != nullptr) {
-    constexpr std::string_view kPrefix = "Authorization: Bearer ";
     const std::string_view token = request.bearer_token->expose_text();
-    Secret line(kPrefix.size() + token.size() + 1);  // with the terminator libcurl copies to
-    std::memcpy(line.expose().data(), kPrefix.data(), kPrefix.size());
-    std::memcpy(line.expose().data() + kPrefix.size(), token.data(), token.size());
+    Secret line(kBearerLine.size() + token.size() + 1);  // with the terminator libcurl copies to
+    std::memcpy(line.expose().data(), kBearerLine.data(), kBearerLine.size());
+    std::memcpy(line.expose().data() + kBearerLine.size(), token.data(), token.size());
     curl_slist* grown =
         curl_slist_append(headers, reinterpret_cast<const char*>(line.expose().data()));
     if (grown != nullptr) headers = grown;
     added = added && grown != nullptr;
   }
-  if (request.json_body) added = added && add_header("Content-Type: application/json");
+  if (request.json_body) added = added && add_header(kJsonLine);
   transfer->headers = headers;
   if (!added) return client_error(client_error_kind::kBuilder, request.url);
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+  if (request.json_body) transfer->request_body = *request.json_body;
 
-  if (request.json_body) {
-    transfer->request_body = *request.json_body;
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer->request_body.data());
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
-                     static_cast<curl_off_t>(transfer->request_body.size()));
+  if (!transfer->send()) {
+    return client_error(
+        transfer->easy == nullptr ? client_error_kind::kBuilder : client_error_kind::kSending,
+        request.url);
   }
-  if (request.method == "POST" && !request.json_body) {
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, "");
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
-  }
-  if (request.method == "HEAD") {
-    curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-  } else if (request.method != "GET" || request.json_body) {
-    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-  }
-
-  if (curl_multi_add_handle(shared_->multi, easy) != CURLM_OK) {
-    return client_error(client_error_kind::kSending, request.url);
-  }
-  transfer->last_activity = SteadyClock::now();
   return HttpExchange(std::move(transfer));
 }
 
@@ -346,7 +450,7 @@ Result<BodyPiece> HttpExchange::read_piece(const CancelCheck& cancelled) {
   Transfer& transfer = *transfer_;
   switch (transfer.wait_until([&] { return !transfer.pending.empty(); }, cancelled)) {
     case Transfer::WaitEnd::Ready: {
-      BodyPiece piece{BodyPiece::Kind::Data, std::move(transfer.pending)};
+      BodyPiece piece{BodyPiece::Kind::Data, {transfer.pending.begin(), transfer.pending.end()}};
       transfer.pending.clear();
       return piece;
     }
@@ -371,13 +475,15 @@ std::optional<std::uint64_t> HttpExchange::content_length() const {
 }
 
 Result<std::string> HttpExchange::read_body() {
-  std::string body;
-  for (;;) {
-    auto piece = read_piece();
-    if (!piece) return piece.error();
-    if (piece->kind != BodyPiece::Kind::Data) return body;
-    body += piece->bytes;
+  Transfer& transfer = *transfer_;
+  // The whole body gathers in the wiped buffer; the caller gets it in one allocation.
+  if (transfer.wait_until([] { return false; }, {}) != Transfer::WaitEnd::Finished ||
+      transfer.result != CURLE_OK) {
+    return transfer.failure();
   }
+  std::string body(transfer.pending.begin(), transfer.pending.end());
+  transfer.pending.clear();
+  return body;
 }
 
 }  // namespace mirvak

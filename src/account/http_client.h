@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -38,6 +39,9 @@ AppError client_error(std::string_view kind, std::string_view url);
 // " (" and the status text of http_status_text, then the URL part.
 AppError client_status_error(int status, std::string_view url);
 
+// Far above any answer of the cloud; keeps a runaway answer from filling memory.
+inline constexpr std::size_t kMaxAnswerBytes = 64 * 1024 * 1024;
+
 // Which certificates a client trusts.
 enum class TrustedRoots {
   BuiltIn,  // the root list compiled into the program; the system's store plays no part
@@ -48,9 +52,14 @@ struct ClientSettings {
   // From the start of a request to the end of its body.
   std::optional<std::chrono::milliseconds> total_timeout;
   std::optional<std::chrono::milliseconds> connect_timeout;
-  // The longest wait for the next byte of an answer (head or body), however long it runs.
+  // The longest the server may keep silent, however long the answer runs: counted only while a
+  // wait of the exchange runs and neither request bytes go out nor answer bytes come in. The
+  // caller's own work between two waits does not count.
   std::optional<std::chrono::milliseconds> read_timeout;
   TrustedRoots roots = TrustedRoots::BuiltIn;
+  // The most answer bytes held for the reader: the whole body for read_body, the bytes between
+  // two pieces for read_piece. An answer beyond it is broken off as a body error.
+  std::size_t max_answer_bytes = kMaxAnswerBytes;
 };
 
 // Ordinary API calls: 30 s in all per request.
@@ -109,7 +118,8 @@ class HttpClient {
   ClientSettings settings_;
 };
 
-// One request in flight. Dropping it ends the transfer and wipes the request's header buffers.
+// One request in flight. Dropping it ends the transfer and wipes the request's header and body
+// buffers.
 class HttpExchange {
  public:
   HttpExchange(HttpExchange&&) noexcept;
@@ -117,16 +127,20 @@ class HttpExchange {
   ~HttpExchange();
 
   // The status of the answer, or an empty optional when `cancelled` came first. Redirects
-  // (at most 10) are followed; the head of the final answer counts. Network "error sending
-  // request" (or "error following redirect") when no answer head arrives.
+  // (at most 10) are followed as follow_redirect allows; the head of the final answer counts.
+  // Network "error following redirect" when a redirect may not be followed, else "error sending
+  // request" when no answer head arrives.
   Result<std::optional<int>> wait_head(const CancelCheck& cancelled = {});
 
   // The next bytes of the body as they arrive, the end of the body, or the cancellation.
-  // Network "request or response body error" when the transfer fails or times out.
+  // Network "request or response body error" when the transfer fails or times out, or more than
+  // max_answer_bytes arrived since the last piece.
   // REQUIRES: wait_head gave a status.
   Result<BodyPiece> read_piece(const CancelCheck& cancelled = {});
 
-  // The rest of the body. REQUIRES: wait_head gave a status.
+  // The rest of the body; Network "request or response body error" as read_piece, the limit
+  // counting the whole body. The answer's bytes held meanwhile are wiped.
+  // REQUIRES: wait_head gave a status.
   Result<std::string> read_body();
 
   // The body's length as the answer announced it, or nothing when it announced none.

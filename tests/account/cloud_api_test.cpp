@@ -7,6 +7,7 @@
 
 #include "account/cloud_urls.h"
 #include "account/session_token.h"
+#include "account/token_exchange.h"
 #include "support/fake_cloud.h"
 #include "support/test_token_store.h"
 
@@ -189,13 +190,59 @@ TEST_F(CloudApiCall, RedirectToAnotherPortArrivesWithoutTheToken) {
   EXPECT_EQ(arrived[0].header("Authorization"), std::nullopt);
   EXPECT_EQ(arrived[0].header("User-Agent"), "MirvakAIRerazovu/0.1.4");
 
+  // On its own origin the token goes along.
+  cloud_.answer("GET", "/api/User", CloudAnswer::redirect(302, cloud_.base_url() + "/api/Yeni"));
+  cloud_.answer("GET", "/api/Yeni", CloudAnswer::json(200, {{"yeni", true}}));
+  answer = call("GET", "/api/User");
+  ASSERT_TRUE(answer.has_value()) << ::testing::PrintToString(answer.error());
+  EXPECT_EQ(*answer, Json({{"yeni", true}}));
+  EXPECT_EQ(cloud_.requests_to("GET", "/api/Yeni").at(0).header("Authorization"),
+            "Bearer " + std::string(kToken));
+
   // A redirect loop ends after a bounded number of hops.
   cloud_.answer("GET", "/api/User", CloudAnswer::redirect(302, cloud_.base_url() + "/api/User"));
+  const auto before = cloud_.requests_to("GET", "/api/User").size();
   answer = call("GET", "/api/User");
   ASSERT_FALSE(answer.has_value());
   EXPECT_EQ(answer.error(), AppError::network("error following redirect for url (" +
                                               cloud_.base_url() + "/api/User)"));
-  EXPECT_LE(cloud_.requests_to("GET", "/api/User").size(), 12u);
+  EXPECT_EQ(cloud_.requests_to("GET", "/api/User").size() - before, 11u) << "10 redirects";
+}
+
+TEST_F(CloudApiCall, RequestBodyGoesToNoOtherOriginOnARedirect) {
+  // A 307 or 308 used to re-send the body (search text, sign-in code and verifier) wherever it
+  // pointed, and a token answered there was taken.
+  FakeCloud elsewhere;
+  elsewhere.answer("POST", "/hedef", CloudAnswer::json(200, {{"success", true}, {"token", "t"}}));
+  const std::string path = "/api/AI/court-decisions/search";
+  const Json search = {{"query", "kira tahliye"}};
+  for (const int status : {307, 308}) {
+    SCOPED_TRACE(status);
+    cloud_.answer("POST", path, CloudAnswer::redirect(status, elsewhere.base_url() + "/hedef"));
+    auto answer = call("POST", path, {}, search);
+    ASSERT_FALSE(answer.has_value());
+    EXPECT_EQ(answer.error(), AppError::network("error following redirect for url (" +
+                                                cloud_.base_url() + path + ")"));
+
+    cloud_.answer("POST", "/api/auth/desktop/token",
+                  CloudAnswer::redirect(status, elsewhere.base_url() + "/hedef"));
+    auto token =
+        exchange_sign_in_code("kod", Secret::copy_of("dogrulayici"), "http://127.0.0.1:1/callback");
+    ASSERT_FALSE(token.has_value());
+    EXPECT_EQ(token.error(), AppError::network("error following redirect for url (" +
+                                               cloud_.base_url() + "/api/auth/desktop/token)"));
+  }
+  EXPECT_TRUE(elsewhere.requests().empty());
+
+  // On its own origin the body goes along with the token, as before.
+  cloud_.answer("POST", path, CloudAnswer::redirect(307, cloud_.base_url() + "/api/yeni-arama"));
+  cloud_.answer("POST", "/api/yeni-arama", CloudAnswer::json(200, Json::array()));
+  auto answer = call("POST", path, {}, search);
+  ASSERT_TRUE(answer.has_value()) << ::testing::PrintToString(answer.error());
+  const auto arrived = cloud_.requests_to("POST", "/api/yeni-arama");
+  ASSERT_EQ(arrived.size(), 1u);
+  EXPECT_EQ(arrived[0].json_body(), search);
+  EXPECT_EQ(arrived[0].header("Authorization"), "Bearer " + std::string(kToken));
 }
 
 TEST_F(CloudApiCall, BaseUrlComesFromTheEnvironmentAsGiven) {

@@ -1,10 +1,13 @@
 #include "account/http_client.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "support/fake_cloud.h"
 #include "support/vault_test_support.h"
@@ -68,6 +71,127 @@ TEST(HttpClient, ReadTimeoutCountsFromTheLastByteNotFromTheStart) {
   ASSERT_FALSE(head.has_value());
   EXPECT_EQ(head.error(),
             AppError::network("error sending request for url (" + cloud.base_url() + "/bas)"));
+}
+
+TEST(HttpClient, ReadTimeoutDoesNotCountTheReadersOwnWork) {
+  // A reader busy between two pieces (waiting for the vault during a backup) used to find the
+  // limit spent when it came back, though the next piece had long arrived.
+  FakeCloud cloud;
+  ClientSettings settings = chat_client_settings();
+  settings.read_timeout = milliseconds(300);
+  auto client = HttpClient::build(settings);
+  ASSERT_TRUE(client.has_value());
+
+  cloud.stream("GET", "/parca", CloudStream().send("bir").pause(milliseconds(50)).send("iki"));
+  auto exchange = get(*client, cloud.base_url() + "/parca");
+  ASSERT_TRUE(exchange.has_value());
+  ASSERT_EQ(exchange->wait_head().value(), 200);
+  auto piece = exchange->read_piece();
+  ASSERT_TRUE(piece.has_value());
+  EXPECT_EQ(piece->bytes, "bir");
+  std::this_thread::sleep_for(milliseconds(900));
+  auto rest = read_stream(*exchange);
+  ASSERT_TRUE(rest.has_value()) << ::testing::PrintToString(rest.error());
+  EXPECT_EQ(*rest, "iki");
+
+  // The server's silence after a busy reader still ends the read, as silence after the head.
+  for (const auto& stream : {CloudStream().send("bir").go_silent(), CloudStream().go_silent()}) {
+    cloud.stream("GET", "/sessiz", stream);
+    exchange = get(*client, cloud.base_url() + "/sessiz");
+    ASSERT_TRUE(exchange.has_value());
+    ASSERT_EQ(exchange->wait_head().value(), 200);
+    std::this_thread::sleep_for(milliseconds(900));
+    auto body = read_stream(*exchange);
+    ASSERT_FALSE(body.has_value());
+    EXPECT_EQ(body.error(), AppError::network("request or response body error for url (" +
+                                              cloud.base_url() + "/sessiz)"));
+  }
+}
+
+TEST(HttpClient, ReadTimeoutDoesNotCountASlowUpload) {
+  // A large request on a slow link used to be ended by the limit before the server could answer.
+  // The server here reads at about 6 MB/s: 32 MB take five seconds or more, well beyond the limit,
+  // while what the sender's socket buffers hold at the end (4 MB at most) drains well within it.
+  httplib::Server server;
+  server.set_socket_options([](socket_t socket) {
+    const int size = 64 * 1024;
+    setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &size, sizeof(size));
+  });
+  std::atomic<std::size_t> received = 0;
+  server.Post("/yukle", [&](const httplib::Request&, httplib::Response& response,
+                            const httplib::ContentReader& read) {
+    std::size_t paced = 0;
+    read([&](const char*, std::size_t length) {
+      received += length;
+      for (paced += length; paced >= 64 * 1024; paced -= 64 * 1024) {
+        std::this_thread::sleep_for(milliseconds(10));
+      }
+      return true;
+    });
+    response.set_content("{}", "application/json");
+  });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  ASSERT_GT(port, 0);
+  std::thread serving([&] { server.listen_after_bind(); });
+  while (!server.is_running()) std::this_thread::sleep_for(milliseconds(1));
+
+  ClientSettings settings = chat_client_settings();
+  settings.read_timeout = milliseconds(3000);
+  auto client = HttpClient::build(settings);
+  ASSERT_TRUE(client.has_value());
+  HttpRequest request =
+      HttpRequest::get("http://127.0.0.1:" + std::to_string(port) + "/yukle", nullptr);
+  request.method = "POST";
+  request.json_body = "\"" + std::string(32 * 1024 * 1024, 'a') + "\"";
+  auto exchange = client->start(request);
+  ASSERT_TRUE(exchange.has_value());
+  auto head = exchange->wait_head();
+  server.stop();
+  serving.join();
+  ASSERT_TRUE(head.has_value()) << ::testing::PrintToString(head.error());
+  EXPECT_EQ(*head, 200);
+  EXPECT_EQ(received.load(), request.json_body->size());
+}
+
+TEST(HttpClient, AnswerBeyondTheLimitIsABodyError) {
+  FakeCloud cloud;
+  ClientSettings settings = api_client_settings();
+  settings.max_answer_bytes = 1000;
+  auto client = HttpClient::build(settings);
+  ASSERT_TRUE(client.has_value());
+  const std::string a(600, 'a');
+  const std::string b(401, 'b');
+  cloud.answer("GET", "/tam", CloudAnswer::text(200, a + std::string(400, 'b')));
+  cloud.stream("GET", "/fazla", CloudStream().send(a).send(b));
+  auto taken = std::make_shared<testing::CloudGate>();
+  cloud.stream("GET", "/parcali", CloudStream().send(a).wait(taken).send(b));
+
+  auto exchange = get(*client, cloud.base_url() + "/tam");
+  ASSERT_TRUE(exchange.has_value());
+  ASSERT_EQ(exchange->wait_head().value(), 200);
+  auto body = exchange->read_body();
+  ASSERT_TRUE(body.has_value()) << ::testing::PrintToString(body.error());
+  EXPECT_EQ(body->size(), 1000u);
+
+  exchange = get(*client, cloud.base_url() + "/fazla");
+  ASSERT_TRUE(exchange.has_value());
+  ASSERT_EQ(exchange->wait_head().value(), 200);
+  body = exchange->read_body();
+  ASSERT_FALSE(body.has_value());
+  EXPECT_EQ(body.error(), AppError::network("request or response body error for url (" +
+                                            cloud.base_url() + "/fazla)"));
+
+  // A reader that takes the pieces as they come holds at most the limit at once.
+  exchange = get(*client, cloud.base_url() + "/parcali");
+  ASSERT_TRUE(exchange.has_value());
+  ASSERT_EQ(exchange->wait_head().value(), 200);
+  auto first = exchange->read_piece();
+  ASSERT_TRUE(first.has_value()) << ::testing::PrintToString(first.error());
+  EXPECT_EQ(first->bytes, a);
+  taken->open();
+  auto rest = read_stream(*exchange);
+  ASSERT_TRUE(rest.has_value()) << ::testing::PrintToString(rest.error());
+  EXPECT_EQ(*rest, b);
 }
 
 TEST(HttpClient, TotalTimeoutEndsABodyThatKeepsArriving) {

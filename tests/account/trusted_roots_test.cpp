@@ -74,6 +74,37 @@ TEST(TrustedRoots, CloudClientTrustsOnlyItsBuiltInListAndTheUpdaterTheSystemStor
   EXPECT_EQ(cloud.requests().size(), 1u) << "only the trusting client got through";
 }
 
+TEST(HttpsRedirect, ToPlainHttpIsRefusedAndToHttpsFollowed) {
+  // Followed to plain http, a request and its answer were open to anyone on the path.
+  testing::TempDir folder;
+  const TestCertificates certificates = TestCertificates::make(folder.path());
+  FakeCloud secure(certificates.server);
+  FakeCloud plain;
+  plain.answer("GET", "/hedef", CloudAnswer::json(200, {{"token", "sahte"}}));
+  secure.answer("GET", "/guncelleme", CloudAnswer::redirect(302, plain.base_url() + "/hedef"));
+  secure.answer("GET", "/guvenli", CloudAnswer::redirect(302, secure.base_url() + "/tamam"));
+  secure.answer("GET", "/tamam", CloudAnswer::text(200, "tamam"));
+  ScopedVariable system_store("SSL_CERT_FILE", certificates.authority.string());
+  ClientSettings settings = api_client_settings();
+  settings.roots = TrustedRoots::System;
+  auto client = HttpClient::build(settings);
+  ASSERT_TRUE(client.has_value());
+
+  auto exchange = client->start(HttpRequest::get(secure.base_url() + "/guncelleme", nullptr));
+  ASSERT_TRUE(exchange.has_value());
+  auto head = exchange->wait_head();
+  ASSERT_FALSE(head.has_value());
+  EXPECT_EQ(head.error(), AppError::network("error following redirect for url (" +
+                                            secure.base_url() + "/guncelleme)"));
+  EXPECT_TRUE(plain.requests().empty());
+
+  // https to https goes on.
+  exchange = client->start(HttpRequest::get(secure.base_url() + "/guvenli", nullptr));
+  ASSERT_TRUE(exchange.has_value());
+  ASSERT_EQ(exchange->wait_head().value(), 200);
+  EXPECT_EQ(exchange->read_body().value(), "tamam");
+}
+
 TEST(TrustedRoots, BuiltInListHoldsTheMozillaRootSet) {
   const std::string_view roots = builtin_root_certificates();
   std::size_t count = 0;

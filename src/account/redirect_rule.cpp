@@ -1,0 +1,56 @@
+#include "account/redirect_rule.h"
+
+#include "account/url_parts.h"
+
+namespace mirvak {
+namespace {
+
+// Scheme, host and port of an absolute URL, lower-case, the port always given.
+struct Origin {
+  std::string scheme;
+  std::string host;
+  std::string port;
+  friend bool operator==(const Origin&, const Origin&) = default;
+};
+
+std::string lower_ascii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+std::optional<Origin> origin_of(std::string_view url) {
+  auto parts = parse_url(url);
+  if (!parts) return std::nullopt;
+  std::string port = parts->port.value_or(parts->scheme == "https" ? "443" : "80");
+  return Origin{std::move(parts->scheme), lower_ascii(std::move(parts->host)), std::move(port)};
+}
+
+}  // namespace
+
+bool is_followed_redirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+std::optional<RequestHop> follow_redirect(const RequestHop& current, long status,
+                                          std::string_view target) {
+  const auto from = origin_of(current.url);
+  const auto to = origin_of(target);
+  if (!from || !to) return std::nullopt;
+  if (to->scheme != "http" && to->scheme != "https") return std::nullopt;
+  if (from->scheme == "https" && to->scheme == "http") return std::nullopt;
+  const bool same_origin = *from == *to;
+
+  RequestHop next{std::string(target), current.method, current.sends_body,
+                  current.sends_token && same_origin};
+  if (status == 307 || status == 308) {
+    if (current.sends_body && !same_origin) return std::nullopt;
+  } else {
+    next.sends_body = false;
+    if (current.method != "HEAD") next.method = "GET";
+  }
+  return next;
+}
+
+}  // namespace mirvak

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace mirvak {
+
+// Which redirects the HTTPS client follows, and what the next request carries.
+
+// One request of an exchange, as far as a redirect changes it.
+struct RequestHop {
+  std::string url;  // absolute
+  std::string method;
+  bool sends_body = false;   // a request body goes with it
+  bool sends_token = false;  // the bearer token goes with it
+};
+
+// True for the statuses whose Location is followed: 301, 302, 303, 307 and 308.
+bool is_followed_redirect(long status);
+
+// The request that follows the redirect answer `status` to `current`, whose Location resolved to
+// the absolute URL `target`; an empty optional when it must not be followed:
+// - a target that is not http or https, or http after https, is refused;
+// - 301, 302 and 303 drop the body and turn every method but HEAD into GET;
+// - 307 and 308 keep the method and the body, and are refused when the body would go to another
+//   origin (scheme, host and port);
+// - the token goes on only while the target keeps the origin of `current`.
+// REQUIRES: is_followed_redirect(status).
+std::optional<RequestHop> follow_redirect(const RequestHop& current, long status,
+                                          std::string_view target);
+
+}  // namespace mirvak

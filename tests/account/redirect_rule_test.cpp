@@ -1,0 +1,65 @@
+#include "account/redirect_rule.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace mirvak {
+namespace {
+
+TEST(RedirectRule, NeverLeavesHttpsForHttpNorSendsABodyToAnotherOrigin) {
+  struct Case {
+    const char* label;
+    RequestHop from;
+    long status;
+    std::string target;
+    std::optional<RequestHop> next;  // nullopt: refused
+  };
+  const RequestHop get{"https://api.example/a", "GET", false, true};
+  const RequestHop post{"https://api.example/a", "POST", true, true};
+  const Case cases[] = {
+      {"https to http on the same host", get, 302, "http://api.example/a", std::nullopt},
+      {"https to http after a POST turned GET", post, 303, "http://api.example/b", std::nullopt},
+      {"https to https elsewhere drops the token", get, 301, "https://cdn.example/a",
+       RequestHop{"https://cdn.example/a", "GET", false, false}},
+      {"same origin keeps the token", get, 308, "https://api.example/b",
+       RequestHop{"https://api.example/b", "GET", false, true}},
+      {"the default port is the same origin", get, 302, "https://API.example:443/b",
+       RequestHop{"https://API.example:443/b", "GET", false, true}},
+      {"another port is another origin", get, 302, "https://api.example:8443/b",
+       RequestHop{"https://api.example:8443/b", "GET", false, false}},
+      {"http to https is another origin", RequestHop{"http://api.example/a", "GET", false, true},
+       302, "https://api.example/a", RequestHop{"https://api.example/a", "GET", false, false}},
+      {"http to http on the same origin", RequestHop{"http://127.0.0.1:8080/a", "GET", false, true},
+       302, "http://127.0.0.1:8080/b", RequestHop{"http://127.0.0.1:8080/b", "GET", false, true}},
+      {"307 re-sends the body to the same origin", post, 307, "https://api.example/b",
+       RequestHop{"https://api.example/b", "POST", true, true}},
+      {"307 with a body to another port", post, 307, "https://api.example:8443/b", std::nullopt},
+      {"308 with a body to another host", post, 308, "https://evil.example/a", std::nullopt},
+      {"307 without a body goes anywhere",
+       RequestHop{"https://api.example/a", "DELETE", false, true}, 307, "https://cdn.example/a",
+       RequestHop{"https://cdn.example/a", "DELETE", false, false}},
+      {"303 after a POST is a GET without the body", post, 303, "https://evil.example/a",
+       RequestHop{"https://evil.example/a", "GET", false, false}},
+      {"302 after a POST is a GET without the body", post, 302, "https://api.example/b",
+       RequestHop{"https://api.example/b", "GET", false, true}},
+      {"303 keeps HEAD", RequestHop{"https://api.example/a", "HEAD", false, false}, 303,
+       "https://api.example/b", RequestHop{"https://api.example/b", "HEAD", false, false}},
+      {"another scheme", get, 302, "ftp://api.example/a", std::nullopt},
+      {"not a URL", get, 302, "yok", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto next = follow_redirect(c.from, c.status, c.target);
+    ASSERT_EQ(next.has_value(), c.next.has_value());
+    if (!next) continue;
+    EXPECT_EQ(next->url, c.next->url);
+    EXPECT_EQ(next->method, c.next->method);
+    EXPECT_EQ(next->sends_body, c.next->sends_body);
+    EXPECT_EQ(next->sends_token, c.next->sends_token);
+  }
+}
+
+}  // namespace
+}  // namespace mirvak
