@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "base/json.h"
+#include "base/json_reader.h"
 #include "base/utf8.h"
 #include "base/white_space.h"
 
@@ -37,24 +38,15 @@ std::string_view trim_leading_white_space(std::string_view text) {
   return text.substr(offset);
 }
 
-// The JSON of one event, or discarded: invalid JSON, not an object, or one of the event's own
-// keys twice.
+// The JSON of one event, or discarded: not one JSON document, not an object, or one of the
+// event's own keys twice.
 Json parse_raw_event(std::string_view text) {
-  bool duplicate = false;
-  std::vector<std::string> seen;
-  auto callback = [&](int depth, Json::parse_event_t event, Json& parsed) {
-    if (event == Json::parse_event_t::key && depth == 1) {
-      const auto& key = parsed.get_ref<const std::string&>();
-      if (key == "type" || key == "delta" || key == "error" || key == "data") {
-        for (const auto& earlier : seen) duplicate = duplicate || earlier == key;
-        seen.push_back(key);
-      }
-    }
-    return true;
-  };
-  Json value = Json::parse(text, callback, /*allow_exceptions=*/false);
-  if (duplicate || !value.is_object()) return Json(Json::value_t::discarded);
-  return value;
+  auto document = read_json_document(text);
+  if (!document || !document->value.is_object()) return Json(Json::value_t::discarded);
+  for (const std::string_view key : {"type", "delta", "error", "data"}) {
+    if (document->repeated_keys.contains(key)) return Json(Json::value_t::discarded);
+  }
+  return std::move(document->value);
 }
 
 // The member `key`, or null when absent.

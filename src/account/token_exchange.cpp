@@ -26,7 +26,7 @@ std::optional<TokenResponse> parse_token_response(std::string_view body) {
   } wiper{object};
   if (!object.is_object()) return std::nullopt;
   for (const std::string_view key : {"success", "token", "message"}) {
-    if (document->repeated_keys.contains(concat({"/", key}))) return std::nullopt;
+    if (document->repeated_keys.contains(key)) return std::nullopt;
   }
 
   TokenResponse response;

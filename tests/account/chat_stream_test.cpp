@@ -7,6 +7,7 @@
 
 #include "account/artifact_accumulator.h"
 #include "account/chat_request.h"
+#include "base/json_depth.h"
 #include "support/vault_test_support.h"
 
 namespace mirvak {
@@ -31,6 +32,7 @@ void PrintTo(const ChatStreamEvent& event, std::ostream* out) {
 
 namespace {
 
+using namespace std::string_literals;
 using Events = std::vector<ChatStreamEvent>;
 
 Events read_all(const std::vector<std::string_view>& chunks) {
@@ -42,6 +44,11 @@ Events read_all(const std::vector<std::string_view>& chunks) {
     if (got) events.insert(events.end(), got->begin(), got->end());
   }
   return events;
+}
+
+// `levels` arrays, one within the other, around nothing.
+std::string nested(std::size_t levels) {
+  return std::string(levels, '[') + std::string(levels, ']');
 }
 
 TEST(ChatStreamReader, LinesBecomeTheEventsOfTheirType) {
@@ -111,6 +118,14 @@ TEST(ChatStreamReader, LinesBecomeTheEventsOfTheirType) {
       {"invalid UTF-8 becomes U+FFFD",
        "data: {\"type\":\"text-delta\",\"delta\":\"a\xff\"}",
        {TextDelta{"a\uFFFD"}}},
+      // The reader stopped at a NUL byte and took what came before it for the whole event.
+      {"a NUL and more after the event", "data: {\"type\":\"finish\"}\0{}"s, {}},
+      {"nested past the limit",
+       "data: {\"type\":\"finish\",\"data\":" + nested(kMaxJsonNesting) + "}",
+       {}},
+      {"nested to the limit",
+       "data: {\"type\":\"finish\",\"data\":" + nested(kMaxJsonNesting - 1) + "}",
+       {Finish{}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -198,6 +213,7 @@ TEST(ChatRecords, RequestAndAnswerBodies) {
   EXPECT_EQ(chat_error_message(R"({"message":null})").value(), std::nullopt);
   EXPECT_EQ(chat_error_message("{}").value(), std::nullopt);
   EXPECT_FALSE(chat_error_message("<html></html>").has_value());
+  EXPECT_FALSE(chat_error_message("{\"message\":\"yasak\"}\0 x"s).has_value());
   EXPECT_FALSE(chat_error_message(R"({"message":3})").has_value());
 
   EXPECT_EQ(chat_available(R"({"available":true,"plan":"pro"})").value(), true);
