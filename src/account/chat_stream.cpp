@@ -118,19 +118,33 @@ Result<std::vector<ChatStreamEvent>> ChatStreamReader::feed(std::string_view chu
   buffer_.append(chunk);
   std::vector<ChatStreamEvent> events;
   std::size_t start = 0;
+  bool too_long = false;
   for (;;) {
     const std::size_t end = buffer_.find('\n', std::max(start, searched_));
-    if (end == std::string::npos) break;
+    if (end == std::string::npos) {
+      too_long = buffer_.size() - start > kMaxStreamLineBytes;
+      searched_ = buffer_.size() - start;
+      break;
+    }
+    if (end - start > kMaxStreamLineBytes) {
+      too_long = true;
+      searched_ = 0;
+      break;
+    }
     for (auto& event : events_of_line(std::string_view(buffer_).substr(start, end - start))) {
       events.push_back(std::move(event));
     }
     start = end + 1;
+    // The reply ends at this event: what follows waits as if the chunk ended here, so a long
+    // line after it cannot fail a reply that smaller chunks would have ended.
+    if (!events.empty() && (std::holds_alternative<Finish>(events.back()) ||
+                            std::holds_alternative<StreamError>(events.back()))) {
+      searched_ = 0;
+      break;
+    }
   }
   buffer_.erase(0, start);
-  searched_ = buffer_.size();
-  if (buffer_.size() > kMaxStreamLineBytes) {
-    return AppError::network(std::string(kLineTooLongText));
-  }
+  if (too_long) return AppError::network(std::string(kLineTooLongText));
   return events;
 }
 
