@@ -31,12 +31,12 @@ constexpr std::array<QuotaRow, kQuotaCount> kQuotaRows{{
 // Reads the listed keys of one object of a document; remembers when one of them is unreadable.
 class ObjectReader {
  public:
-  ObjectReader(const JsonDocument& document, const Json& object, std::string path)
-      : document_(document), object_(object), path_(std::move(path)) {}
+  ObjectReader(const Json& object, const RepeatedKeys& repeats)
+      : object_(object), repeats_(repeats) {}
 
   // The value under `key`; null when absent. Marks the object unreadable when the key repeats.
   const Json* find(std::string_view key) {
-    if (document_.repeated_keys.contains(concat({path_, "/", key}))) readable_ = false;
+    if (repeats_.contains(key)) readable_ = false;
     const auto found = object_.find(key);
     return found == object_.end() ? nullptr : &*found;
   }
@@ -74,9 +74,8 @@ class ObjectReader {
     return number.value_or(0);
   }
 
-  const JsonDocument& document_;
   const Json& object_;
-  std::string path_;
+  const RepeatedKeys& repeats_;
   bool readable_ = true;
 };
 
@@ -121,7 +120,7 @@ std::string upper_case_root(std::string_view character) {
 std::optional<UserDto> parse_user_dto(std::string_view body) {
   const auto document = read_json_document(body);
   if (!document || !document->value.is_object()) return std::nullopt;
-  ObjectReader reader(*document, document->value, "");
+  ObjectReader reader(document->value, document->repeated_keys);
   UserDto user;
   user.username = reader.text("username");
   user.first_name = reader.text("firstName");
@@ -129,7 +128,7 @@ std::optional<UserDto> parse_user_dto(std::string_view body) {
   if (const Json* subscription = reader.find("activeUserSubscription");
       subscription != nullptr && !subscription->is_null()) {
     if (!subscription->is_object()) return std::nullopt;
-    ObjectReader plan(*document, *subscription, "/activeUserSubscription");
+    ObjectReader plan(*subscription, document->repeated_keys.member("activeUserSubscription"));
     SubscriptionDto dto;
     dto.subscription_type = plan.required_integer("subscriptionType");
     dto.subscription_time = plan.required_integer("subscriptionTime");
@@ -146,7 +145,7 @@ std::optional<UserDto> parse_user_dto(std::string_view body) {
 std::optional<LimitsDto> parse_limits_dto(std::string_view body) {
   const auto document = read_json_document(body);
   if (!document || !document->value.is_object()) return std::nullopt;
-  ObjectReader reader(*document, document->value, "");
+  ObjectReader reader(document->value, document->repeated_keys);
   LimitsDto limits;
   for (std::size_t i = 0; i < kQuotaCount; ++i)
     limits.limits[i] = reader.integer(kQuotaRows[i].limit_key);

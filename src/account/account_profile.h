@@ -66,9 +66,9 @@ struct AccountStatus {
 };
 
 // The records of an answer body; an empty optional when the body is unreadable: not one JSON
-// object, a listed key given twice, a required key missing, or a value of the wrong type
-// (counts and limits must be integers in the signed 64-bit range; null is refused where a key
-// may only be absent).
+// object as read_json_document reads it, a listed key given twice within its object, a
+// required key missing, or a value of the wrong type (counts and limits must be integers in
+// the signed 64-bit range; null is refused where a key may only be absent).
 std::optional<UserDto> parse_user_dto(std::string_view body);
 std::optional<LimitsDto> parse_limits_dto(std::string_view body);
 

@@ -1,18 +1,18 @@
 #include "account/chat_request.h"
 
 #include "base/json.h"
+#include "base/json_reader.h"
 
 namespace mirvak {
 namespace {
 
 Result<Json> parse_object(std::string_view body, std::string_view record) {
-  Json value = Json::parse(body, nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded())
-    return app_error_from_json("invalid JSON for struct " + std::string(record));
-  if (!value.is_object()) {
+  auto document = read_json_document(body);
+  if (!document) return app_error_from_json("invalid JSON for struct " + std::string(record));
+  if (!document->value.is_object()) {
     return app_error_from_json("invalid type: expected struct " + std::string(record));
   }
-  return value;
+  return std::move(document->value);
 }
 
 }  // namespace

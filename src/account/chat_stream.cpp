@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "base/json.h"
+#include "base/json_reader.h"
 #include "base/utf8.h"
 #include "base/white_space.h"
 
@@ -37,24 +38,15 @@ std::string_view trim_leading_white_space(std::string_view text) {
   return text.substr(offset);
 }
 
-// The JSON of one event, or discarded: invalid JSON, not an object, or one of the event's own
-// keys twice.
+// The JSON of one event, or discarded: not one JSON document, not an object, or one of the
+// event's own keys twice.
 Json parse_raw_event(std::string_view text) {
-  bool duplicate = false;
-  std::vector<std::string> seen;
-  auto callback = [&](int depth, Json::parse_event_t event, Json& parsed) {
-    if (event == Json::parse_event_t::key && depth == 1) {
-      const auto& key = parsed.get_ref<const std::string&>();
-      if (key == "type" || key == "delta" || key == "error" || key == "data") {
-        for (const auto& earlier : seen) duplicate = duplicate || earlier == key;
-        seen.push_back(key);
-      }
-    }
-    return true;
-  };
-  Json value = Json::parse(text, callback, /*allow_exceptions=*/false);
-  if (duplicate || !value.is_object()) return Json(Json::value_t::discarded);
-  return value;
+  auto document = read_json_document(text);
+  if (!document || !document->value.is_object()) return Json(Json::value_t::discarded);
+  for (const std::string_view key : {"type", "delta", "error", "data"}) {
+    if (document->repeated_keys.contains(key)) return Json(Json::value_t::discarded);
+  }
+  return std::move(document->value);
 }
 
 // The member `key`, or null when absent.
@@ -126,19 +118,33 @@ Result<std::vector<ChatStreamEvent>> ChatStreamReader::feed(std::string_view chu
   buffer_.append(chunk);
   std::vector<ChatStreamEvent> events;
   std::size_t start = 0;
+  bool too_long = false;
   for (;;) {
     const std::size_t end = buffer_.find('\n', std::max(start, searched_));
-    if (end == std::string::npos) break;
+    if (end == std::string::npos) {
+      too_long = buffer_.size() - start > kMaxStreamLineBytes;
+      searched_ = buffer_.size() - start;
+      break;
+    }
+    if (end - start > kMaxStreamLineBytes) {
+      too_long = true;
+      searched_ = 0;
+      break;
+    }
     for (auto& event : events_of_line(std::string_view(buffer_).substr(start, end - start))) {
       events.push_back(std::move(event));
     }
     start = end + 1;
+    // The reply ends at this event: what follows waits as if the chunk ended here, so a long
+    // line after it cannot fail a reply that smaller chunks would have ended.
+    if (!events.empty() && (std::holds_alternative<Finish>(events.back()) ||
+                            std::holds_alternative<StreamError>(events.back()))) {
+      searched_ = 0;
+      break;
+    }
   }
   buffer_.erase(0, start);
-  searched_ = buffer_.size();
-  if (buffer_.size() > kMaxStreamLineBytes) {
-    return AppError::network(std::string(kLineTooLongText));
-  }
+  if (too_long) return AppError::network(std::string(kLineTooLongText));
   return events;
 }
 

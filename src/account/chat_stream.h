@@ -46,7 +46,7 @@ using ChatStreamEvent =
 // The text of an error event that carries none.
 inline constexpr std::string_view kReplyCutText = "yapay zekâ yanıtı yarıda kesildi";
 
-// The longest incomplete line the reader keeps; a longer one ends the reply.
+// The longest line the reader takes, its line feed not counted; a longer one ends the reply.
 inline constexpr std::size_t kMaxStreamLineBytes = 4 * 1024 * 1024;
 // The Network text of a line beyond that bound.
 inline constexpr std::string_view kLineTooLongText = "yanıt akışında satır çok uzun";
@@ -59,9 +59,12 @@ std::vector<ChatStreamEvent> events_of_line(std::string_view line);
 // Reads the stream chunk by chunk, wherever the chunks split it. Belongs to one reply.
 class ChatStreamReader {
  public:
-  // Appends `chunk` and answers the events of the lines it completed, in line order. Network
-  // kLineTooLongText when the unfinished line grows beyond kMaxStreamLineBytes. Bytes after the
-  // last line feed wait for the next chunk; those left when the stream ends are never read.
+  // Appends `chunk` and answers the events of the lines it completed, in line order, up to and
+  // including a Finish or StreamError event, which ends the reply: the bytes after it wait for
+  // the next call as if the chunk had ended there. Network kLineTooLongText as soon as a line,
+  // finished or not, is longer than kMaxStreamLineBytes (then again on every later call), so
+  // the answer is the same wherever the chunks split the stream. Bytes after the last line feed
+  // wait for the next chunk; those left when the stream ends are never read.
   Result<std::vector<ChatStreamEvent>> feed(std::string_view chunk);
 
  private:

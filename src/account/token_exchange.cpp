@@ -6,20 +6,12 @@
 #include "base/concat.h"
 #include "base/json.h"
 #include "base/json_reader.h"
+#include "platform/wipe_json.h"
 
 namespace mirvak {
 namespace {
 
 constexpr std::string_view kTokenPath = "/api/auth/desktop/token";
-
-// Wipes the text values of a parsed document (the token among them) before it is released.
-void wipe_strings(Json& value) {
-  if (value.is_string()) {
-    wipe(value.get_ref<std::string&>());
-  } else if (value.is_structured()) {
-    for (auto& item : value) wipe_strings(item);
-  }
-}
 
 }  // namespace
 
@@ -27,13 +19,14 @@ std::optional<TokenResponse> parse_token_response(std::string_view body) {
   auto document = read_json_document(body);
   if (!document) return std::nullopt;
   Json& object = document->value;
+  // The token is among the document's strings.
   struct Wiper {
     Json& value;
-    ~Wiper() { wipe_strings(value); }
+    ~Wiper() { wipe_json_strings(value); }
   } wiper{object};
   if (!object.is_object()) return std::nullopt;
   for (const std::string_view key : {"success", "token", "message"}) {
-    if (document->repeated_keys.contains(concat({"/", key}))) return std::nullopt;
+    if (document->repeated_keys.contains(key)) return std::nullopt;
   }
 
   TokenResponse response;
@@ -75,7 +68,7 @@ Result<Secret> exchange_sign_in_code(std::string_view code, const Secret& verifi
     body["codeVerifier"] = verifier.expose_text();
     body["redirectUri"] = redirect_uri;
     request.json_body = body.dump();
-    wipe_strings(body);
+    wipe_json_strings(body);
   }
   struct BodyWiper {
     HttpRequest& request;

@@ -18,9 +18,10 @@ struct TokenResponse {
   std::optional<std::string> message;
 };
 
-// The answer's record; an empty optional when the body does not decode: not one JSON object,
-// "success" missing or not a boolean, "token" or "message" neither text nor null, or one of
-// the three keys given twice. Other keys are ignored.
+// The answer's record; an empty optional when the body does not decode: not one JSON object as
+// read_json_document reads it, "success" missing or not a boolean, "token" or "message" neither
+// text nor null, or one of the three keys given twice. Other keys are ignored. The parsed
+// document's strings are wiped before it is released.
 std::optional<TokenResponse> parse_token_response(std::string_view body);
 
 // The token of an accepted answer: a non-empty token, "success" true and a 2xx status. An empty

@@ -1,61 +1,128 @@
 #include "base/json_reader.h"
 
 #include <limits>
+#include <unordered_map>
 #include <vector>
 
-#include "base/concat.h"
+#include "base/json_depth.h"
 
 namespace mirvak {
-namespace {
 
-struct Frame {
-  bool is_object = false;
-  std::string path;
-  std::set<std::string> keys;
-  std::string last_key;
-};
-
-std::string child_path(const Frame& parent) {
-  return parent.is_object ? concat({parent.path, "/", parent.last_key})
-                          : concat({parent.path, "/-"});
+const RepeatedKeys& RepeatedKeys::member(std::string_view key) const {
+  static const RepeatedKeys kNone;
+  const auto found = members_.find(key);
+  return found == members_.end() ? kNone : *found->second;
 }
 
-}  // namespace
+const RepeatedKeys& RepeatedKeys::elements() const {
+  static const RepeatedKeys kNone;
+  return elements_ ? *elements_ : kNone;
+}
+
+// Builds a document from the parser's events (nlohmann's SAX interface). Each open object keeps
+// a hash table of its keys: the ordered object's own lookup scans every key, so building an
+// object of n keys through it takes n² steps. The RepeatedKeys tree grows only along the way to
+// a repeat, each open level adding at most one node.
+class JsonDocumentBuilder {
+ public:
+  explicit JsonDocumentBuilder(JsonDocument& document) : document_(document) {}
+
+  bool null() { return place(Json(nullptr)); }
+  bool boolean(bool value) { return place(Json(value)); }
+  bool number_integer(Json::number_integer_t value) { return place(Json(value)); }
+  bool number_unsigned(Json::number_unsigned_t value) { return place(Json(value)); }
+  bool number_float(Json::number_float_t value, const Json::string_t&) {
+    return place(Json(value));
+  }
+  bool string(Json::string_t& value) { return place(Json(std::move(value))); }
+  bool binary(Json::binary_t&) { return false; }  // not in JSON text
+  bool start_object(std::size_t) { return open(Json::object()); }
+  bool start_array(std::size_t) { return open(Json::array()); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+  bool parse_error(std::size_t, const std::string&, const Json::exception&) { return false; }
+
+  bool key(Json::string_t& key) {
+    Frame& frame = frames_.back();
+    auto& members = frame.container->get_ref<Json::object_t&>();
+    const auto [position, is_new] = frame.positions.try_emplace(key, members.size());
+    if (is_new) {
+      static_cast<Json::object_t::Container&>(members).emplace_back(std::move(key), nullptr);
+    } else {
+      repeats_at(frames_.size() - 1).keys_.insert(std::move(key));
+    }
+    frame.member = position->second;
+    return true;
+  }
+
+ private:
+  struct Frame {
+    Json* container;  // stays in place while open: its parent takes no value meanwhile
+    std::unordered_map<std::string, std::size_t> positions;  // object: each key's member index
+    std::size_t member = 0;                                  // object: the member being read
+    RepeatedKeys* repeats = nullptr;                         // made on the first repeat within
+  };
+
+  // Stores `value` where the document expects its next value; where it went.
+  Json& put(Json&& value) {
+    if (frames_.empty()) return document_.value = std::move(value);
+    Frame& frame = frames_.back();
+    if (frame.container->is_array()) {
+      auto& elements = frame.container->get_ref<Json::array_t&>();
+      elements.push_back(std::move(value));
+      return elements.back();
+    }
+    auto& members = frame.container->get_ref<Json::object_t&>();
+    return (members.begin() + static_cast<std::ptrdiff_t>(frame.member))->second = std::move(value);
+  }
+
+  bool place(Json&& value) {
+    put(std::move(value));
+    return true;
+  }
+
+  bool open(Json&& container) {
+    frames_.push_back(Frame{&put(std::move(container)), {}, 0, nullptr});
+    return true;
+  }
+
+  bool close() {
+    frames_.pop_back();
+    return true;
+  }
+
+  // The repeats of the container open at `level`, made with those of its parents when missing.
+  // Recurses at most kMaxJsonNesting levels.
+  RepeatedKeys& repeats_at(std::size_t level) {
+    Frame& frame = frames_[level];
+    if (frame.repeats != nullptr) return *frame.repeats;
+    if (level == 0) return *(frame.repeats = &document_.repeated_keys);
+    const Frame& parent = frames_[level - 1];
+    RepeatedKeys& outer = repeats_at(level - 1);
+    std::unique_ptr<RepeatedKeys>* node = &outer.elements_;
+    if (parent.container->is_object()) {
+      const auto& members = parent.container->get_ref<const Json::object_t&>();
+      const std::string& key =
+          (members.begin() + static_cast<std::ptrdiff_t>(parent.member))->first;
+      node = &outer.members_[key];
+    }
+    if (!*node) *node = std::make_unique<RepeatedKeys>();
+    return *(frame.repeats = node->get());
+  }
+
+  JsonDocument& document_;
+  std::vector<Frame> frames_;
+};
 
 std::optional<JsonDocument> read_json_document(std::string_view text) {
+  // The parser takes a NUL byte for the end of its input, so a document followed by a NUL and
+  // anything would pass. JSON has no place for a raw NUL (within strings it must be escaped):
+  // with none in the text, a successful parse has read all of it.
+  if (text.find('\0') != std::string_view::npos) return std::nullopt;
+  if (!json_nesting_within(text, kMaxJsonNesting)) return std::nullopt;
   JsonDocument document;
-  std::vector<Frame> frames;
-  const Json::parser_callback_t note_repeats = [&](int, Json::parse_event_t event, Json& parsed) {
-    switch (event) {
-      case Json::parse_event_t::object_start:
-      case Json::parse_event_t::array_start:
-        frames.push_back(Frame{event == Json::parse_event_t::object_start,
-                               frames.empty() ? std::string() : child_path(frames.back()),
-                               {},
-                               {}});
-        break;
-      case Json::parse_event_t::key: {
-        Frame& frame = frames.back();
-        frame.last_key = parsed.get<std::string>();
-        if (!frame.keys.insert(frame.last_key).second) {
-          document.repeated_keys.insert(concat({frame.path, "/", frame.last_key}));
-        }
-        break;
-      }
-      case Json::parse_event_t::object_end:
-      case Json::parse_event_t::array_end:
-        frames.pop_back();
-        break;
-      case Json::parse_event_t::value:
-        break;
-    }
-    return true;
-  };
-  try {
-    document.value = Json::parse(text.begin(), text.end(), note_repeats);
-  } catch (const Json::exception&) {
-    return std::nullopt;
-  }
+  JsonDocumentBuilder builder(document);
+  if (!Json::sax_parse(text.begin(), text.end(), &builder)) return std::nullopt;
   return document;
 }
 

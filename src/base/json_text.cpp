@@ -42,7 +42,10 @@ std::string with_lone_surrogates_replaced(std::string_view text) {
   std::size_t at = 0;
   while (at < text.size()) {
     const char c = text[at];
-    if (c == '\\' && at + 1 < text.size()) {
+    // An escape is a backslash and an ASCII character. Before any other byte the backslash
+    // stands alone (the reader refuses it) and the character after it is taken whole below,
+    // so no escape splits a UTF-8 sequence.
+    if (c == '\\' && at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) < 0x80) {
       const auto unit = text[at + 1] == 'u' ? unicode_escape_at(text, at) : std::nullopt;
       if (!unit) {
         // Any other escape (or a malformed one, which the reader reports) stays as it is.

@@ -1,31 +1,11 @@
 #include "commands/dispatch.h"
 
 #include <exception>
-#include <vector>
 
 #include "commands/extraction_job.h"
-#include "platform/secret.h"
+#include "platform/wipe_json.h"
 
 namespace mirvak {
-namespace {
-
-// Passwords and recovery phrases arrive as JSON strings: wipe every string of the arguments
-// once the call is done with them. Walks with a stack of its own: a value nested many
-// thousands of levels deep must not exhaust the thread's stack.
-void wipe_strings(Json& root) {
-  std::vector<Json*> pending{&root};
-  while (!pending.empty()) {
-    Json& value = *pending.back();
-    pending.pop_back();
-    if (value.is_string()) {
-      wipe(value.get_ref<std::string&>());
-    } else if (value.is_structured()) {
-      for (auto& item : value) pending.push_back(&item);
-    }
-  }
-}
-
-}  // namespace
 
 std::string unknown_command_message(std::string_view name) {
   return "command " + std::string(name) + " not found";
@@ -64,11 +44,12 @@ void Dispatcher::run(const Command& command, CommandCall& call) {
       answer = AppError::other("beklenmeyen iç hata");
     }
   }
-  wipe_strings(call.arguments);
+  // Passwords and recovery phrases arrive as JSON strings.
+  wipe_json_strings(call.arguments);
   if (answer) {
     call.responder->resolve(answer->dump(-1, ' ', false, Json::error_handler_t::replace));
     // The answer may carry a recovery phrase (vault_create).
-    wipe_strings(*answer);
+    wipe_json_strings(*answer);
   } else {
     call.responder->reject(app_error_to_json(answer.error()));
   }

@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "base/concat.h"
+#include "base/json_depth.h"
 
 namespace mirvak {
 namespace {
+
+// `levels` arrays, one within the other, around nothing.
+std::string nested(std::size_t levels) {
+  return std::string(levels, '[') + std::string(levels, ']');
+}
 
 const std::string kUser = R"({
   "username": "av.ayse@example.com", "firstName": "Ayşe", "lastName": "Yılmaz ",
@@ -137,6 +143,19 @@ TEST(AccountProfile, UnreadableUserAnswersAreRefusedWhole) {
       {"count a text", with(R"(, "contractCount": "3")"), false},
       {"an array", concat({"[", with(""), "]"}), false},
       {"text after the object", with("") + " x", false},
+      // The reader stopped at a NUL byte and took what came before it for the whole answer.
+      {"a NUL and text after the object", with("") + std::string("\0 x", 3), false},
+      // A key holding "/" given twice at the top was taken for a repeat within the plan.
+      {"a slashed key twice at the top beside the plan",
+       with(R"(, "activeUserSubscription/subscriptionType": 1,
+           "activeUserSubscription/subscriptionType": 2,
+           "activeUserSubscription": {"subscriptionType": 1, "subscriptionTime": 1,
+           "expirationDate": "d"})"),
+       true},
+      {"a listed key twice in an unlisted object", with(R"(, "x": {"username": 1, "username": 2})"),
+       true},
+      {"nested to the limit", with(", \"x\": " + nested(kMaxJsonNesting - 1)), true},
+      {"nested one level deeper", with(", \"x\": " + nested(kMaxJsonNesting)), false},
       {"empty body", "", false},
       {"HTML", "<html><body>Bad Gateway</body></html>", false},
   };

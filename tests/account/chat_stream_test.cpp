@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "account/artifact_accumulator.h"
 #include "account/chat_request.h"
+#include "base/json_depth.h"
 #include "support/vault_test_support.h"
 
 namespace mirvak {
@@ -31,6 +34,7 @@ void PrintTo(const ChatStreamEvent& event, std::ostream* out) {
 
 namespace {
 
+using namespace std::string_literals;
 using Events = std::vector<ChatStreamEvent>;
 
 Events read_all(const std::vector<std::string_view>& chunks) {
@@ -42,6 +46,29 @@ Events read_all(const std::vector<std::string_view>& chunks) {
     if (got) events.insert(events.end(), got->begin(), got->end());
   }
   return events;
+}
+
+// The events of `stream` fed in pieces of `piece` bytes, up to the end of the reply (Finish or
+// StreamError) as the chat reply reads them, or the reader's error.
+Result<Events> read_in_pieces(std::string_view stream, std::size_t piece) {
+  ChatStreamReader reader;
+  Events events;
+  for (std::size_t at = 0; at < stream.size(); at += piece) {
+    auto got = reader.feed(stream.substr(at, piece));
+    if (!got) return got.error();
+    for (auto& event : *got) {
+      const bool ends =
+          std::holds_alternative<Finish>(event) || std::holds_alternative<StreamError>(event);
+      events.push_back(std::move(event));
+      if (ends) return events;
+    }
+  }
+  return events;
+}
+
+// `levels` arrays, one within the other, around nothing.
+std::string nested(std::size_t levels) {
+  return std::string(levels, '[') + std::string(levels, ']');
 }
 
 TEST(ChatStreamReader, LinesBecomeTheEventsOfTheirType) {
@@ -111,6 +138,14 @@ TEST(ChatStreamReader, LinesBecomeTheEventsOfTheirType) {
       {"invalid UTF-8 becomes U+FFFD",
        "data: {\"type\":\"text-delta\",\"delta\":\"a\xff\"}",
        {TextDelta{"a\uFFFD"}}},
+      // The reader stopped at a NUL byte and took what came before it for the whole event.
+      {"a NUL and more after the event", "data: {\"type\":\"finish\"}\0{}"s, {}},
+      {"nested past the limit",
+       "data: {\"type\":\"finish\",\"data\":" + nested(kMaxJsonNesting) + "}",
+       {}},
+      {"nested to the limit",
+       "data: {\"type\":\"finish\",\"data\":" + nested(kMaxJsonNesting - 1) + "}",
+       {Finish{}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -148,20 +183,48 @@ TEST(ChatStreamReader, GivesTheSameEventsWhereverTheChunksSplit) {
   EXPECT_EQ(read_all(bytes), expected);
 }
 
-TEST(ChatStreamReader, RefusesALineBeyondItsBound) {
-  ChatStreamReader reader;
-  const std::string megabyte(1024 * 1024, 'a');
-  for (int i = 0; i < 4; ++i) ASSERT_TRUE(reader.feed(megabyte).has_value());
-  auto events = reader.feed("ab");
-  ASSERT_FALSE(events.has_value());
-  EXPECT_EQ(events.error(), AppError::network("yanıt akışında satır çok uzun"));
-
-  // Long lines that end within the bound are read.
-  ChatStreamReader fine;
-  const std::string delta(3 * 1024 * 1024, 'x');
-  auto got = fine.feed("data: {\"type\":\"text-delta\",\"delta\":\"" + delta + "\"}\n");
-  ASSERT_TRUE(got.has_value());
-  EXPECT_EQ(*got, Events{TextDelta{delta}});
+TEST(ChatStreamReader, BoundsEveryWholeLineWhereverTheChunksSplit) {
+  // Only the unfinished part of a line was measured: a 5 MB line passed in 3.2 MB pieces and
+  // failed in 16 KiB pieces.
+  const std::string head = R"(data: {"type":"text-delta","delta":")";
+  const std::string tail = R"("})";
+  const auto delta = [&](std::size_t line_bytes) {
+    return std::string(line_bytes - head.size() - tail.size(), 'x');
+  };
+  // A line of `bytes` bytes before its line feed.
+  const auto text_line = [&](std::size_t bytes) { return head + delta(bytes) + tail; };
+  const std::string finish = R"(data: {"type":"finish"})";
+  const AppError too_long = AppError::network("yanıt akışında satır çok uzun");
+  struct Case {
+    const char* label;
+    std::string stream;
+    std::optional<Events> events;  // none: too_long
+  };
+  const Case cases[] = {
+      {"a line of 5 MB", text_line(5'000'000) + "\n", std::nullopt},
+      {"a line one byte past the bound", text_line(kMaxStreamLineBytes + 1) + "\n", std::nullopt},
+      {"an unfinished line past the bound", std::string(kMaxStreamLineBytes + 1, 'a'),
+       std::nullopt},
+      {"a line at the bound", text_line(kMaxStreamLineBytes) + "\n" + finish + "\n",
+       Events{TextDelta{delta(kMaxStreamLineBytes)}, Finish{}}},
+      {"a line of 5 MB after the end of the reply", finish + "\n" + text_line(5'000'000) + "\n",
+       Events{Finish{}}},
+  };
+  for (const auto& c : cases) {
+    for (const std::size_t piece :
+         {c.stream.size(), std::size_t{3'200'000}, std::size_t{16 * 1024}}) {
+      SCOPED_TRACE(std::string(c.label) + ", pieces of " + std::to_string(piece));
+      auto got = read_in_pieces(c.stream, piece);
+      if (c.events) {
+        ASSERT_TRUE(got.has_value());
+        EXPECT_EQ(got->size(), c.events->size());
+        EXPECT_TRUE(*got == *c.events);  // not printed: megabytes
+      } else {
+        ASSERT_FALSE(got.has_value());
+        EXPECT_EQ(got.error(), too_long);
+      }
+    }
+  }
 }
 
 TEST(ArtifactAccumulator, GathersDocumentsInFirstAppearanceOrder) {
@@ -198,6 +261,7 @@ TEST(ChatRecords, RequestAndAnswerBodies) {
   EXPECT_EQ(chat_error_message(R"({"message":null})").value(), std::nullopt);
   EXPECT_EQ(chat_error_message("{}").value(), std::nullopt);
   EXPECT_FALSE(chat_error_message("<html></html>").has_value());
+  EXPECT_FALSE(chat_error_message("{\"message\":\"yasak\"}\0 x"s).has_value());
   EXPECT_FALSE(chat_error_message(R"({"message":3})").has_value());
 
   EXPECT_EQ(chat_available(R"({"available":true,"plan":"pro"})").value(), true);

@@ -14,6 +14,7 @@
 #include "account/pkce.h"
 #include "account/token_exchange.h"
 #include "account/url_parts.h"
+#include "base/json_depth.h"
 #include "commands/account_commands.h"
 #include "commands/command_table.h"
 #include "support/fake_cloud.h"
@@ -61,6 +62,12 @@ std::string query_value(const std::vector<QueryPair>& pairs, std::string_view na
     if (pair.name == name) return pair.value;
   }
   return {};
+}
+
+// An accepted token answer whose other key "x" holds `levels` arrays, one within the other.
+std::string nested_in_answer(std::size_t levels) {
+  return R"({"success": true, "token": "t", "x": )" + std::string(levels, '[') +
+         std::string(levels, ']') + "}";
 }
 
 // What a browser shows at the end of a visit.
@@ -465,6 +472,17 @@ TEST_F(SignInCommandsTest, TokenExchangeAcceptsOnlyANonEmptyTokenWithSuccessAndA
        CloudAnswer::text(200, R"({"success": true, "token": "t", "token": "u"})",
                          "application/json"),
        undecodable},
+      // The reader stopped at a NUL byte and took what came before it for the whole answer.
+      {"a NUL and more after the answer",
+       CloudAnswer::text(200, R"({"success": true, "token": "t"})" + std::string("\0{", 2),
+                         "application/json"),
+       undecodable},
+      // An answer nested 40,000 levels made the reader keep one path text per open level.
+      {"nested 40,000 levels", CloudAnswer::text(200, nested_in_answer(40'000)), undecodable},
+      {"nested one level past the limit", CloudAnswer::text(200, nested_in_answer(kMaxJsonNesting)),
+       undecodable},
+      {"nested to the limit", CloudAnswer::text(200, nested_in_answer(kMaxJsonNesting - 1)),
+       std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/json.h"
+#include "base/utf8.h"
 
 namespace mirvak {
 namespace {
@@ -56,6 +57,35 @@ TEST(JsonText, ObjectsKeepTheirShapeAndMalformedTextStaysUnreadable) {
   for (const char* broken : {R"("\u12")", R"("abc)", R"({"a":})", "\"\\"}) {
     SCOPED_TRACE(broken);
     EXPECT_TRUE(Json::parse(with_lone_surrogates_replaced(broken), nullptr, false).is_discarded());
+  }
+}
+
+TEST(JsonText, ABackslashNeverSplitsACharacter) {
+  // A backslash kept the one byte after it as an escape even when that byte began a longer
+  // character ("\é"), so the rest of the character was left as ill-formed bytes.
+  struct Case {
+    const char* label;
+    std::string text;
+    std::string cleaned;
+    bool readable;  // what the reader then makes of it
+  };
+  const Case cases[] = {
+      {"before a two-byte letter", "\"\\\xC3\xA9\"", "\"\\\xC3\xA9\"", false},
+      {"before a four-byte character", "\"\\\xF0\x9F\x98\x80\"", "\"\\\xF0\x9F\x98\x80\"", false},
+      {"before a cut character", "\"\\\xC3\"", "\"\\\xEF\xBF\xBD\"", false},
+      {"before a stray continuation byte", "\"\\\xA9x\"",
+       "\"\\\xEF\xBF\xBD"
+       "x\"",
+       false},
+      {"at the end", "\"a\\", "\"a\\", false},
+      {"an escaped backslash before a letter", "\"\\\\\xC3\xA9\"", "\"\\\\\xC3\xA9\"", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string cleaned = with_lone_surrogates_replaced(c.text);
+    EXPECT_EQ(cleaned, c.cleaned);
+    EXPECT_TRUE(is_valid_utf8(cleaned));
+    EXPECT_EQ(!Json::parse(cleaned, nullptr, false).is_discarded(), c.readable);
   }
 }
 

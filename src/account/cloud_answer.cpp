@@ -1,0 +1,18 @@
+#include "account/cloud_answer.h"
+
+#include "account/http_client.h"
+#include "base/json_depth.h"
+#include "base/json_reader.h"
+
+namespace mirvak {
+
+Result<Json> cloud_answer_json(std::string_view body) {
+  if (!json_nesting_within(body, kMaxJsonNesting)) {
+    return AppError::network(std::string(client_error_kind::kDecoding));
+  }
+  auto document = read_json_document(body);
+  if (!document) return Json(nullptr);
+  return std::move(document->value);
+}
+
+}  // namespace mirvak
