@@ -1,5 +1,6 @@
 #include "account/cloud_api.h"
 
+#include "account/cloud_answer.h"
 #include "account/cloud_urls.h"
 #include "account/http_status.h"
 #include "account/session_token.h"
@@ -13,13 +14,6 @@ Result<HttpClient> build_chat_client() { return HttpClient::build(chat_client_se
 Result<HttpExchange> authorized_get(HttpClient& client, const Secret& token,
                                     std::string_view path) {
   return client.start(HttpRequest::get(api_base_url().append(path), &token));
-}
-
-Json json_or_null(std::string_view body) {
-  if (body.empty()) return nullptr;
-  Json value = Json::parse(body, nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded()) return nullptr;
-  return value;
 }
 
 Result<Json> cloud_api_call(CredentialStore& store, std::string_view method, std::string_view path,
@@ -50,11 +44,12 @@ Result<Json> cloud_api_call(CredentialStore& store, std::string_view method, std
   }
   auto answer = exchange->read_body();
   if (!answer) return answer.error();
-  Json value = json_or_null(*answer);
+  auto value = cloud_answer_json(*answer);
+  if (!value) return value.error();
   if (code >= 200 && code <= 299) return value;
-  if (value.is_object()) {
-    const auto message = value.find("message");
-    if (message != value.end() && message->is_string()) {
+  if (value->is_object()) {
+    const auto message = value->find("message");
+    if (message != value->end() && message->is_string()) {
       return AppError::network(message->get<std::string>());
     }
   }

@@ -23,16 +23,13 @@ Result<HttpClient> build_chat_client();
 // Starts a GET of api_base_url() followed by `path` with the bearer token; no query, no body.
 Result<HttpExchange> authorized_get(HttpClient& client, const Secret& token, std::string_view path);
 
-// A body as JSON: null when it is empty or not exactly one JSON document (only blanks, tabs and
-// line breaks may follow it).
-Json json_or_null(std::string_view body);
-
 // One call of the cloud API with the stored session token:
 // - no token: SignIn "bu özellik için Mirvak hesabıyla giriş yapın", nothing is sent;
 // - transport failure or time-out: Network with the client's text;
 // - 401: the stored token is removed when it is still the one sent (expire_session_token),
 //   then SessionExpired, or the store's Keychain error when the removal fails;
-// - 2xx: the answer's JSON (json_or_null);
+// - an answer nested deeper than kMaxJsonNesting: Network (cloud_answer_json);
+// - 2xx: the answer's JSON (cloud_answer_json);
 // - other: Network with the string under "message" of a JSON object answer, else
 //   "sunucu {} döndürdü" with http_status_text.
 // The query pairs are appended form-urlencoded after "?" (no "?" for an empty list); `body` is

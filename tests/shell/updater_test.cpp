@@ -223,6 +223,9 @@ TEST_F(UpdaterTest, UnreadableManifestsAndUnreachableServersAreReported) {
   };
   const Case cases[] = {
       {"not JSON", "<html>", 200, "güncelleme bildirimi okunamadı: JSON nesnesi değil"},
+      {"nested past the limit",
+       "{\"a\":" + std::string(100000, '[') + std::string(100000, ']') + "}", 200,
+       "güncelleme bildirimi okunamadı: JSON nesnesi değil"},
       {"no version", R"({"platforms": {}})", 200, "güncelleme bildirimi okunamadı: sürüm yok"},
       {"an invalid version", update_manifest("0.2", package_url, signature_), 200,
        "güncelleme bildirimi okunamadı: sürüm geçersiz: 0.2"},

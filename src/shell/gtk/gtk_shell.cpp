@@ -36,8 +36,6 @@ constexpr char kScheme[] = "mirvak";
 constexpr char kOrigin[] = "mirvak://localhost";
 constexpr char kChannel[] = "mirvak";
 constexpr int kSetupFailedStatus = 101;
-// The page's calls nest a few levels; far deeper ones are refused before they are parsed.
-constexpr std::size_t kMaxCallNesting = 64;
 
 std::string message_of_rejection(const std::string& json_value) {
   // The dispatcher rejects with a JSON string; the page receives the text inside it.
@@ -384,8 +382,8 @@ class GtkShell final : public Shell {
       g_free(raw);
     });
     // A deeply nested call would make every later walk over its arguments a deep recursion.
-    if (!json_nesting_within(text.get(), kMaxCallNesting)) {
-      reject_with_text(*responder, "komut argümanları en fazla " + std::to_string(kMaxCallNesting) +
+    if (!json_nesting_within(text.get(), kMaxJsonNesting)) {
+      reject_with_text(*responder, "komut argümanları en fazla " + std::to_string(kMaxJsonNesting) +
                                        " düzey iç içe olabilir");
       return;
     }

@@ -5,6 +5,7 @@
 
 #include "account/http_client.h"
 #include "base/base64.h"
+#include "base/json_reader.h"
 
 namespace mirvak {
 namespace {
@@ -130,8 +131,11 @@ Result<std::optional<AvailableUpdate>> Updater::check() const {
 }
 
 Result<std::optional<AvailableUpdate>> Updater::read_manifest(const std::string& text) const {
-  const Json manifest = Json::parse(text, nullptr, false);
-  if (!manifest.is_object()) return unreadable_manifest("JSON nesnesi değil");
+  auto document = read_json_document(text);
+  if (!document || !document->value.is_object()) {
+    return unreadable_manifest("JSON nesnesi değil");
+  }
+  const Json& manifest = document->value;
   const auto version_text = manifest.find("version");
   if (version_text == manifest.end() || !version_text->is_string()) {
     return unreadable_manifest("sürüm yok");
