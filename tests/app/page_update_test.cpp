@@ -84,7 +84,7 @@ TEST_F(PageUpdateTest, TheFoundUpdateIsDownloadedWithProgressAndKept) {
   const auto kept =
       temp_.path() / "data" / "ai.mirvak.desktop" / "updates" / "mirvak-ai-rerazovu-0.2.0.update";
   ASSERT_EQ(got["installed"], (Json{{"path", kept.string()}})) << got.dump();
-  EXPECT_EQ(testing::read_file(kept), package_);
+  EXPECT_EQ(testing::read_file_text(kept), package_);
 
   const Json& events = got["events"];
   ASSERT_GE(events.size(), 3u) << events.dump();

@@ -46,7 +46,7 @@ TEST(UpdateBanner, AKeptPackageIsNamedAndNoRestartIntoTheSameVersionIsOffered) {
       app->wait_for_text("Mirvak AI Verovuzo 0.2.0 indirildi ve imzası doğrulandı. Bu "
                          "sürüm güncellemeyi kendisi kurmaz; paket şuraya kaydedildi: " +
                          kept.string()));
-  EXPECT_EQ(testing::read_file(kept), package);
+  EXPECT_EQ(testing::read_file_text(kept), package);
   // The same process goes on: no restart that would come back to this version.
   EXPECT_EQ(app->button_state("İndir ve doğrula"), "absent");
   EXPECT_EQ(app->button_state("Güncelle ve yeniden başlat"), "absent");

@@ -144,31 +144,35 @@ TEST(VaultScreens, AWrongPasswordShowsTheCoresMessageWordForWordAndTheRightOneOp
   EXPECT_EQ(app->finish(), 0);
 }
 
+// A new vault with one conversation, backed up to `backup` through the real save dialog; its
+// recovery phrase. The application has ended when it returns.
+std::string backed_up_vault(const std::filesystem::path& backup) {
+  AppWorld world;
+  auto app = world.start();
+  const Json created = app->invoke("vault_create", Json{{"password", nullptr}});
+  EXPECT_TRUE(created.contains("value")) << created.dump();
+  std::string phrase;
+  for (const auto& word : created.value("value", Json()).value("recoveryPhrase", Json::array())) {
+    if (!phrase.empty()) phrase += ' ';
+    phrase += word.get<std::string>();
+  }
+  EXPECT_TRUE(
+      app->invoke("conversation_create", Json{{"title", "Kira tespit davası"}}).contains("value"));
+  EXPECT_TRUE(app->process().start_script(
+      "window.backupDone = mirvak.invoke('vault_backup').then((v) => ({value: v}), "
+      "(e) => ({error: String(e)}));"));
+  EXPECT_FALSE(app->process().answer_dialog(Json{{"accept", {backup.string()}}}).contains("error"));
+  const Json saved = app->evaluate("return await window.backupDone;").value("value", Json());
+  EXPECT_EQ(saved.value("value", Json()), backup.string()) << saved.dump();
+  EXPECT_EQ(app->finish(), 0);
+  return phrase;
+}
+
 TEST(VaultScreens, ARestoredBackupOpensWithItsRecoveryPhraseOnly) {
-  // A vault with one conversation, backed up through the real save dialog.
-  AppWorld first;
   testing::TempDir backups;
   const auto backup = backups.path() / "Mirvak-Kasa-yedek.mirvakkasa";
-  std::string phrase;
-  {
-    auto app = first.start();
-    const Json created = app->invoke("vault_create", Json{{"password", nullptr}});
-    ASSERT_TRUE(created.contains("value")) << created.dump();
-    for (const auto& word : created["value"]["recoveryPhrase"]) {
-      if (!phrase.empty()) phrase += ' ';
-      phrase += word.get<std::string>();
-    }
-    ASSERT_TRUE(app->invoke("conversation_create", Json{{"title", "Kira tespit davası"}})
-                    .contains("value"));
-    ASSERT_TRUE(app->process().start_script(
-        "window.backupDone = mirvak.invoke('vault_backup').then((v) => ({value: v}), "
-        "(e) => ({error: String(e)}));"));
-    ASSERT_FALSE(
-        app->process().answer_dialog(Json{{"accept", {backup.string()}}}).contains("error"));
-    const Json saved = app->evaluate("return await window.backupDone;").value("value", Json());
-    ASSERT_EQ(saved.value("value", Json()), backup.string()) << saved.dump();
-    ASSERT_EQ(app->finish(), 0);
-  }
+  const std::string phrase = backed_up_vault(backup);
+  ASSERT_FALSE(phrase.empty());
 
   AppWorld second;
   auto app = second.start();
@@ -201,30 +205,11 @@ std::string bytes_of(const std::filesystem::path& path) {
 
 TEST(VaultScreens, ARestoredCopyThatWillNotOpenIsRemovedForAnotherBackupWhichThenOpens) {
   // A real backup made by the application, and 100 KB of random bytes named like one.
-  AppWorld first;
   testing::TempDir backups;
   const auto backup = backups.path() / "Mirvak-Kasa-gercek.mirvakkasa";
   const auto random = backups.path() / "Mirvak-Kasa-bozuk.mirvakkasa";
-  std::string phrase;
-  {
-    auto app = first.start();
-    const Json created = app->invoke("vault_create", Json{{"password", nullptr}});
-    ASSERT_TRUE(created.contains("value")) << created.dump();
-    for (const auto& word : created["value"]["recoveryPhrase"]) {
-      if (!phrase.empty()) phrase += ' ';
-      phrase += word.get<std::string>();
-    }
-    ASSERT_TRUE(app->invoke("conversation_create", Json{{"title", "Kira tespit davası"}})
-                    .contains("value"));
-    ASSERT_TRUE(app->process().start_script(
-        "window.backupDone = mirvak.invoke('vault_backup').then((v) => ({value: v}), "
-        "(e) => ({error: String(e)}));"));
-    ASSERT_FALSE(
-        app->process().answer_dialog(Json{{"accept", {backup.string()}}}).contains("error"));
-    const Json saved = app->evaluate("return await window.backupDone;").value("value", Json());
-    ASSERT_EQ(saved.value("value", Json()), backup.string()) << saved.dump();
-    ASSERT_EQ(app->finish(), 0);
-  }
+  const std::string phrase = backed_up_vault(backup);
+  ASSERT_FALSE(phrase.empty());
   {
     std::mt19937 bits(20251217);
     std::string noise(100 * 1024, '\0');

@@ -11,7 +11,7 @@ namespace {
 
 using testing::base64;
 using testing::KeyPair;
-using testing::read_file;
+using testing::read_file_text;
 using testing::update_manifest;
 using testing::UpdateServer;
 using testing::write_file;
@@ -93,7 +93,7 @@ TEST_F(UpdaterTest, ANewerVersionIsDownloadedWithProgressVerifiedAndKept) {
     EXPECT_EQ(recorded.received(), package_.size());
     EXPECT_EQ(recorded.finished, 1);
     EXPECT_EQ(*kept, packages() / "mirvak-ai-rerazovu-0.2.0.update");
-    EXPECT_EQ(read_file(*kept), package_);
+    EXPECT_EQ(read_file_text(*kept), package_);
     EXPECT_EQ(kept_files(), std::vector<std::string>{"mirvak-ai-rerazovu-0.2.0.update"});
   }
 }
@@ -105,7 +105,7 @@ class RecordingHandOver final : public PackageHandOver {
   bool installs() const override { return true; }
   Result<std::filesystem::path> hand_over(const std::filesystem::path& package,
                                           std::string_view install_mode) const override {
-    handed = {package, std::string(install_mode), read_file(package)};
+    handed = {package, std::string(install_mode), read_file_text(package)};
     if (fails_) return AppError::io("installer missing");
     return std::filesystem::path("/installed");
   }

@@ -18,7 +18,7 @@ bool send_piece(const std::string& body, std::size_t offset, httplib::DataSink& 
 
 }  // namespace
 
-std::string read_file(const std::filesystem::path& path) {
+std::string read_file_text(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -43,7 +43,7 @@ KeyPair::KeyPair(const std::filesystem::path& folder, const std::string& name)
   EXPECT_EQ(made.exit_code, 0) << made.err;
 }
 
-std::string KeyPair::config_text() const { return base64(read_file(public_file)); }
+std::string KeyPair::config_text() const { return base64(read_file_text(public_file)); }
 
 std::string KeyPair::sign(const std::filesystem::path& file,
                           const std::string& trusted_comment) const {
@@ -52,7 +52,7 @@ std::string KeyPair::sign(const std::filesystem::path& file,
                                 "-x", signature, "-t", trusted_comment},
                                file.parent_path());
   EXPECT_EQ(run.exit_code, 0) << run.err;
-  return read_file(signature);
+  return read_file_text(signature);
 }
 
 UpdateServer::UpdateServer() {

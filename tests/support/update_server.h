@@ -9,7 +9,7 @@
 
 namespace mirvak::testing {
 
-std::string read_file(const std::filesystem::path& path);
+std::string read_file_text(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& bytes);
 // Standard Base64 with padding.
 std::string base64(const std::string& bytes);
