@@ -42,7 +42,7 @@ export function AdvancedSection({ path, onReveal, onDestroy }: AdvancedSectionPr
       <Card className="settings-row">
         <p className="settings-reading">
           Metin çıkarma ve OCR bu cihazda yapılır: PDF (poppler), taranmış belge ve TIFF
-          (Tesseract 5, Türkçe <code>tessdata_best</code>), UDF, EYP ve DOCX. Hiçbir belge
+          (Tesseract 5, Türkçe dil verisi <code>tur</code>), UDF, EYP ve DOCX. Hiçbir belge
           sunucuya yüklenmez.
         </p>
       </Card>
