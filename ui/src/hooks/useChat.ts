@@ -76,28 +76,30 @@ export function useChat({ enabled, canReply }: ChatOptions): ChatHook {
     setActiveIdState(id);
   }, []);
 
-  // Reads the list; `current` says whether the answer is still wanted.
+  // Reads the list; `current` says whether the answer is still wanted. Only the first load
+  // of an opened vault picks the newest conversation: a later reload (after a reply, say) keeps
+  // a new conversation the user started meanwhile.
   const loadList = useCallback(
-    async (current: () => boolean) => {
+    async (current: () => boolean, pickNewest: boolean) => {
       if (!enabledRef.current) return;
       try {
         const answer = await core.conversationList();
         if (!current()) return;
         setList(answer);
         setError(null);
-        setActive(activeRef.current ?? answer[0]?.id ?? null);
+        if (pickNewest && activeRef.current === null) setActive(answer[0]?.id ?? null);
       } catch (failure) {
         if (current()) setError(errorText(failure));
       }
     },
     [enabledRef, setActive],
   );
-  const reloadList = useCallback(() => loadList(() => true), [loadList]);
+  const reloadList = useCallback(() => loadList(() => true, false), [loadList]);
 
   useEffect(() => {
     if (!enabled) return;
     let current = true;
-    void loadList(() => current);
+    void loadList(() => current, true);
     const unlisten = onChatStream((payload) => {
       if (payload.conversationId !== streamingId.current) return;
       setReply({ conversationId: payload.conversationId, text: payload.text });

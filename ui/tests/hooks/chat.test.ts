@@ -217,6 +217,30 @@ describe("useChat send that fails", () => {
 });
 
 describe("useChat actions", () => {
+  it("keeps a new conversation started while a reply ends: the closing reload picks none", async () => {
+    const bridge = openVault(installBridge())
+      .answer("masking_commit", { masked: "soru", replaced: 0, entries: [] })
+      .hold("chat_reply");
+    const { result } = chat({ enabled: true, canReply: true });
+    await settle();
+    expect(result.current.activeId).toBe("c2");
+    let sent: Promise<MaskResult | null>;
+    act(() => {
+      sent = result.current.send("soru", true);
+    });
+    await settle();
+    bridge.hold("conversation_list");
+    await answer(bridge, "chat_reply", null);
+    // The reply is in; its closing reload has not answered when the user starts anew.
+    act(() => result.current.startNew());
+    await answer(bridge, "conversation_list", [conversation("c2"), conversation("c1")]);
+    await act(async () => {
+      await sent;
+    });
+    expect(result.current.activeId).toBeNull();
+    expect(result.current.messages).toEqual([]);
+  });
+
   it("removing the active conversation leaves none active and re-reads the list", async () => {
     const bridge = openVault(installBridge()).answer("mapping_table", [entry]);
     const { result } = chat({ enabled: true, canReply: false });
