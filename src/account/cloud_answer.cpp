@@ -7,12 +7,14 @@
 namespace mirvak {
 
 Result<Json> cloud_answer_json(std::string_view body) {
+  auto document = read_json_document(body);
+  if (document) return std::move(document->value);
+  // Only a refused answer is looked at again, to tell one nested too deep from one that is not
+  // JSON at all.
   if (!json_nesting_within(body, kMaxJsonNesting)) {
     return AppError::network(std::string(client_error_kind::kDecoding));
   }
-  auto document = read_json_document(body);
-  if (!document) return Json(nullptr);
-  return std::move(document->value);
+  return Json(nullptr);
 }
 
 }  // namespace mirvak

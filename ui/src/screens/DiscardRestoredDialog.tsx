@@ -46,7 +46,7 @@ export function DiscardRestoredDialog({ open, onCancel, onDiscard }: DiscardRest
         </p>
         <ErrorNote text={failure} />
         <div className="confirm-dialog-buttons">
-          <Button onClick={cancel} disabled={running}>
+          <Button data-autofocus onClick={cancel} disabled={running}>
             Vazgeç
           </Button>
           <Button variant="danger" onClick={() => void discard()} disabled={running}>
