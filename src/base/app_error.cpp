@@ -35,6 +35,7 @@ std::string app_error_message(const AppError& error) {
       return "Yapay zekâ bağlantısı henüz açılmadı. Sohbetleriniz kasada kaydediliyor; bağlantı "
              "açılınca yanıt alabileceksiniz.";
     case Kind::Other:
+    case Kind::Cancelled:
       return error.text();
   }
   return error.text();
@@ -81,6 +82,49 @@ std::string app_error_to_json(const AppError& error) {
   }
   out += '"';
   return out;
+}
+
+std::string_view app_error_kind_name(const AppError& error) {
+  using Kind = AppError::Kind;
+  switch (error.kind()) {
+    case Kind::VaultMissing:
+      return "vaultMissing";
+    case Kind::VaultLocked:
+      return "vaultLocked";
+    case Kind::VaultAlreadyExists:
+      return "vaultAlreadyExists";
+    case Kind::WrongKey:
+      return "wrongKey";
+    case Kind::InvalidRecoveryPhrase:
+      return "invalidRecoveryPhrase";
+    case Kind::Keychain:
+      return "keychain";
+    case Kind::UnknownRule:
+      return "unknownRule";
+    case Kind::Database:
+      return "database";
+    case Kind::Io:
+      return "io";
+    case Kind::Network:
+      return "network";
+    case Kind::SignIn:
+      return "signIn";
+    case Kind::SessionExpired:
+      return "sessionExpired";
+    case Kind::ChatUnavailable:
+      return "chatUnavailable";
+    case Kind::Other:
+      return "other";
+    case Kind::Cancelled:
+      return "cancelled";
+  }
+  return "other";
+}
+
+std::string app_error_to_page_json(const AppError& error) {
+  // The names are plain ASCII letters: they need no escaping.
+  return "{\"message\":" + app_error_to_json(error) + ",\"kind\":\"" +
+         std::string(app_error_kind_name(error)) + "\"}";
 }
 
 AppError app_error_from_io(const std::error_code& code) {

@@ -7,7 +7,8 @@
 namespace mirvak {
 
 // The one error type of the core. Each kind has one Turkish message for the user;
-// eight kinds carry a text (the facility's own text, a reason, or the whole message).
+// nine kinds carry a text (the facility's own text, a reason, or the whole message). The page
+// decides on the kind, never on the message.
 class AppError {
  public:
   // In this order; the order is part of the contract.
@@ -26,6 +27,8 @@ class AppError {
     SessionExpired,
     ChatUnavailable,
     Other,
+    // The person stopped the operation; no failure to show.
+    Cancelled,
   };
 
   static AppError vault_missing() { return AppError(Kind::VaultMissing, {}); }
@@ -46,6 +49,9 @@ class AppError {
   static AppError session_expired() { return AppError(Kind::SessionExpired, {}); }
   static AppError chat_unavailable() { return AppError(Kind::ChatUnavailable, {}); }
   static AppError other(std::string message) { return AppError(Kind::Other, std::move(message)); }
+  static AppError cancelled(std::string message) {
+    return AppError(Kind::Cancelled, std::move(message));
+  }
 
   Kind kind() const { return kind_; }
   // The carried text; empty for the kinds without one.
@@ -63,8 +69,14 @@ class AppError {
 // The user's message of an error: the only place messages are built.
 std::string app_error_message(const AppError& error);
 
-// The error as the page receives it: one JSON string holding the message.
+// The user's message of an error as one JSON string.
 std::string app_error_to_json(const AppError& error);
+
+// The name the page knows the error's kind by ("vaultLocked", "chatUnavailable", "cancelled").
+std::string_view app_error_kind_name(const AppError& error);
+
+// The error as the page receives it: {"message": the user's message, "kind": the kind's name}.
+std::string app_error_to_page_json(const AppError& error);
 
 // I/O failures become Io holding the system's text.
 AppError app_error_from_io(const std::error_code& code);

@@ -56,7 +56,7 @@ Result<FinishedReply> stream_reply(CommandContext& context, const std::string& c
 
   auto head = exchange->wait_head(cancelled);
   if (!head) return head.error();
-  if (!*head) return AppError::other(std::string(kReplyCancelled));
+  if (!*head) return AppError::cancelled(std::string(kReplyCancelled));
   if (**head != 200) return send_refusal(*exchange, **head);
 
   ChatStreamReader reader;
@@ -66,7 +66,7 @@ Result<FinishedReply> stream_reply(CommandContext& context, const std::string& c
     auto piece = exchange->read_piece(cancelled);
     if (!piece) return piece.error();
     if (piece->kind == BodyPiece::Kind::Cancelled) {
-      return AppError::other(std::string(kReplyCancelled));
+      return AppError::cancelled(std::string(kReplyCancelled));
     }
     if (piece->kind == BodyPiece::Kind::End)
       return AppError::network(std::string(kReplyUnfinished));

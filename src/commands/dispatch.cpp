@@ -51,7 +51,7 @@ void Dispatcher::run(const Command& command, CommandCall& call) {
     // The answer may carry a recovery phrase (vault_create).
     wipe_json_strings(*answer);
   } else {
-    call.responder->reject(app_error_to_json(answer.error()));
+    call.responder->reject(answer.error());
   }
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "base/app_error.h"
 #include "base/json.h"
 
 namespace mirvak {
@@ -14,8 +15,8 @@ class Responder {
   virtual ~Responder() = default;
   // Resolves the page's call with a JSON text.
   virtual void resolve(std::string json_text) = 0;
-  // Rejects the page's call with a JSON value (always a string here).
-  virtual void reject(std::string json_value) = 0;
+  // Rejects the page's call with `error`: the page receives its message and its kind.
+  virtual void reject(const AppError& error) = 0;
 };
 
 // One command call of the page.

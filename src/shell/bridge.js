@@ -1,24 +1,39 @@
 // The page's side of the native bridge. Runs before any script of the page, in the page's world.
-//   mirvak.invoke(name, args)  -> Promise of the command's JSON answer; a rejection is the text
-//                                 the core refused the call with.
+//   mirvak.invoke(name, args)  -> Promise of the command's JSON answer; a rejection is
+//                                 {message, kind}: the text the core refused the call with, for
+//                                 people, and the name of the error's kind, to decide on.
 //   mirvak.listen(event, fn)   -> a function that ends the subscription; fn gets the payload.
 (() => {
   'use strict';
   const channel = window.webkit.messageHandlers.mirvak;
   const listeners = new Map();
   const textOf = (error) => (error instanceof Error ? error.message : String(error));
+  // The shell sends a refusal as the JSON text {"message": ..., "kind": ...}; anything else
+  // (a failure of the channel itself) is a refusal of kind "other".
+  const refusalOf = (error) => {
+    const text = textOf(error);
+    try {
+      const refusal = JSON.parse(text);
+      if (typeof refusal?.message === 'string' && typeof refusal?.kind === 'string') {
+        return { message: refusal.message, kind: refusal.kind };
+      }
+    } catch {
+      // Not the shell's refusal.
+    }
+    return { message: text, kind: 'other' };
+  };
 
   function invoke(command, args) {
     let message;
     try {
       message = JSON.stringify({ command: String(command), args: args === undefined ? {} : args });
     } catch (error) {
-      return Promise.reject(textOf(error));
+      return Promise.reject({ message: textOf(error), kind: 'other' });
     }
     return channel.postMessage(message).then(
       (answer) => JSON.parse(answer),
       (error) => {
-        throw textOf(error);
+        throw refusalOf(error);
       },
     );
   }

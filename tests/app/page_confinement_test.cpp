@@ -145,8 +145,9 @@ TEST_F(PageConfinementTest, ThePageCallsOnlyTheBuiltInsItIsGranted) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
-    const Json got = page_value(std::string("try { return {resolved: await mirvak.invoke('") +
-                                c.command + "', {})}; } catch (e) { return {rejected: e}; }");
+    const Json got =
+        page_value(std::string("try { return {resolved: await mirvak.invoke('") + c.command +
+                   "', {})}; } catch (e) { return {rejected: e.message}; }");
     if (c.resolves) {
       ASSERT_TRUE(got.contains("resolved")) << got.dump();
       if (c.answer != nullptr) {

@@ -57,7 +57,7 @@ class PageUpdateTest : public ::testing::Test {
         try {
           installed = {path: await mirvak.invoke('plugin:updater|download_and_install')};
         } catch (e) {
-          installed = {rejected: e};
+          installed = {rejected: e.message};
         }
         // Events are posted before the answer; give the last ones their turn.
         await new Promise((resolve) => setTimeout(resolve, 100));

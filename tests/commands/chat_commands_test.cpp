@@ -263,6 +263,8 @@ TEST_F(ChatCommands, CancelEndsAReplyWaitingForItsAnswerOrItsNextPiece) {
   auto answer = answer_of(*waiting);
   EXPECT_FALSE(answer.resolved);
   EXPECT_EQ(answer.json, "\"yanıt iptal edildi\"");
+  // The page tells a cancelled reply from a failed one by its kind.
+  EXPECT_EQ(answer.kind, "cancelled");
   head_gate->open();
 
   auto piece_gate = std::make_shared<CloudGate>();
@@ -272,6 +274,7 @@ TEST_F(ChatCommands, CancelEndsAReplyWaitingForItsAnswerOrItsNextPiece) {
   EXPECT_EQ(resolved("chat_cancel"), Json());
   answer = answer_of(*streaming);
   EXPECT_EQ(answer.json, "\"yanıt iptal edildi\"");
+  EXPECT_EQ(answer.kind, "cancelled");
   piece_gate->open();
   EXPECT_EQ(resolved("message_list", reply_to(id)).size(), 1u);
 }

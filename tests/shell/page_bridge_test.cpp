@@ -96,7 +96,8 @@ TEST_F(PageBridgeTest, CommandsResolveWithTheirAnswerOrRejectWithTheErrorText) {
     const char* command;
     const char* arguments;  // JSON, or "undefined"
     bool resolves;
-    const char* answer;  // JSON of the resolved value, or the rejection text
+    const char* answer;          // JSON of the resolved value, or the rejection text
+    const char* kind = "other";  // the rejection's kind
   };
   const Case cases[] = {
       {"an event-loop command", "echo", R"({"value": {"ad": "Işıl Çağrı", "n": [1, 2.5, null]}})",
@@ -107,7 +108,8 @@ TEST_F(PageBridgeTest, CommandsResolveWithTheirAnswerOrRejectWithTheErrorText) {
        R"(["a\ufffd", "\ufffdb", "\ud83d\ude00"])"},
       {"a command without an answer", "fail", R"({"text": "sohbet bulunamadı"})", false,
        "sohbet bulunamadı"},
-      {"a failing task", "fail_task", R"({"text": "disk dolu"})", false, "Dosya hatası: disk dolu"},
+      {"a failing task", "fail_task", R"({"text": "disk dolu"})", false, "Dosya hatası: disk dolu",
+       "io"},
       {"a missing argument", "echo", "undefined", false,
        "command echo: argument value: the key is missing"},
       {"an unknown command", "no_such_command", "{}", false, "command no_such_command not found"},
@@ -138,7 +140,8 @@ TEST_F(PageBridgeTest, CommandsResolveWithTheirAnswerOrRejectWithTheErrorText) {
       EXPECT_EQ(got["resolved"], Json::parse(c.answer));
     } else {
       ASSERT_TRUE(got.contains("rejected")) << got.dump();
-      EXPECT_EQ(got["rejected"], std::string(c.answer));
+      EXPECT_EQ(got["rejected"]["message"], std::string(c.answer));
+      EXPECT_EQ(got["rejected"]["kind"], std::string(c.kind)) << got.dump();
     }
   }
 }

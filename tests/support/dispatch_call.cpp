@@ -14,7 +14,7 @@ RecordingResponder::Answer dispatch_and_wait(Dispatcher& dispatcher, const std::
   auto answer = responder->wait();
   EXPECT_TRUE(answer.has_value()) << name << " was never answered";
   EXPECT_EQ(responder->count(), 1) << name;
-  return answer.value_or(RecordingResponder::Answer{false, "\"unanswered\"", {}});
+  return answer.value_or(RecordingResponder::Answer{false, "\"unanswered\"", {}, "other"});
 }
 
 }  // namespace mirvak::testing

@@ -53,7 +53,7 @@ Json RunningApp::evaluate(const std::string& script) { return process_.evaluate(
 Json RunningApp::invoke(const std::string& command, const Json& arguments) {
   const Json answer =
       evaluate("try { return {value: await mirvak.invoke(" + literal(command) + ", " +
-               arguments.dump() + ")}; } catch (error) { return {error: String(error)}; }");
+               arguments.dump() + ")}; } catch (error) { return {error: error.message}; }");
   if (answer.contains("error")) return Json{{"error", "script: " + answer["error"].dump()}};
   return answer.value("value", Json());
 }

@@ -1,22 +1,15 @@
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
-#include <spawn.h>
-#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <map>
 #include <memory>
 #include <string>
 
-#include "base/json_depth.h"
-#include "base/json_text.h"
-#include "commands/dispatch.h"
+#include "platform/own_program.h"
 #include "platform/secret.h"
 #include "shell/bridge_script.h"
 #include "shell/gtk/automation.h"
@@ -24,9 +17,8 @@
 #include "shell/gtk/native_dialogs.h"
 #include "shell/gtk/single_instance.h"
 #include "shell/gtk/xdg_opener.h"
+#include "shell/page_calls.h"
 #include "shell/shell.h"
-
-extern char** environ;
 
 namespace mirvak {
 namespace {
@@ -36,12 +28,6 @@ constexpr char kScheme[] = "mirvak";
 constexpr char kOrigin[] = "mirvak://localhost";
 constexpr char kChannel[] = "mirvak";
 constexpr int kSetupFailedStatus = 101;
-
-std::string message_of_rejection(const std::string& json_value) {
-  // The dispatcher rejects with a JSON string; the page receives the text inside it.
-  const Json value = Json::parse(json_value, nullptr, false);
-  return value.is_string() ? value.get<std::string>() : json_value;
-}
 
 // Answers one page call through WebKit's reply object. WebKit objects are touched only on the
 // main thread; answering from a worker posts there.
@@ -81,10 +67,11 @@ class ReplyResponder final : public Responder {
     });
   }
 
-  void reject(std::string json_value) override {
+  void reject(const AppError& error) override {
     if (answered_.exchange(true)) return;
+    // WebKit carries an error message only: the page's bridge reads the kind back out of it.
     post_to_main_loop(
-        [reply = webkit_script_message_reply_ref(reply_), text = message_of_rejection(json_value)] {
+        [reply = webkit_script_message_reply_ref(reply_), text = app_error_to_page_json(error)] {
           webkit_script_message_reply_return_error_message(reply, text.c_str());
           webkit_script_message_reply_unref(reply);
         });
@@ -95,10 +82,6 @@ class ReplyResponder final : public Responder {
   JSCContext* context_;
   std::atomic<bool> answered_{false};
 };
-
-void reject_with_text(Responder& responder, const std::string& text) {
-  responder.reject(Json(text).dump(-1, ' ', false, Json::error_handler_t::replace));
-}
 
 class GtkShellWindow final : public ShellWindow {
  public:
@@ -133,7 +116,9 @@ class GtkShell final : public Shell {
         options_(options),
         guard_(std::move(guard)),
         dialogs_([this] { return window_ != nullptr ? GTK_WINDOW(window_) : nullptr; }),
-        events_(*this) {}
+        events_(*this),
+        calls_(config, PageCalls::ProcessControl{[this] { return restart(); },
+                                                 [this](int status) { quit(status); }}) {}
 
   ~GtkShell() override {
     dialogs_.shutdown();
@@ -152,23 +137,17 @@ class GtkShell final : public Shell {
   }
 
   std::optional<std::filesystem::path> resource_dir() const override {
-    std::error_code error;
-    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return std::nullopt;
-    return executable.parent_path();
+    auto executable = own_program_file();
+    if (!executable) return std::nullopt;
+    return executable->parent_path();
   }
 
   Result<void> register_plugin(std::unique_ptr<ShellPlugin> plugin) override {
-    std::string name = plugin->name();
-    if (name == "app" || name == "process" || plugins_.contains(name)) {
-      return AppError::other("plugin " + name + " is registered already");
-    }
-    plugins_.emplace(std::move(name), std::move(plugin));
-    return ok();
+    return calls_.register_plugin(std::move(plugin));
   }
 
   int run(CommandHandler handler, SetupStep setup) override {
-    handler_ = std::move(handler);
+    calls_.set_handler(std::move(handler));
     setup_ = std::move(setup);
     if (guard_) guard_->serve([this] { serve_second_start(); });
     post_to_main_loop([this] { on_loop_ready(); });
@@ -373,7 +352,7 @@ class GtkShell final : public Shell {
   void serve_message(JSCValue* value, WebKitScriptMessageReply* reply) {
     auto responder = std::make_shared<ReplyResponder>(reply, jsc_value_get_context(value));
     if (!jsc_value_is_string(value)) {
-      reject_with_text(*responder, "invalid command message");
+      PageCalls::reject_malformed(*responder);
       return;
     }
     // The call's text may hold a password or a recovery phrase: wiped before it is freed.
@@ -381,60 +360,7 @@ class GtkShell final : public Shell {
       wipe_bytes({raw, std::strlen(raw)});
       g_free(raw);
     });
-    // A deeply nested call would make every later walk over its arguments a deep recursion.
-    if (!json_nesting_within(text.get(), kMaxJsonNesting)) {
-      reject_with_text(*responder, "komut argümanları en fazla " + std::to_string(kMaxJsonNesting) +
-                                       " düzey iç içe olabilir");
-      return;
-    }
-    // Half an emoji in a typed text becomes U+FFFD instead of failing the whole call.
-    std::string cleaned = with_lone_surrogates_replaced(text.get());
-    text.reset();
-    Json message = Json::parse(cleaned, nullptr, false);
-    wipe(cleaned);
-    if (!message.is_object() || !message.contains("command") || !message["command"].is_string()) {
-      reject_with_text(*responder, "invalid command message");
-      return;
-    }
-    std::string name = message["command"].get<std::string>();
-    Json arguments = message.contains("args") ? std::move(message["args"]) : Json::object();
-    if (name.starts_with("plugin:")) {
-      serve_plugin_call(name, arguments, responder);
-      return;
-    }
-    // The dispatcher leaves an unknown name unanswered; this reference answers it.
-    std::shared_ptr<Responder> kept = responder;
-    const bool handled = handler_ && handler_(CommandCall{name, std::move(arguments), responder});
-    if (!handled) reject_with_text(*kept, unknown_command_message(name));
-  }
-
-  void serve_plugin_call(const std::string& name, const Json& arguments,
-                         const std::shared_ptr<Responder>& responder) {
-    // Built-in commands answer only the application's own page, in the windows they name.
-    if (!config_.page_permissions.allows(name, config_.window.label, page_is_local())) {
-      reject_with_text(*responder, not_allowed_message(name));
-      return;
-    }
-    const std::size_t bar = name.find('|');
-    const std::string plugin = bar == std::string::npos ? name.substr(7) : name.substr(7, bar - 7);
-    const std::string command = bar == std::string::npos ? "" : name.substr(bar + 1);
-    if (plugin == "app" && (command == "version" || command == "name" || command == "identifier")) {
-      const std::string& answer = command == "version" ? config_.version
-                                  : command == "name"  ? config_.product_name
-                                                       : config_.identifier;
-      responder->resolve(Json(answer).dump());
-    } else if (plugin == "process" && command == "restart") {
-      auto restarted = restart();
-      if (!restarted) reject_with_text(*responder, app_error_message(restarted.error()));
-      // On success the process is ending; the page goes with it.
-    } else if (plugin == "process" && command == "exit") {
-      const Json code = arguments.is_object() ? arguments.value("code", Json(0)) : Json(0);
-      quit(code.is_number_integer() ? code.get<int>() : 0);
-    } else if (auto found = plugins_.find(plugin); found != plugins_.end()) {
-      found->second->call(command, arguments, responder);
-    } else {
-      reject_with_text(*responder, "Command " + name + " not found");
-    }
+    calls_.serve(text.get(), page_is_local(), responder);
   }
 
   // Whether the page now shown is the application's own, served from the embedded assets.
@@ -444,39 +370,18 @@ class GtkShell final : public Shell {
     return uri != nullptr && std::strncmp(uri, own.c_str(), own.size()) == 0;
   }
 
-  // Starts this program anew with the same arguments and environment, then ends the loop.
-  // The claim is given up first, or the new process would hand over to this one and end.
+  // Starts this program anew, then ends the loop. The claim is given up first, or the new
+  // process would hand over to this one and end.
   Result<void> restart() {
-    std::error_code error;
-    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return app_error_from_io(error);
-    std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(cmdline)),
-                           std::istreambuf_iterator<char>());
-    std::vector<std::string> arguments;
-    for (std::size_t start = 0; start < text.size();) {
-      const std::size_t end = text.find('\0', start);
-      arguments.push_back(text.substr(start, end - start));
-      if (end == std::string::npos) break;
-      start = end + 1;
-    }
-    if (arguments.empty()) arguments.push_back(executable.string());
-    std::vector<char*> argv;
-    for (auto& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
     if (guard_) guard_->release();
-    pid_t pid = 0;
-    const int failure =
-        ::posix_spawn(&pid, executable.c_str(), nullptr, nullptr, argv.data(), environ);
-    if (failure != 0) {
+    if (auto started = start_own_program_again(); !started) {
       // Take the claim back so later starts still find this instance.
       if (auto again = SingleInstance::claim(g_get_user_runtime_dir(), config_.identifier);
           again && std::holds_alternative<std::unique_ptr<SingleInstance>>(*again)) {
         guard_ = std::move(std::get<std::unique_ptr<SingleInstance>>(*again));
         guard_->serve([this] { serve_second_start(); });
       }
-      return app_error_from_errno(failure);
+      return started.error();
     }
     quit(0);
     return ok();
@@ -489,8 +394,7 @@ class GtkShell final : public Shell {
   XdgOpener opener_;
   NativeDialogs dialogs_;
   PageEvents events_;
-  std::map<std::string, std::unique_ptr<ShellPlugin>> plugins_;
-  CommandHandler handler_;
+  PageCalls calls_;
   SetupStep setup_;
 
   WebKitWebContext* context_ = nullptr;

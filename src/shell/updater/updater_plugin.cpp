@@ -3,9 +3,7 @@
 namespace mirvak {
 namespace {
 
-void reject(Responder& responder, const AppError& error) {
-  responder.reject(app_error_to_json(error));
-}
+void reject(Responder& responder, const AppError& error) { responder.reject(error); }
 
 }  // namespace
 
@@ -62,8 +60,8 @@ void UpdaterPlugin::call(std::string_view command, const Json&,
           Json(installed->string()).dump(-1, ' ', false, Json::error_handler_t::replace));
     };
   } else {
-    responder->reject(Json("Command plugin:updater|" + std::string(command) + " not found")
-                          .dump(-1, ' ', false, Json::error_handler_t::replace));
+    responder->reject(
+        AppError::other("Command plugin:updater|" + std::string(command) + " not found"));
     return;
   }
   std::lock_guard lock(threads_mutex_);

@@ -1,5 +1,5 @@
 // The page's one road to the core: the shell's bridge object `window.mirvak`.
-//   invoke(name, args) -> Promise of the command's JSON answer; rejected with the core's text.
+//   invoke(name, args) -> Promise of the command's JSON answer; rejected with {message, kind}.
 //   listen(event, fn)  -> a function that ends the subscription.
 
 export interface MirvakBridge {
@@ -13,12 +13,38 @@ declare global {
   }
 }
 
-/** A refused command; its message is the core's text, word for word. */
+/** The kinds of the core's errors; the page decides on these, never on a message. */
+export type ErrorKind =
+  | "vaultMissing"
+  | "vaultLocked"
+  | "vaultAlreadyExists"
+  | "wrongKey"
+  | "invalidRecoveryPhrase"
+  | "keychain"
+  | "unknownRule"
+  | "database"
+  | "io"
+  | "network"
+  | "signIn"
+  | "sessionExpired"
+  | "chatUnavailable"
+  | "other"
+  | "cancelled";
+
+/** A refused command; its message is the core's text, word for word, for people. */
 export class IpcError extends Error {
-  constructor(message: string) {
+  readonly kind: ErrorKind;
+
+  constructor(message: string, kind: ErrorKind = "other") {
     super(message);
     this.name = "IpcError";
+    this.kind = kind;
   }
+}
+
+/** The kind of a failure: the core's for a refused command, "other" for anything else. */
+export function errorKind(failure: unknown): ErrorKind {
+  return failure instanceof IpcError ? failure.kind : "other";
 }
 
 const NO_BRIDGE = "Uygulama çekirdeğine ulaşılamıyor.";
@@ -29,10 +55,18 @@ function bridge(): MirvakBridge {
   return found;
 }
 
-function rejectionText(reason: unknown): string {
-  if (typeof reason === "string") return reason;
-  if (reason instanceof Error) return reason.message;
-  return String(reason);
+/** The bridge refuses with {message, kind}; anything else it may throw is a text of kind "other". */
+function ipcErrorOf(reason: unknown): IpcError {
+  if (reason instanceof IpcError) return reason;
+  if (typeof reason === "string") return new IpcError(reason);
+  if (reason instanceof Error) return new IpcError(reason.message);
+  if (typeof reason === "object" && reason !== null) {
+    const { message, kind } = reason as { message?: unknown; kind?: unknown };
+    if (typeof message === "string") {
+      return new IpcError(message, typeof kind === "string" ? (kind as ErrorKind) : "other");
+    }
+  }
+  return new IpcError(String(reason));
 }
 
 /** Runs a command of the core (or a built-in of the shell) and gives its answer. */
@@ -44,8 +78,7 @@ export async function callCommand<T = unknown>(
   try {
     answer = await bridge().invoke(command, args ?? {});
   } catch (reason) {
-    if (reason instanceof IpcError) throw reason;
-    throw new IpcError(rejectionText(reason));
+    throw ipcErrorOf(reason);
   }
   return answer as T;
 }

@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import * as core from "../bridge/commands";
 import { onChatStream } from "../bridge/events";
+import { errorKind } from "../bridge/ipc";
 import type {
   ConversationSummary,
   Id,
@@ -11,11 +12,6 @@ import type {
 import { errorText } from "../text/errorText";
 import { titleFromFirstLine } from "../text/titleFromFirstLine";
 import { useLatest } from "./useLatest";
-
-/** The message of the core's ChatUnavailable error begins so, and no other does. */
-const CHAT_UNAVAILABLE = "Yapay zekâ bağlantısı henüz";
-/** A cancelled reply fails with a text that holds this; it is no error. */
-const REPLY_CANCELLED = "yanıt iptal edildi";
 
 export interface StreamedReply {
   conversationId: Id;
@@ -174,9 +170,10 @@ export function useChat({ enabled, canReply }: ChatOptions): ChatHook {
         try {
           await core.chatReply(id);
         } catch (failure) {
-          const message = errorText(failure);
-          if (message.startsWith(CHAT_UNAVAILABLE)) setOffline(true);
-          else if (!message.includes(REPLY_CANCELLED)) replyFailure = failure;
+          // A cancelled reply is no error.
+          const kind = errorKind(failure);
+          if (kind === "chatUnavailable") setOffline(true);
+          else if (kind !== "cancelled") replyFailure = failure;
         }
         streamingId.current = null;
         setReply(null);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { callCommand, IpcError } from "../../src/bridge/ipc";
+import { callCommand, errorKind, IpcError } from "../../src/bridge/ipc";
 import * as core from "../../src/bridge/commands";
 import { installBridge } from "../support/standInBridge";
 
@@ -13,10 +13,17 @@ describe("callCommand", () => {
   });
 
   it.each([
-    ["a text, as it is", "Kasa kilitli. Önce kasayı açın.", "Kasa kilitli. Önce kasayı açın."],
-    ["an error object, its message", new Error("bozuk"), "bozuk"],
-    ["anything else, as text", 42, "42"],
-  ])("turns a rejection with %s into an IpcError", async (_, rejection, message) => {
+    [
+      "the shell's refusal, its text and kind",
+      { message: "Kasa kilitli. Önce kasayı açın.", kind: "vaultLocked" },
+      "Kasa kilitli. Önce kasayı açın.",
+      "vaultLocked",
+    ],
+    ["a refusal without a kind, of kind other", { message: "bozuk" }, "bozuk", "other"],
+    ["a text, as it is", "Kasa kilitli. Önce kasayı açın.", "Kasa kilitli. Önce kasayı açın.", "other"],
+    ["an error object, its message", new Error("bozuk"), "bozuk", "other"],
+    ["anything else, as text", 42, "42", "other"],
+  ])("turns a rejection with %s into an IpcError", async (_, rejection, message, kind) => {
     const bridge = installBridge();
     bridge.invoke = () => Promise.reject(rejection);
     const failure = await callCommand("vault_status").catch((error: unknown) => error);
@@ -24,6 +31,13 @@ describe("callCommand", () => {
     expect(failure).toBeInstanceOf(Error);
     expect((failure as IpcError).name).toBe("IpcError");
     expect((failure as IpcError).message).toBe(message);
+    expect((failure as IpcError).kind).toBe(kind);
+    expect(errorKind(failure)).toBe(kind);
+  });
+
+  it("names anything but a refused command of kind other", () => {
+    expect(errorKind(new Error("chatUnavailable"))).toBe("other");
+    expect(errorKind({ message: "x", kind: "cancelled" })).toBe("other");
   });
 
   it("fails with an IpcError when the page runs without the shell", async () => {

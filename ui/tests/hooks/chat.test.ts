@@ -2,6 +2,7 @@ import { act, renderHook } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
 import { useChat, type ChatOptions } from "../../src/hooks/useChat";
 import type { MaskResult, MessageRecord } from "../../src/bridge/types";
+import type { ErrorKind } from "../../src/bridge/ipc";
 import { installBridge, type StandInBridge } from "../support/standInBridge";
 import { answer, refuse, settle } from "../support/settle";
 
@@ -162,19 +163,26 @@ describe("useChat send", () => {
     expect(result.current.offlineNote).toBe(true);
   });
 
-  it.each([
+  const unavailable =
+    "Yapay zekâ bağlantısı henüz açılmadı. Sohbetleriniz kasada kaydediliyor; bağlantı açılınca yanıt alabileceksiniz.";
+  it.each<[string, string, ErrorKind, { offlineNote: boolean; error: string | null }]>([
     [
       "the chat service not open yet: the offline note, no error",
-      "Yapay zekâ bağlantısı henüz açılmadı. Sohbetleriniz kasada kaydediliyor; bağlantı açılınca yanıt alabileceksiniz.",
+      unavailable,
+      "chatUnavailable",
       { offlineNote: true, error: null },
     ],
-    ["a cancelled reply: neither", "Giriş tamamlanamadı: yanıt iptal edildi", { offlineNote: false, error: null }],
+    ["a cancelled reply: neither", "Giriş tamamlanamadı: yanıt iptal edildi", "cancelled", { offlineNote: false, error: null }],
     [
       "any other failure: the error, after the closing re-reads",
       "Oturumun süresi doldu. Yeniden giriş yapın.",
+      "sessionExpired",
       { offlineNote: false, error: "Oturumun süresi doldu. Yeniden giriş yapın." },
     ],
-  ])("a failed reply with %s", async (_, text, expected) => {
+    // The kind decides, not the words.
+    ["the chat service's words of another kind: the error", unavailable, "network", { offlineNote: false, error: unavailable }],
+    ["a cancellation's words of another kind: the error", "yanıt iptal edildi", "other", { offlineNote: false, error: "yanıt iptal edildi" }],
+  ])("a failed reply with %s", async (_, text, kind, expected) => {
     const bridge = openVault(installBridge()).answer("masking_commit", {
       masked: "x",
       replaced: 0,
@@ -188,7 +196,7 @@ describe("useChat send", () => {
     });
     await settle();
     const before = bridge.callsOf("message_list").length;
-    await refuse(bridge, "chat_reply", text);
+    await refuse(bridge, "chat_reply", text, kind);
     expect(bridge.callsOf("message_list").length).toBe(before + 1);
     expect(result.current).toMatchObject({ ...expected, reply: null, sending: false });
     await expect(sent!).resolves.toEqual(expected.error ? null : { masked: "x", replaced: 0, entries: [] });

@@ -1,4 +1,5 @@
 import { act } from "@testing-library/react";
+import type { ErrorKind } from "../../src/bridge/ipc";
 
 /** Lets every answer already given travel through the hooks' promise chains and redraws. */
 export async function settle(): Promise<void> {
@@ -17,12 +18,13 @@ export async function answer(
   await settle();
 }
 
-/** Refuses the oldest pending call of `name` with the core's text, then settles. */
+/** Refuses the oldest pending call of `name` with the core's text and kind, then settles. */
 export async function refuse(
-  bridge: { next(name: string): { reject(text: string): void } },
+  bridge: { next(name: string): { reject(text: string, kind?: ErrorKind): void } },
   name: string,
   text: string,
+  kind: ErrorKind = "other",
 ): Promise<void> {
-  bridge.next(name).reject(text);
+  bridge.next(name).reject(text, kind);
   await settle();
 }

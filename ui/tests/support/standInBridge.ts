@@ -1,13 +1,14 @@
 // A stand-in for the shell's bridge object (window.mirvak). Each call is recorded with its
 // arguments as the shell receives them (through JSON, so a left-out key stays left out) and
 // stays pending until the test answers it, unless an answer was set up for its name.
-import type { MirvakBridge } from "../../src/bridge/ipc";
+import type { ErrorKind, MirvakBridge } from "../../src/bridge/ipc";
 
 export interface PendingCall {
   name: string;
   args: Record<string, unknown>;
   resolve(answer: unknown): void;
-  reject(text: string): void;
+  /** Refuses as the shell's bridge does: with the core's text and its error's kind. */
+  reject(text: string, kind?: ErrorKind): void;
 }
 
 type Answer = (args: Record<string, unknown>) => unknown;
@@ -24,10 +25,10 @@ export class StandInBridge implements MirvakBridge {
     return this;
   }
 
-  /** Every later call of `name` is refused with the core's text. */
-  refuse(name: string, text: string): this {
+  /** Every later call of `name` is refused with the core's text and its error's kind. */
+  refuse(name: string, text: string, kind: ErrorKind = "other"): this {
     return this.answer(name, () => {
-      throw text;
+      throw { message: text, kind };
     });
   }
 
@@ -44,12 +45,17 @@ export class StandInBridge implements MirvakBridge {
     if (answer) {
       try {
         return Promise.resolve(answer(sent));
-      } catch (text) {
-        return Promise.reject(text);
+      } catch (refusal) {
+        return Promise.reject(refusal);
       }
     }
     return new Promise((resolve, reject) => {
-      this.pending.push({ name, args: sent, resolve, reject: (text) => reject(text) });
+      this.pending.push({
+        name,
+        args: sent,
+        resolve,
+        reject: (text, kind = "other") => reject({ message: text, kind }),
+      });
     });
   }
 

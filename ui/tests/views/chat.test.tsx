@@ -314,10 +314,10 @@ describe("sending a message and its reply", () => {
   });
 
   it.each([
-    ["stopped", "İstek başarısız: yanıt iptal edildi", null, false],
-    ["chat unavailable", "Yapay zekâ bağlantısı henüz kurulamadı", null, true],
-    ["broken off", "Sunucuya ulaşılamadı: bağlantı koptu", "Sunucuya ulaşılamadı: bağlantı koptu", false],
-  ])("a reply %s: the message stays, the banner and the offline note as fits", async (_label, failure, shownError, offline) => {
+    ["stopped", "İstek başarısız: yanıt iptal edildi", "cancelled", null, false],
+    ["chat unavailable", "Yapay zekâ bağlantısı henüz kurulamadı", "chatUnavailable", null, true],
+    ["broken off", "Sunucuya ulaşılamadı: bağlantı koptu", "network", "Sunucuya ulaşılamadı: bağlantı koptu", false],
+  ] as const)("a reply %s: the message stays, the banner and the offline note as fits", async (_label, failure, kind, shownError, offline) => {
     const stored = [message("a1", "user", "soru", "soru")];
     const user = await openChat(bridge, {
       list: [chat("a", "Kira")],
@@ -332,7 +332,7 @@ describe("sending a message and its reply", () => {
     await act(async () => bridge.emit("chat-stream", { conversationId: "a", text: "Yarım" }));
     await user.click(screen.getByRole("button", { name: "Durdur" }));
     expect(bridge.callsOf("chat_cancel")).toHaveLength(1);
-    await refuse(bridge, "chat_reply", failure);
+    await refuse(bridge, "chat_reply", failure, kind);
     expect(document.querySelector(".streaming-reply")).toBeNull();
     expect(screen.getByText("soru")).toBeTruthy();
     expect(banner()).toBe(shownError);
