@@ -12,6 +12,7 @@ import {
   useDocuments,
   useFiles,
   useIdleLock,
+  useLatestAnswer,
   useMaskingSettings,
   useUpdater,
   useVault,
@@ -22,7 +23,8 @@ import { UnlockScreen } from "../screens/UnlockScreen";
 import { VaultSetupScreen } from "../screens/VaultSetupScreen";
 import { DESTROY_CONFIRMATION } from "../settings/AdvancedSection";
 import { CalendarView } from "../views/CalendarView";
-import { useChatScreen } from "../views/chat/ChatScreen";
+import { ChatDialogs, ChatScreen } from "../views/chat/ChatScreen";
+import { useChatScreen } from "../views/chat/useChatScreen";
 import { DecisionsView } from "../views/DecisionsView";
 import { DocumentsView } from "../views/document/DocumentsView";
 import { offersChatWithFiles, startChatWithFiles } from "../views/folder/chatWithFiles";
@@ -158,7 +160,7 @@ function VaultSession(props: VaultSessionProps) {
   return (
     <MainShell
       views={(showView) => ({
-        sohbet: chatScreen.view,
+        sohbet: <ChatScreen screen={chatScreen} />,
         klasor: (
           <FolderView
             files={files.files}
@@ -211,7 +213,7 @@ function VaultSession(props: VaultSessionProps) {
       }
       account={shownAccount}
       quotas={account.profile?.quotas ?? []}
-      dialogs={chatScreen.dialogs}
+      dialogs={<ChatDialogs screen={chatScreen} />}
       onLock={() => void vault.lock()}
       onSignIn={signIn}
       onSignOut={() => void account.signOut()}
@@ -257,16 +259,10 @@ function StatusLine({ text }: { text: string }) {
 /** The application's version, read once; a failure leaves none. */
 function useVersion(): string | null {
   const [version, setVersion] = useState<string | null>(null);
+  const answer = useLatestAnswer();
   useEffect(() => {
-    let current = true;
-    appVersion().then(
-      (text) => current && setVersion(text),
-      () => undefined,
-    );
-    return () => {
-      current = false;
-    };
-  }, []);
+    void answer.run(appVersion, setVersion);
+  }, [answer]);
   return version;
 }
 
@@ -276,16 +272,11 @@ function useVersion(): string | null {
  */
 function useChatAvailable(signedIn: boolean): boolean {
   const [available, setAvailable] = useState(false);
+  const answer = useLatestAnswer();
   useEffect(() => {
     if (!signedIn) return;
-    let current = true;
-    core.chatStatus().then(
-      (answer) => current && setAvailable(answer === true),
-      () => undefined,
-    );
-    return () => {
-      current = false;
-    };
-  }, [signedIn]);
+    void answer.run(core.chatStatus, (status) => setAvailable(status === true));
+    return answer.drop;
+  }, [signedIn, answer]);
   return available;
 }
