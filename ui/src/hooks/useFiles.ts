@@ -29,13 +29,18 @@ export function useFiles({ enabled }: { enabled: boolean }): FilesHook {
   const load = useCallback(
     async (current: () => boolean) => {
       if (!enabledRef.current) return;
-      try {
-        const answer = await core.filesList(null);
-        if (current()) setRows(answer);
-      } catch (failure) {
-        if (current()) setError(errorText(failure));
-      }
-      if (current()) setLoaded(true);
+      await core.filesList(null).then(
+        (answer) => {
+          if (!current()) return;
+          setRows(answer);
+          setLoaded(true);
+        },
+        (failure: unknown) => {
+          if (!current()) return;
+          setError(errorText(failure));
+          setLoaded(true);
+        },
+      );
     },
     [enabledRef],
   );

@@ -94,6 +94,7 @@ interface MessageListProps {
 function MessageList({ messages, reply, offlineNote, ...actions }: MessageListProps) {
   const scroller = useRef<HTMLDivElement>(null);
   const pinned = useRef(true);
+  const empty = messages.length === 0;
   // Follows the end while the reader is at it; a reader who scrolled up is left alone.
   useLayoutEffect(() => {
     const box = scroller.current;
@@ -101,7 +102,7 @@ function MessageList({ messages, reply, offlineNote, ...actions }: MessageListPr
   }, [messages, reply]);
   useEffect(() => {
     pinned.current = true;
-  }, [messages.length === 0]);
+  }, [empty]);
   return (
     <div
       className="message-list"
