@@ -7,7 +7,7 @@ import { entriesSentWith } from "./chatRecords";
 import { CloudCopyDialog } from "./CloudCopyDialog";
 import { SendPreviewDialog } from "./SendPreviewDialog";
 import type { ChatScreenState } from "./useChatScreen";
-import "./chat.css";
+import "./ChatScreen.css";
 
 const WAITING_SUMMARY: CloudSummary = {
   messages: 0,

@@ -5,6 +5,7 @@ import { ShieldTickIcon } from "../../shell/icons";
 import { AppMark, AppWordmark, Button, LocalityTag } from "../../widgets";
 import { CloudUploadIcon, DocumentIcon, PaperclipIcon, StopIcon } from "./chatIcons";
 import type { DocumentAttachment, MessageView } from "./chatRecords";
+import "./ChatView.css";
 
 export interface ChatViewProps {
   title: string;

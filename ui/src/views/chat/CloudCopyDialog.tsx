@@ -6,6 +6,8 @@ import { upperTr } from "../../text/turkish";
 import { Button } from "../../widgets";
 import { CrossIcon } from "../icons";
 import { CloudUploadIcon, TickIcon } from "./chatIcons";
+import "./chatDialogs.css";
+import "./CloudCopyDialog.css";
 
 export interface CloudCopyDialogProps {
   open: boolean;

@@ -5,6 +5,8 @@ import { ModalFrame } from "../../shell/ModalFrame";
 import { splitByMapping } from "../../text/splitByMapping";
 import { upperTr } from "../../text/turkish";
 import { Button, TokenChip } from "../../widgets";
+import "./chatDialogs.css";
+import "./SendPreviewDialog.css";
 
 export interface SendPreviewDialogProps {
   open: boolean;

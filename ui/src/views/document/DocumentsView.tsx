@@ -95,6 +95,7 @@ export function DocumentsView({
       )}
       <ConfirmDeleteDialog
         open={deleting !== null}
+        heading="Belge silinsin mi?"
         text={`“${deleting?.title ?? ""}” kasadan kalıcı olarak silinir. Dışa aktardığınız kopyalar etkilenmez.`}
         onCancel={() => setDeleting(null)}
         onConfirm={() => {

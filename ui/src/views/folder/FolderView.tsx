@@ -131,6 +131,7 @@ export function FolderView({
       )}
       <ConfirmDeleteDialog
         open={deleting !== null}
+        heading="Belge silinsin mi?"
         text={`“${deleting?.name ?? ""}” ve çıkarılan metni kasadan kalıcı olarak silinir. Bağlı olduğu sohbet kalır ama bu belgeye artık erişemez.`}
         onCancel={() => setDeleting(null)}
         onConfirm={() => {
