@@ -2,7 +2,6 @@ import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 import * as core from "../bridge/commands";
 import type { CalendarEvent } from "../bridge/types";
 import { useLatestAnswer } from "../hooks/useLatestAnswer";
-import { CalendarIcon, ChevronRightIcon } from "../shell/icons";
 import { errorText } from "../text/errorText";
 import { upperTr } from "../text/turkish";
 import { Button } from "../widgets/Button";
@@ -22,8 +21,8 @@ import {
   type EventForm,
 } from "./calendar/calendarDates";
 import { EventEditor } from "./calendar/EventEditor";
-import { ChevronLeftIcon } from "./icons";
 import { SignInInvite } from "./SignInInvite";
+import { CalendarIcon, ChevronLeftIcon, ChevronRightIcon } from "../widgets/icons";
 import "./calendar/calendar.css";
 
 export interface CalendarViewProps {

@@ -1,7 +1,7 @@
 import { useId } from "react";
 import { ModalFrame } from "../shell/ModalFrame";
 import { Button } from "../widgets";
-import { TrashIcon } from "./icons";
+import { TrashIcon } from "../widgets/icons";
 import "./views.css";
 
 export interface ConfirmDeleteDialogProps {

@@ -2,13 +2,12 @@ import { useEffect, useRef, useState, type FormEvent } from "react";
 import * as core from "../bridge/commands";
 import type { DecisionDetail } from "../bridge/types";
 import { useLatestAnswer } from "../hooks/useLatestAnswer";
-import { ScalesIcon } from "../shell/icons";
 import { errorText } from "../text/errorText";
 import { Button } from "../widgets/Button";
 import { parseYear, searchRows, type DecisionRow } from "./decisions/searchRows";
-import { CopyIcon, SearchIcon, ShieldAlertIcon } from "./icons";
 import { foundValues } from "./personalData";
 import { SignInInvite } from "./SignInInvite";
+import { CopyIcon, ScalesIcon, SearchIcon, ShieldAlertIcon } from "../widgets/icons";
 import "./decisions/decisions.css";
 
 export interface DecisionsViewProps {

@@ -4,9 +4,9 @@ import { ModalFrame } from "../../shell/ModalFrame";
 import { Button } from "../../widgets/Button";
 import { fieldStyle } from "../../widgets/fieldStyle";
 import { Switch } from "../../widgets/Switch";
-import { ShieldAlertIcon, TrashIcon } from "../icons";
 import { foundValues } from "../personalData";
 import type { EventForm } from "./calendarDates";
+import { ShieldAlertIcon, TrashIcon } from "../../widgets/icons";
 
 export const REMINDER_CHOICES: { minutes: number | null; label: string }[] = [
   { minutes: null, label: "Yok" },

@@ -2,10 +2,9 @@ import { useRef, useState, type KeyboardEvent } from "react";
 import type { Id } from "../../bridge/types";
 import { LocalityTag } from "../../widgets";
 import { upperTr } from "../../text/turkish";
-import { PlusIcon, SearchIcon, TrashIcon } from "../icons";
-import { MoreIcon, PencilIcon } from "./chatIcons";
 import { matchingChats, type ChatListItem } from "./chatRecords";
 import { ConfirmDeleteDialog } from "../ConfirmDeleteDialog";
+import { MoreIcon, PencilIcon, PlusIcon, SearchIcon, TrashIcon } from "../../widgets/icons";
 import "./ChatList.css";
 
 export interface ChatListProps {

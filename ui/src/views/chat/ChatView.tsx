@@ -1,10 +1,15 @@
 import { memo, useEffect, useLayoutEffect, useRef, type KeyboardEvent, type ReactNode } from "react";
 import type { Id } from "../../bridge/types";
 import type { FileRow } from "../../hooks/fileRow";
-import { ShieldTickIcon } from "../../shell/icons";
 import { AppMark, AppWordmark, Button, LocalityTag } from "../../widgets";
-import { CloudUploadIcon, DocumentIcon, PaperclipIcon, StopIcon } from "./chatIcons";
 import type { DocumentAttachment, MessageView } from "./chatRecords";
+import {
+  CloudUploadIcon,
+  DocumentIcon,
+  PaperclipIcon,
+  ShieldTickIcon,
+  StopIcon,
+} from "../../widgets/icons";
 import "./ChatView.css";
 
 export interface ChatViewProps {

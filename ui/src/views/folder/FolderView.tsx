@@ -3,10 +3,9 @@ import type { Id } from "../../bridge/types";
 import type { FileRow } from "../../hooks/fileRow";
 import { upperTr } from "../../text/turkish";
 import { Button } from "../../widgets";
-import { PageIcon } from "../../shell/icons";
 import { ConfirmDeleteDialog } from "../ConfirmDeleteDialog";
-import { MessagePlusIcon, PlusIcon, TrashIcon } from "../icons";
 import { FileStatusCell } from "./FileStatusCell";
+import { MessagePlusIcon, PageIcon, PlusIcon, TrashIcon } from "../../widgets/icons";
 import "../views.css";
 import "./folder.css";
 
