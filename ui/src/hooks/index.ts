@@ -7,5 +7,3 @@ export { useDocuments, type DocumentsHook, type DocumentsOptions } from "./useDo
 export { useUpdater, UPDATE_CHECK_INTERVAL_MS, type UpdaterHook } from "./useUpdater";
 export { useIdleLock, ACTIVITY_EVENTS, type IdleLockHook } from "./useIdleLock";
 export { useLatestAnswer, type LatestAnswer } from "./useLatestAnswer";
-export { accountView, OFFLINE_ACCOUNT, type AccountView } from "./accountView";
-export { fileRow, type FileRow, type FileRowStatus } from "./fileRow";

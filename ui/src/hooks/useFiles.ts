@@ -3,7 +3,7 @@ import * as core from "../bridge/commands";
 import { onFilesChanged } from "../bridge/events";
 import type { Id, VaultFileInfo } from "../bridge/types";
 import { errorText } from "../text/errorText";
-import { fileRow, type FileRow } from "./fileRow";
+import { fileRow, type FileRow } from "../models/fileRow";
 import { useLatest } from "./useLatest";
 
 export interface FilesHook {

@@ -1,4 +1,4 @@
-import type { AccountView } from "../hooks/accountView";
+import type { AccountView } from "../models/accountView";
 import { Badge, Button, Card, Note, SectionTitle } from "../widgets";
 import { ArrowOutIcon, MonitorIcon, PadlockIcon, SignOutIcon } from "../widgets/icons";
 

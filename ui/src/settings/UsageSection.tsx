@@ -1,5 +1,5 @@
 import type { QuotaItem } from "../bridge/types";
-import type { AccountView } from "../hooks/accountView";
+import type { AccountView } from "../models/accountView";
 import { percentAccusative } from "../text/percentAccusative";
 import { Badge, Button, Note, UsageBar } from "../widgets";
 import { ArrowOutIcon, PadlockIcon, WarningIcon } from "../widgets/icons";

@@ -1,6 +1,6 @@
 import type { ComponentType, ReactNode } from "react";
 import type { QuotaItem } from "../bridge/types";
-import type { AccountView } from "../hooks/accountView";
+import type { AccountView } from "../models/accountView";
 import { Badge, UsageBar } from "../widgets";
 import type { SettingsSection } from "./SettingsLayer";
 import {

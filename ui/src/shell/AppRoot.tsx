@@ -2,8 +2,6 @@ import { useEffect, useState } from "react";
 import * as core from "../bridge/commands";
 import { appVersion } from "../bridge/shell";
 import {
-  accountView,
-  OFFLINE_ACCOUNT,
   type AccountHook,
   type UpdaterHook,
   type VaultHook,
@@ -17,6 +15,7 @@ import {
   useUpdater,
   useVault,
 } from "../hooks";
+import { accountView, OFFLINE_ACCOUNT } from "../models/accountView";
 import { BrowserWaitScreen } from "../screens/BrowserWaitScreen";
 import { SignInScreen } from "../screens/SignInScreen";
 import { UnlockScreen } from "../screens/UnlockScreen";

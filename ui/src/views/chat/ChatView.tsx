@@ -1,6 +1,6 @@
 import { memo, useEffect, useLayoutEffect, useRef, type KeyboardEvent, type ReactNode } from "react";
 import type { Id } from "../../bridge/types";
-import type { FileRow } from "../../hooks/fileRow";
+import type { FileRow } from "../../models/fileRow";
 import { AppMark, AppWordmark, Button, LocalityTag } from "../../widgets";
 import type { DocumentAttachment, MessageView } from "./chatRecords";
 import {

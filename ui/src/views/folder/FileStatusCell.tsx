@@ -1,4 +1,4 @@
-import type { FileRow } from "../../hooks/fileRow";
+import type { FileRow } from "../../models/fileRow";
 import { LocalityTag } from "../../widgets";
 import { RetryIcon } from "../../widgets/icons";
 

@@ -1,6 +1,6 @@
 import { useState } from "react";
 import type { Id } from "../../bridge/types";
-import type { FileRow } from "../../hooks/fileRow";
+import type { FileRow } from "../../models/fileRow";
 import { upperTr } from "../../text/turkish";
 import { Button } from "../../widgets";
 import { ConfirmDeleteDialog } from "../ConfirmDeleteDialog";
