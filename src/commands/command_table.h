@@ -33,6 +33,8 @@ using CommandFn = std::function<Result<Json>(CommandContext&, const Json& argume
 struct Command {
   Runs runs;
   CommandFn run;
+  // The keys of the arguments object the command reads, in the order it decodes them.
+  std::vector<std::string> argument_keys;
 };
 
 // Wipes decoded text arguments once a call is done with them: passwords and phrases arrive as
@@ -68,6 +70,7 @@ class CommandTable {
   template <class Body, class... Args>
   void add(std::string name, Runs runs, Body body, Args... args) {
     std::string label = name;
+    std::vector<std::string> keys{std::string(args.key)...};
     commands_.insert_or_assign(
         std::move(name),
         Command{runs,
@@ -76,7 +79,8 @@ class CommandTable {
                     CommandContext& context, const Json& arguments) -> Result<Json> {
                   return run_with_arguments(label, body, decoders, context, arguments,
                                             std::index_sequence_for<Args...>{});
-                }});
+                },
+                std::move(keys)});
   }
 
   // The command of exactly this name (no trimming, case counts), or null.

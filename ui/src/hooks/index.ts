@@ -6,5 +6,4 @@ export { useFiles, type FilesHook } from "./useFiles";
 export { useDocuments, type DocumentsHook, type DocumentsOptions } from "./useDocuments";
 export { useUpdater, UPDATE_CHECK_INTERVAL_MS, type UpdaterHook } from "./useUpdater";
 export { useIdleLock, ACTIVITY_EVENTS, type IdleLockHook } from "./useIdleLock";
-export { accountView, OFFLINE_ACCOUNT, type AccountView } from "./accountView";
-export { fileRow, type FileRow, type FileRowStatus } from "./fileRow";
+export { useLatestAnswer, type LatestAnswer } from "./useLatestAnswer";

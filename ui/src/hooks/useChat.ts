@@ -78,15 +78,17 @@ export function useChat({ enabled, canReply }: ChatOptions): ChatHook {
   const loadList = useCallback(
     async (current: () => boolean, pickNewest: boolean) => {
       if (!enabledRef.current) return;
-      try {
-        const answer = await core.conversationList();
-        if (!current()) return;
-        setList(answer);
-        setError(null);
-        if (pickNewest && activeRef.current === null) setActive(answer[0]?.id ?? null);
-      } catch (failure) {
-        if (current()) setError(errorText(failure));
-      }
+      await core.conversationList().then(
+        (answer) => {
+          if (!current()) return;
+          setList(answer);
+          setError(null);
+          if (pickNewest && activeRef.current === null) setActive(answer[0]?.id ?? null);
+        },
+        (failure: unknown) => {
+          if (current()) setError(errorText(failure));
+        },
+      );
     },
     [enabledRef, setActive],
   );

@@ -35,20 +35,25 @@ export function useDocuments({ enabled, reloadKey }: DocumentsOptions): Document
   const [notice, setNotice] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [loaded, setLoaded] = useState(false);
-  const latest = useLatest({ enabled, open });
+  const latestRef = useLatest({ enabled, open });
 
   const load = useCallback(
     async (current: () => boolean) => {
-      if (!latest.current.enabled) return;
-      try {
-        const answer = await core.documentsList(null);
-        if (current()) setList(answer);
-      } catch (failure) {
-        if (current()) setError(errorText(failure));
-      }
-      if (current()) setLoaded(true);
+      if (!latestRef.current.enabled) return;
+      await core.documentsList(null).then(
+        (answer) => {
+          if (!current()) return;
+          setList(answer);
+          setLoaded(true);
+        },
+        (failure: unknown) => {
+          if (!current()) return;
+          setError(errorText(failure));
+          setLoaded(true);
+        },
+      );
     },
-    [latest],
+    [latestRef],
   );
   const reload = useCallback(() => load(() => true), [load]);
 
@@ -92,35 +97,35 @@ export function useDocuments({ enabled, reloadKey }: DocumentsOptions): Document
       try {
         const stored = await core.documentGet(id);
         // Another document may have been opened while this one was being saved.
-        if (latest.current.open?.id === id) setOpen(stored);
+        if (latestRef.current.open?.id === id) setOpen(stored);
       } catch (failure) {
         setError(errorText(failure));
       }
       await reload();
       return null;
     },
-    [latest, reload],
+    [latestRef, reload],
   );
 
   const remove = useCallback(
     (id: Id) =>
       act(async () => {
         await core.documentDelete(id);
-        if (latest.current.open?.id === id) setOpen(null);
+        if (latestRef.current.open?.id === id) setOpen(null);
         await reload();
       }),
-    [act, latest, reload],
+    [act, latestRef, reload],
   );
 
   const exportAs = useCallback(
     (format: ExportFormat) =>
       act(async () => {
-        const shown = latest.current.open;
+        const shown = latestRef.current.open;
         if (!shown) return;
         const path = await core.documentExport(shown.id, format);
         if (path) setNotice(`Kaydedildi: ${path}`);
       }),
-    [act, latest],
+    [act, latestRef],
   );
 
   return { list, open, notice, loaded, error, select, save, remove, exportAs, reload };

@@ -3,7 +3,7 @@ import * as core from "../bridge/commands";
 import { onFilesChanged } from "../bridge/events";
 import type { Id, VaultFileInfo } from "../bridge/types";
 import { errorText } from "../text/errorText";
-import { fileRow, type FileRow } from "./fileRow";
+import { fileRow, type FileRow } from "../models/fileRow";
 import { useLatest } from "./useLatest";
 
 export interface FilesHook {
@@ -29,13 +29,18 @@ export function useFiles({ enabled }: { enabled: boolean }): FilesHook {
   const load = useCallback(
     async (current: () => boolean) => {
       if (!enabledRef.current) return;
-      try {
-        const answer = await core.filesList(null);
-        if (current()) setRows(answer);
-      } catch (failure) {
-        if (current()) setError(errorText(failure));
-      }
-      if (current()) setLoaded(true);
+      await core.filesList(null).then(
+        (answer) => {
+          if (!current()) return;
+          setRows(answer);
+          setLoaded(true);
+        },
+        (failure: unknown) => {
+          if (!current()) return;
+          setError(errorText(failure));
+          setLoaded(true);
+        },
+      );
     },
     [enabledRef],
   );

@@ -31,17 +31,22 @@ export function useIdleLock(vault: { stage: VaultStage; lock(): Promise<void> })
   const [error, setError] = useState<string | null>(null);
   const [notice, setNotice] = useState<string | null>(null);
   const ready = vault.stage === "ready";
-  const latest = useLatest({ minutes: autoLockMinutes, lock: vault.lock });
+  const latestRef = useLatest({ minutes: autoLockMinutes, lock: vault.lock });
 
   const clearNotices = useCallback(() => {
     setError(null);
     setNotice(null);
   }, []);
 
-  // A lock ends what the settings were telling.
-  useEffect(() => {
-    if (!ready) clearNotices();
-  }, [ready, clearNotices]);
+  // A lock ends what the settings were telling: dropped in the render that sees it.
+  const [wasReady, setWasReady] = useState(ready);
+  if (wasReady !== ready) {
+    setWasReady(ready);
+    if (!ready) {
+      setError(null);
+      setNotice(null);
+    }
+  }
 
   useEffect(() => {
     if (!ready) return;
@@ -60,10 +65,10 @@ export function useIdleLock(vault: { stage: VaultStage; lock(): Promise<void> })
   useEffect(() => {
     if (!ready || autoLockMinutes <= 0) return;
     const span = autoLockMinutes * 60_000;
-    let timer = setTimeout(() => void latest.current.lock(), span);
+    let timer = setTimeout(() => void latestRef.current.lock(), span);
     const restart = () => {
       clearTimeout(timer);
-      timer = setTimeout(() => void latest.current.lock(), span);
+      timer = setTimeout(() => void latestRef.current.lock(), span);
     };
     for (const name of ACTIVITY_EVENTS) window.addEventListener(name, restart, { passive: true });
     const stopStream = onChatStream(restart);
@@ -72,23 +77,23 @@ export function useIdleLock(vault: { stage: VaultStage; lock(): Promise<void> })
       for (const name of ACTIVITY_EVENTS) window.removeEventListener(name, restart);
       stopStream();
     };
-  }, [ready, autoLockMinutes, latest]);
+  }, [ready, autoLockMinutes, latestRef]);
 
   const setAutoLock = useCallback(
     async (minutes: number) => {
-      const previous = latest.current.minutes;
+      const previous = latestRef.current.minutes;
       setError(null);
-      latest.current.minutes = minutes;
+      latestRef.current.minutes = minutes;
       setMinutes(minutes);
       try {
         await core.vaultSetAutoLock(minutes);
       } catch (failure) {
-        latest.current.minutes = previous;
+        latestRef.current.minutes = previous;
         setMinutes(previous);
         setError(errorText(failure));
       }
     },
-    [latest],
+    [latestRef],
   );
 
   const backup = useCallback(async () => {

@@ -1,8 +1,13 @@
-import { useRef } from "react";
+import { useLayoutEffect, useRef } from "react";
 
-/** A ref that always holds the value of the latest render, for callbacks that outlive it. */
+/**
+ * A ref that holds the value of the latest committed render, for callbacks that outlive it. It
+ * is set as the render commits, before any effect or event can read it.
+ */
 export function useLatest<T>(value: T) {
   const ref = useRef(value);
-  ref.current = value;
+  useLayoutEffect(() => {
+    ref.current = value;
+  });
   return ref;
 }

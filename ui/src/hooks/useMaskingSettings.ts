@@ -24,7 +24,7 @@ export function useMaskingSettings({ enabled }: { enabled: boolean }): MaskingSe
   const [value, setValue] = useState<MaskingSettings>(DEFAULT_MASKING_SETTINGS);
   const [dictionary, setDictionary] = useState<DictionaryEntry[]>([]);
   const [error, setError] = useState<string | null>(null);
-  const latest = useLatest({ value, dictionary, enabled });
+  const latestRef = useLatest({ value, dictionary, enabled });
 
   useEffect(() => {
     if (!enabled) return;
@@ -47,21 +47,21 @@ export function useMaskingSettings({ enabled }: { enabled: boolean }): MaskingSe
 
   const change = useCallback(
     async (edit: (settings: MaskingSettings) => MaskingSettings) => {
-      const previous = latest.current.value;
+      const previous = latestRef.current.value;
       const next = edit(previous);
-      latest.current.value = next;
+      latestRef.current.value = next;
       setValue(next);
-      if (!latest.current.enabled) return;
+      if (!latestRef.current.enabled) return;
       try {
         await core.maskingSettingsSet(next);
         setError(null);
       } catch (failure) {
-        latest.current.value = previous;
+        latestRef.current.value = previous;
         setValue(previous);
         setError(errorText(failure));
       }
     },
-    [latest],
+    [latestRef],
   );
 
   const setEnabled = useCallback(
@@ -81,43 +81,43 @@ export function useMaskingSettings({ enabled }: { enabled: boolean }): MaskingSe
   // Shows `next` at once, runs the command, then reads the list back from the core.
   const changeDictionary = useCallback(
     async (next: DictionaryEntry[], run: () => Promise<unknown>) => {
-      const previous = latest.current.dictionary;
-      latest.current.dictionary = next;
+      const previous = latestRef.current.dictionary;
+      latestRef.current.dictionary = next;
       setDictionary(next);
-      if (!latest.current.enabled) return;
+      if (!latestRef.current.enabled) return;
       try {
         await run();
         const names = await core.dictionaryList();
-        latest.current.dictionary = names;
+        latestRef.current.dictionary = names;
         setDictionary(names);
         setError(null);
       } catch (failure) {
-        latest.current.dictionary = previous;
+        latestRef.current.dictionary = previous;
         setDictionary(previous);
         setError(errorText(failure));
       }
     },
-    [latest],
+    [latestRef],
   );
 
   const addParty = useCallback(
     async (typed: string, kind: string) => {
       const name = typed.trim();
-      const names = latest.current.dictionary;
+      const names = latestRef.current.dictionary;
       if (name.length === 0 || names.some((entry) => entry.value === name)) return;
       await changeDictionary([...names, { value: name, kind }], () =>
         core.dictionaryAdd(name, kind),
       );
     },
-    [changeDictionary, latest],
+    [changeDictionary, latestRef],
   );
 
   const removeParty = useCallback(
     async (name: string) => {
-      const names = latest.current.dictionary.filter((entry) => entry.value !== name);
+      const names = latestRef.current.dictionary.filter((entry) => entry.value !== name);
       await changeDictionary(names, () => core.dictionaryRemove(name));
     },
-    [changeDictionary, latest],
+    [changeDictionary, latestRef],
   );
 
   return { value, dictionary, error, setEnabled, setRule, setAskBeforeSend, addParty, removeParty };

@@ -1,8 +1,8 @@
 import { AppMark } from "../widgets";
 import { CenteredStage } from "../shell/CenteredStage";
 import { ScreenCard } from "../shell/ScreenCard";
-import { ArrowOutIcon } from "../shell/icons";
 import { ErrorNote, LinkButton, PrimaryButton, Reassurance } from "./parts";
+import { ArrowOutIcon } from "../widgets/icons";
 
 export interface SignInScreenProps {
   error: string | null;

@@ -2,10 +2,10 @@ import { useState, type ReactNode } from "react";
 import { Badge, Switch } from "../widgets";
 import { CenteredStage } from "../shell/CenteredStage";
 import { ScreenCard } from "../shell/ScreenCard";
-import { KeyIcon, OpenFolderIcon, WarningIcon } from "../shell/icons";
 import { RecoveryPhraseScreen } from "./RecoveryPhraseScreen";
 import { useSingleSubmit } from "../shell/useSingleSubmit";
 import { ErrorNote, LinkButton, PrimaryButton, StepLabel } from "./parts";
+import { KeyIcon, OpenFolderIcon, WarningIcon } from "../widgets/icons";
 
 const MIN_PASSWORD = 8;
 

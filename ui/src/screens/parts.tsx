@@ -1,6 +1,6 @@
 // Pieces the set-up and unlock screens share.
 import { useEffect, useRef, useState, type ButtonHTMLAttributes, type ReactNode } from "react";
-import { PadlockIcon, ShieldTickIcon } from "../shell/icons";
+import { PadlockIcon, ShieldTickIcon } from "../widgets/icons";
 
 /** The hook's error text, word for word. */
 export function ErrorNote({ text }: { text: string | null | undefined }) {

@@ -1,7 +1,6 @@
-import type { AccountView } from "../hooks/accountView";
-import { ArrowOutIcon, PadlockIcon, SignOutIcon } from "../shell/icons";
+import type { AccountView } from "../models/accountView";
 import { Badge, Button, Card, Note, SectionTitle } from "../widgets";
-import { MonitorIcon } from "../views/icons";
+import { ArrowOutIcon, MonitorIcon, PadlockIcon, SignOutIcon } from "../widgets/icons";
 
 export interface AccountSectionProps {
   account: AccountView;

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from "react";
 import { Button } from "../widgets";
-import { CrossIcon } from "../views/icons";
+import { CrossIcon } from "../widgets/icons";
 
 /** "+ Ad ekle": a name and its kind for the party-name dictionary. */
 export function DictionaryAdder({ onAdd }: { onAdd(name: string, kind: string): void }) {

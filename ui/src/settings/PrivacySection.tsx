@@ -1,8 +1,7 @@
 import type { MaskingSettingsHook } from "../hooks/useMaskingSettings";
-import { ShieldTickIcon } from "../shell/icons";
 import { Badge, Card, MASKING_KINDS, SectionLabel, SectionTitle, Switch } from "../widgets";
-import { CrossIcon } from "../views/icons";
 import { DictionaryAdder } from "./DictionaryAdder";
+import { CrossIcon, ShieldTickIcon } from "../widgets/icons";
 
 /** Masking on or off, per kind, the party-name dictionary and the send preview. */
 export function PrivacySection({ masking }: { masking: MaskingSettingsHook }) {

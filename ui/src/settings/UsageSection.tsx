@@ -1,8 +1,8 @@
 import type { QuotaItem } from "../bridge/types";
-import type { AccountView } from "../hooks/accountView";
-import { ArrowOutIcon, PadlockIcon, WarningIcon } from "../shell/icons";
+import type { AccountView } from "../models/accountView";
 import { percentAccusative } from "../text/percentAccusative";
 import { Badge, Button, Note, UsageBar } from "../widgets";
+import { ArrowOutIcon, PadlockIcon, WarningIcon } from "../widgets/icons";
 
 const NEAR_FULL = 0.8;
 

@@ -1,11 +1,10 @@
 import { useEffect, useState } from "react";
 import type { KeyMode } from "../bridge/types";
-import { KeyIcon, ShieldTickIcon, WarningIcon } from "../shell/icons";
 import { Button, Card, Note, SectionLabel, SectionTitle } from "../widgets";
-import { DriveIcon, TimerIcon } from "../views/icons";
 import { useLatest } from "../hooks/useLatest";
 import { PasswordForm, type PasswordMode } from "./PasswordForm";
 import { AUTO_LOCK_CHOICES } from "./sections";
+import { DriveIcon, KeyIcon, ShieldTickIcon, TimerIcon, WarningIcon } from "../widgets/icons";
 
 export interface VaultPanel {
   mode: KeyMode | null;

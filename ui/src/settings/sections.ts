@@ -1,7 +1,13 @@
 import type { ComponentType } from "react";
-import { BarChartIcon, PadlockIcon, PersonIcon } from "../shell/icons";
 import type { SettingsSection } from "../shell/SettingsLayer";
-import { ShieldIcon, SlidersIcon, TerminalSquareIcon } from "../views/icons";
+import {
+  BarChartIcon,
+  PadlockIcon,
+  PersonIcon,
+  ShieldIcon,
+  SlidersIcon,
+  TerminalSquareIcon,
+} from "../widgets/icons";
 
 export interface SectionEntry {
   key: SettingsSection;

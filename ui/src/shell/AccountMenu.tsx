@@ -1,7 +1,8 @@
 import type { ComponentType, ReactNode } from "react";
 import type { QuotaItem } from "../bridge/types";
-import type { AccountView } from "../hooks/accountView";
+import type { AccountView } from "../models/accountView";
 import { Badge, UsageBar } from "../widgets";
+import type { SettingsSection } from "./SettingsLayer";
 import {
   BarChartIcon,
   ChevronRightIcon,
@@ -10,8 +11,7 @@ import {
   PersonIcon,
   SignInIcon,
   SignOutIcon,
-} from "./icons";
-import type { SettingsSection } from "./SettingsLayer";
+} from "../widgets/icons";
 
 export interface AccountMenuProps {
   account: AccountView | null;

@@ -2,8 +2,6 @@ import { useEffect, useState } from "react";
 import * as core from "../bridge/commands";
 import { appVersion } from "../bridge/shell";
 import {
-  accountView,
-  OFFLINE_ACCOUNT,
   type AccountHook,
   type UpdaterHook,
   type VaultHook,
@@ -12,17 +10,20 @@ import {
   useDocuments,
   useFiles,
   useIdleLock,
+  useLatestAnswer,
   useMaskingSettings,
   useUpdater,
   useVault,
 } from "../hooks";
+import { accountView, OFFLINE_ACCOUNT } from "../models/accountView";
 import { BrowserWaitScreen } from "../screens/BrowserWaitScreen";
 import { SignInScreen } from "../screens/SignInScreen";
 import { UnlockScreen } from "../screens/UnlockScreen";
 import { VaultSetupScreen } from "../screens/VaultSetupScreen";
 import { DESTROY_CONFIRMATION } from "../settings/AdvancedSection";
 import { CalendarView } from "../views/CalendarView";
-import { useChatScreen } from "../views/chat/ChatScreen";
+import { ChatDialogs, ChatScreen } from "../views/chat/ChatScreen";
+import { useChatScreen } from "../views/chat/useChatScreen";
 import { DecisionsView } from "../views/DecisionsView";
 import { DocumentsView } from "../views/document/DocumentsView";
 import { offersChatWithFiles, startChatWithFiles } from "../views/folder/chatWithFiles";
@@ -158,7 +159,7 @@ function VaultSession(props: VaultSessionProps) {
   return (
     <MainShell
       views={(showView) => ({
-        sohbet: chatScreen.view,
+        sohbet: <ChatScreen screen={chatScreen} />,
         klasor: (
           <FolderView
             files={files.files}
@@ -211,7 +212,7 @@ function VaultSession(props: VaultSessionProps) {
       }
       account={shownAccount}
       quotas={account.profile?.quotas ?? []}
-      dialogs={chatScreen.dialogs}
+      dialogs={<ChatDialogs screen={chatScreen} />}
       onLock={() => void vault.lock()}
       onSignIn={signIn}
       onSignOut={() => void account.signOut()}
@@ -257,16 +258,10 @@ function StatusLine({ text }: { text: string }) {
 /** The application's version, read once; a failure leaves none. */
 function useVersion(): string | null {
   const [version, setVersion] = useState<string | null>(null);
+  const answer = useLatestAnswer();
   useEffect(() => {
-    let current = true;
-    appVersion().then(
-      (text) => current && setVersion(text),
-      () => undefined,
-    );
-    return () => {
-      current = false;
-    };
-  }, []);
+    void answer.run(appVersion, setVersion);
+  }, [answer]);
   return version;
 }
 
@@ -276,16 +271,11 @@ function useVersion(): string | null {
  */
 function useChatAvailable(signedIn: boolean): boolean {
   const [available, setAvailable] = useState(false);
+  const answer = useLatestAnswer();
   useEffect(() => {
     if (!signedIn) return;
-    let current = true;
-    core.chatStatus().then(
-      (answer) => current && setAvailable(answer === true),
-      () => undefined,
-    );
-    return () => {
-      current = false;
-    };
-  }, [signedIn]);
+    void answer.run(core.chatStatus, (status) => setAvailable(status === true));
+    return answer.drop;
+  }, [signedIn, answer]);
   return available;
 }

@@ -1,7 +1,7 @@
 import { useState, type ReactNode } from "react";
 import type { QuotaItem } from "../bridge/types";
 import { SettingsOverlay, type SettingsOverlayProps } from "../views/SettingsOverlay";
-import type { AccountView } from "../hooks/accountView";
+import type { AccountView } from "../models/accountView";
 import { AccountMenu } from "./AccountMenu";
 import { NavigationRail, type ViewKey } from "./NavigationRail";
 import { SettingsLayer, settingsSections, type SettingsSection } from "./SettingsLayer";

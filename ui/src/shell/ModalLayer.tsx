@@ -1,5 +1,6 @@
-import { useLayoutEffect, useRef, useState, type ReactNode } from "react";
+import { useLayoutEffect, useState, type ReactNode } from "react";
 import { createPortal } from "react-dom";
+import { useLatest } from "../hooks/useLatest";
 
 /** The open layers, the topmost last: only it takes input. */
 const layers: HTMLElement[] = [];
@@ -59,8 +60,7 @@ export function ModalLayer({ className, onEscape, children }: ModalLayerProps) {
     box.className = className;
     return box;
   });
-  const escape = useRef(onEscape);
-  escape.current = onEscape;
+  const escape = useLatest(onEscape);
 
   useLayoutEffect(() => {
     const opener = document.activeElement;
@@ -109,7 +109,7 @@ export function ModalLayer({ className, onEscape, children }: ModalLayerProps) {
         opener.focus({ preventScroll: true });
       }
     };
-  }, [host]);
+  }, [host, escape]);
 
   return createPortal(children, host);
 }

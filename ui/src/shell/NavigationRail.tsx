@@ -8,7 +8,7 @@ import {
   PersonIcon,
   ScalesIcon,
   SpeechBubbleIcon,
-} from "./icons";
+} from "../widgets/icons";
 
 export type ViewKey = "sohbet" | "klasor" | "belge" | "karar" | "takvim";
 

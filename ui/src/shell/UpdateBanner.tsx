@@ -1,4 +1,4 @@
-import { DownloadIcon } from "./icons";
+import { DownloadIcon } from "../widgets/icons";
 
 export interface UpdateBannerProps {
   version: string;

@@ -1,7 +1,7 @@
-import { useCallback, useEffect, useRef, useState, type KeyboardEvent } from "react";
+import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 import * as core from "../bridge/commands";
 import type { CalendarEvent } from "../bridge/types";
-import { CalendarIcon, ChevronRightIcon } from "../shell/icons";
+import { useLatestAnswer } from "../hooks/useLatestAnswer";
 import { errorText } from "../text/errorText";
 import { upperTr } from "../text/turkish";
 import { Button } from "../widgets/Button";
@@ -21,8 +21,8 @@ import {
   type EventForm,
 } from "./calendar/calendarDates";
 import { EventEditor } from "./calendar/EventEditor";
-import { ChevronLeftIcon } from "./icons";
 import { SignInInvite } from "./SignInInvite";
+import { CalendarIcon, ChevronLeftIcon, ChevronRightIcon } from "../widgets/icons";
 import "./calendar/calendar.css";
 
 export interface CalendarViewProps {
@@ -53,43 +53,46 @@ const todayMidnight = () => {
   return new Date(now.getFullYear(), now.getMonth(), now.getDate());
 };
 
+/** A load of a month's events; every request is a new object, so asking again loads again. */
+interface MonthRequest {
+  month: Date;
+}
+
 function MonthCalendar() {
-  const [shown, setShown] = useState(todayMidnight);
+  const [request, setRequest] = useState<MonthRequest>(() => ({ month: todayMidnight() }));
+  // The request whose answer is on screen: loading until it is the latest one.
+  const [answered, setAnswered] = useState<MonthRequest | null>(null);
   const [events, setEvents] = useState<CalendarEvent[]>([]);
-  const [loading, setLoading] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [form, setForm] = useState<EventForm | null>(null);
   // The last failure while the editor is open, repeated inside it above the dimmed view.
   const [formError, setFormError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
-  // Each load takes a number and only the last one's answer counts, so a month left quickly
-  // never overwrites the one on screen.
-  const loadTurn = useRef(0);
   // Set before the first await, so a second Enter while saving finds it at once.
   const busyNow = useRef(false);
-
-  const load = useCallback(async (month: Date) => {
-    const mine = ++loadTurn.current;
-    const range = monthRange(month);
-    setLoading(true);
-    try {
-      const answer = await core.calendarEvents(range.start, range.end);
-      if (loadTurn.current !== mine) return;
-      setEvents(Array.isArray(answer) ? answer : []);
-      setError(null);
-    } catch (failure) {
-      if (loadTurn.current !== mine) return;
-      setError(errorText(failure));
-    }
-    setLoading(false);
-  }, []);
+  // A month left quickly never overwrites the one on screen.
+  const months = useLatestAnswer();
+  const shown = request.month;
+  const loading = answered !== request;
 
   useEffect(() => {
-    void load(shown);
-  }, [shown, load]);
+    const range = monthRange(request.month);
+    void months.run(
+      () => core.calendarEvents(range.start, range.end),
+      (answer) => {
+        setEvents(Array.isArray(answer) ? answer : []);
+        setError(null);
+        setAnswered(request);
+      },
+      (failure) => {
+        setError(errorText(failure));
+        setAnswered(request);
+      },
+    );
+  }, [request, months]);
 
-  // A month of the grid, or a new Date of the same month: "Bugün" reloads even when shown.
-  const showMonth = (year: number, month: number) => setShown(new Date(year, month, 1));
+  const showMonth = (year: number, month: number) => setRequest({ month: new Date(year, month, 1) });
+  const reload = () => setRequest(({ month }) => ({ month }));
 
   const open = (next: EventForm) => {
     setFormError(null);
@@ -106,7 +109,7 @@ function MonthCalendar() {
     try {
       await action();
       setForm(null);
-      void load(shown);
+      reload();
     } catch (failure) {
       fail(failure);
     }
@@ -140,7 +143,7 @@ function MonthCalendar() {
     <section className="calendar-view" aria-label="Takvim">
       <header className="calendar-head">
         <h1 className="calendar-title">{monthTitle(shown)}</h1>
-        <Button onClick={() => setShown(todayMidnight())}>Bugün</Button>
+        <Button onClick={() => setRequest({ month: todayMidnight() })}>Bugün</Button>
         <button
           type="button"
           className="calendar-step"

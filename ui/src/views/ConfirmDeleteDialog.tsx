@@ -1,24 +1,27 @@
 import { useId } from "react";
 import { ModalFrame } from "../shell/ModalFrame";
 import { Button } from "../widgets";
-import { TrashIcon } from "./icons";
+import { TrashIcon } from "../widgets/icons";
 import "./views.css";
 
 export interface ConfirmDeleteDialogProps {
-  /** What is to be deleted, or none while the dialog is closed. */
   open: boolean;
+  /** The question, such as "Belge silinsin mi?". */
+  heading: string;
+  /** What goes, and what stays. */
   text: string;
   onCancel(): void;
   onConfirm(): void;
 }
 
-/** "Belge silinsin mi?": the permanent deletion of a file or a document, asked once. */
-export function ConfirmDeleteDialog({ open, text, onCancel, onConfirm }: ConfirmDeleteDialogProps) {
+/** The permanent deletion of a file, a document or a conversation, asked once. */
+export function ConfirmDeleteDialog(props: ConfirmDeleteDialogProps) {
+  const { open, heading, text, onCancel, onConfirm } = props;
   const headingId = useId();
   return (
     <ModalFrame open={open} onClose={onCancel} width={440} labelledBy={headingId}>
       <div className="confirm-dialog">
-        <h2 id={headingId}>Belge silinsin mi?</h2>
+        <h2 id={headingId}>{heading}</h2>
         <p>{text}</p>
         <div className="confirm-dialog-buttons">
           <Button data-autofocus onClick={onCancel}>

@@ -1,13 +1,13 @@
 import { useEffect, useRef, useState, type FormEvent } from "react";
 import * as core from "../bridge/commands";
 import type { DecisionDetail } from "../bridge/types";
-import { ScalesIcon } from "../shell/icons";
+import { useLatestAnswer } from "../hooks/useLatestAnswer";
 import { errorText } from "../text/errorText";
 import { Button } from "../widgets/Button";
 import { parseYear, searchRows, type DecisionRow } from "./decisions/searchRows";
-import { CopyIcon, SearchIcon, ShieldAlertIcon } from "./icons";
 import { foundValues } from "./personalData";
 import { SignInInvite } from "./SignInInvite";
+import { CopyIcon, ScalesIcon, SearchIcon, ShieldAlertIcon } from "../widgets/icons";
 import "./decisions/decisions.css";
 
 export interface DecisionsViewProps {
@@ -47,10 +47,10 @@ function DecisionSearch() {
   const [results, setResults] = useState<DecisionRow[] | null>(null);
   const [detail, setDetail] = useState<DecisionDetail | null>(null);
   const [copied, setCopied] = useState(false);
-  // Each submit and each opened decision takes a number; an answer whose number is no longer
-  // the last is dropped, so a late answer never overwrites a newer one.
-  const searchTurn = useRef(0);
-  const detailTurn = useRef(0);
+  // A late answer never overwrites a newer one: a new search drops the check or search under
+  // way and the decision being opened; a decision opened drops the one opened before.
+  const searches = useLatestAnswer();
+  const details = useLatestAnswer();
   const copiedTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
 
   useEffect(
@@ -63,56 +63,53 @@ function DecisionSearch() {
   const trimmed = query.trim();
   const canSubmit = !searching && trimmed.length >= 3;
 
-  const runSearch = async (text: string) => {
-    const mine = ++searchTurn.current;
-    detailTurn.current += 1;
+  const runSearch = (text: string) => {
+    details.drop();
     setSearching(true);
     setError(null);
     setWarning(null);
     setDetail(null);
-    try {
-      const answer = await core.decisionsSearch(text, parseYear(fromYear), parseYear(toYear));
-      if (searchTurn.current !== mine) return;
-      setResults(searchRows(answer));
-    } catch (failure) {
-      if (searchTurn.current !== mine) return;
-      setError(errorText(failure));
-    }
-    setSearching(false);
+    void searches.run(
+      () => core.decisionsSearch(text, parseYear(fromYear), parseYear(toYear)),
+      (answer) => {
+        setResults(searchRows(answer));
+        setSearching(false);
+      },
+      (failure) => {
+        setError(errorText(failure));
+        setSearching(false);
+      },
+    );
   };
 
-  const submit = async (event?: FormEvent) => {
+  const submit = (event?: FormEvent) => {
     event?.preventDefault();
     if (!canSubmit) return;
-    const mine = ++searchTurn.current;
     const text = trimmed;
-    let check;
-    try {
-      check = await core.maskingPreview({ conversationId: null, text });
-    } catch (failure) {
+    void searches.run(
+      () => core.maskingPreview({ conversationId: null, text }),
+      (check) => {
+        if (check.replaced > 0) {
+          setError(null);
+          setWarning({ masked: check.masked, found: foundValues(check) });
+        } else {
+          runSearch(text);
+        }
+      },
       // Without the check nothing can say the query is free of personal data: send nothing.
-      if (searchTurn.current === mine) setError(errorText(failure));
-      return;
-    }
-    if (searchTurn.current !== mine) return;
-    if (check.replaced > 0) {
-      setError(null);
-      setWarning({ masked: check.masked, found: foundValues(check) });
-      return;
-    }
-    await runSearch(text);
+      (failure) => setError(errorText(failure)),
+    );
   };
 
-  const open = async (row: DecisionRow) => {
+  const open = (row: DecisionRow) => {
     if (row.kararId === null) return;
-    const mine = ++detailTurn.current;
+    const id = row.kararId;
     setError(null);
-    try {
-      const answer = await core.decisionDetail(row.kararId);
-      if (detailTurn.current === mine) setDetail(answer);
-    } catch (failure) {
-      if (detailTurn.current === mine) setError(errorText(failure));
-    }
+    void details.run(
+      () => core.decisionDetail(id),
+      setDetail,
+      (failure) => setError(errorText(failure)),
+    );
   };
 
   const copyCitation = () => {
@@ -175,7 +172,7 @@ function DecisionSearch() {
             <p className="decisions-warning-masked">{warning.masked}</p>
             <div className="decisions-warning-buttons">
               <Button onClick={() => setWarning(null)}>Düzenle</Button>
-              <Button variant="cloud" onClick={() => void runSearch(warning.masked)}>
+              <Button variant="cloud" onClick={() => runSearch(warning.masked)}>
                 Maskelenmiş hâliyle ara
               </Button>
             </div>

@@ -7,7 +7,7 @@ import { SECTION_ENTRIES } from "../settings/sections";
 import { UsageSection } from "../settings/UsageSection";
 import { VaultSection, type VaultPanel } from "../settings/VaultSection";
 import { ScreenCardTitle } from "../shell/ScreenCard";
-import type { AccountView } from "../hooks/accountView";
+import type { AccountView } from "../models/accountView";
 import type { MaskingSettingsHook } from "../hooks/useMaskingSettings";
 import type { SettingsSection } from "../shell/SettingsLayer";
 import "../settings/settings.css";

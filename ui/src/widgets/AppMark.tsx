@@ -1,69 +1,74 @@
 // The product mark: a mark, a smaller mark and the wordmark, in four holders.
 import { useId } from "react";
 
-function Mark({ label }: { label?: string }) {
+/** The mark's colour, darker towards the lower right (or, `across`, towards the right). */
+function MarkGradient({ id, across = false }: { id: string; across?: boolean }) {
+  return (
+    <defs>
+      <linearGradient id={id} x1="0" y1="0" x2="1" y2={across ? "0" : "1"}>
+        <stop offset="0" stopColor="#2b5351" />
+        <stop offset="1" stopColor="#0f3433" />
+      </linearGradient>
+    </defs>
+  );
+}
+
+interface MarkDrawingProps {
+  viewBox: string;
+  /** The stroke of the letter. */
+  d: string;
+  strokeWidth: string;
+  /** The dot under the letter's middle, where the drawing has one. */
+  dot?: { cx: string; cy: string; r: string };
+  /** Named for readers when given; else hidden from them. */
+  label?: string;
+}
+
+function MarkDrawing({ viewBox, d, strokeWidth, dot, label }: MarkDrawingProps) {
   const id = useId();
   return (
     <svg
-      viewBox="0 0 19 16.2328"
+      viewBox={viewBox}
       width="100%"
       height="100%"
       role={label ? "img" : undefined}
       aria-label={label}
       aria-hidden={label ? undefined : true}
     >
-      <defs>
-        <linearGradient id={id} x1="0" y1="0" x2="1" y2="1">
-          <stop offset="0" stopColor="#2b5351" />
-          <stop offset="1" stopColor="#0f3433" />
-        </linearGradient>
-      </defs>
+      <MarkGradient id={id} />
       <path
-        d="M1.6 15.2V2.2a1 1 0 0 1 1.7-.7L9.5 7.7l6.2-6.2a1 1 0 0 1 1.7.7v13"
+        d={d}
         fill="none"
         stroke={`url(#${id})`}
-        strokeWidth="2.6"
+        strokeWidth={strokeWidth}
         strokeLinecap="round"
         strokeLinejoin="round"
       />
-      <circle cx="9.5" cy="13.6" r="1.9" fill="#2b5351" />
+      {dot && <circle {...dot} fill="#2b5351" />}
     </svg>
   );
 }
 
-function SmallMark() {
-  const id = useId();
-  return (
-    <svg viewBox="0 0 14 11.961" width="100%" height="100%" aria-hidden="true">
-      <defs>
-        <linearGradient id={id} x1="0" y1="0" x2="1" y2="1">
-          <stop offset="0" stopColor="#2b5351" />
-          <stop offset="1" stopColor="#0f3433" />
-        </linearGradient>
-      </defs>
-      <path
-        d="M1.2 11V1.7L7 6.2l5.8-4.5V11"
-        fill="none"
-        stroke={`url(#${id})`}
-        strokeWidth="2"
-        strokeLinecap="round"
-        strokeLinejoin="round"
-      />
-    </svg>
-  );
-}
+const Mark = ({ label }: { label?: string }) => (
+  <MarkDrawing
+    viewBox="0 0 19 16.2328"
+    d="M1.6 15.2V2.2a1 1 0 0 1 1.7-.7L9.5 7.7l6.2-6.2a1 1 0 0 1 1.7.7v13"
+    strokeWidth="2.6"
+    dot={{ cx: "9.5", cy: "13.6", r: "1.9" }}
+    label={label}
+  />
+);
+
+const SmallMark = () => (
+  <MarkDrawing viewBox="0 0 14 11.961" d="M1.2 11V1.7L7 6.2l5.8-4.5V11" strokeWidth="2" />
+);
 
 /** The wordmark, 42 × 11 px. */
 export function AppWordmark() {
   const id = useId();
   return (
     <svg viewBox="0 0 41.6602 11" className="app-wordmark" role="img" aria-label="Mirvak">
-      <defs>
-        <linearGradient id={id} x1="0" y1="0" x2="1" y2="0">
-          <stop offset="0" stopColor="#2b5351" />
-          <stop offset="1" stopColor="#0f3433" />
-        </linearGradient>
-      </defs>
+      <MarkGradient id={id} across />
       <text
         x="0"
         y="9.2"

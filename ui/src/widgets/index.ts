@@ -8,5 +8,5 @@ export { Note } from "./Note";
 export { Card } from "./Card";
 export { SectionTitle, SectionLabel } from "./Section";
 export { AppMark, AppWordmark } from "./AppMark";
-export { fieldStyle } from "./fieldStyle";
+export { FIELD_CLASS } from "./fieldClass";
 export { MASKING_KINDS, DEFAULT_MASKING_SETTINGS, type MaskingKind } from "./maskingKinds";

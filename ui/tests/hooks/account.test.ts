@@ -1,7 +1,7 @@
 import { act, renderHook } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
 import { useAccount } from "../../src/hooks/useAccount";
-import { accountView, OFFLINE_ACCOUNT } from "../../src/hooks/accountView";
+import { accountView, OFFLINE_ACCOUNT } from "../../src/models/accountView";
 import type { AccountProfile } from "../../src/bridge/types";
 import { installBridge } from "../support/standInBridge";
 import { answer, refuse, settle } from "../support/settle";

@@ -1,7 +1,7 @@
 import { act, renderHook } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
 import { useFiles } from "../../src/hooks/useFiles";
-import { fileRow } from "../../src/hooks/fileRow";
+import { fileRow } from "../../src/models/fileRow";
 import { useDocuments, type DocumentsOptions } from "../../src/hooks/useDocuments";
 import type { VaultFileInfo } from "../../src/bridge/types";
 import { installBridge } from "../support/standInBridge";

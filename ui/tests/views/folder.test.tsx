@@ -2,7 +2,7 @@ import { render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { describe, expect, it, vi } from "vitest";
 import type { VaultFileInfo, VaultStatus } from "../../src/bridge/types";
-import { fileRow } from "../../src/hooks/fileRow";
+import { fileRow } from "../../src/models/fileRow";
 import { AppRoot } from "../../src/shell/AppRoot";
 import {
   offersChatWithFiles,

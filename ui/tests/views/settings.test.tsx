@@ -3,7 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { useState } from "react";
 import { describe, expect, it, vi } from "vitest";
 import type { MaskingSettings, QuotaItem } from "../../src/bridge/types";
-import { OFFLINE_ACCOUNT, type AccountView } from "../../src/hooks/accountView";
+import { OFFLINE_ACCOUNT, type AccountView } from "../../src/models/accountView";
 import { useMaskingSettings } from "../../src/hooks/useMaskingSettings";
 import { settingsSections, type SettingsSection } from "../../src/shell/SettingsLayer";
 import { fullestQuota } from "../../src/settings/UsageSection";

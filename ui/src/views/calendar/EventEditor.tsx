@@ -2,11 +2,11 @@ import { useEffect, useId, useRef, useState, type FormEvent } from "react";
 import * as core from "../../bridge/commands";
 import { ModalFrame } from "../../shell/ModalFrame";
 import { Button } from "../../widgets/Button";
-import { fieldStyle } from "../../widgets/fieldStyle";
+import { FIELD_CLASS } from "../../widgets/fieldClass";
 import { Switch } from "../../widgets/Switch";
-import { ShieldAlertIcon, TrashIcon } from "../icons";
 import { foundValues } from "../personalData";
 import type { EventForm } from "./calendarDates";
+import { ShieldAlertIcon, TrashIcon } from "../../widgets/icons";
 
 export const REMINDER_CHOICES: { minutes: number | null; label: string }[] = [
   { minutes: null, label: "Yok" },
@@ -49,7 +49,7 @@ export function EventEditor({ form, busy, error, onChange, onSave, onDelete, onC
             {form.id !== null ? "Olayı düzenle" : "Yeni olay"}
           </h2>
           <input
-            className={fieldStyle}
+            className={FIELD_CLASS}
             value={form.title}
             onChange={(event) => set({ title: event.target.value })}
             placeholder="Başlık — örn. 2024/187 duruşma"
@@ -59,7 +59,7 @@ export function EventEditor({ form, busy, error, onChange, onSave, onDelete, onC
           <div className="event-editor-row">
             <input
               type="date"
-              className={fieldStyle}
+              className={FIELD_CLASS}
               value={form.date}
               onChange={(event) => set({ date: event.target.value })}
               aria-label="Tarih"
@@ -68,14 +68,14 @@ export function EventEditor({ form, busy, error, onChange, onSave, onDelete, onC
               <>
                 <input
                   type="time"
-                  className={fieldStyle}
+                  className={FIELD_CLASS}
                   value={form.start}
                   onChange={(event) => set({ start: event.target.value })}
                   aria-label="Başlangıç"
                 />
                 <input
                   type="time"
-                  className={fieldStyle}
+                  className={FIELD_CLASS}
                   value={form.end}
                   onChange={(event) => set({ end: event.target.value })}
                   aria-label="Bitiş"
@@ -88,14 +88,14 @@ export function EventEditor({ form, busy, error, onChange, onSave, onDelete, onC
             <span aria-hidden="true">Tüm gün</span>
           </div>
           <input
-            className={fieldStyle}
+            className={FIELD_CLASS}
             value={form.location}
             onChange={(event) => set({ location: event.target.value })}
             placeholder="Yer — örn. Ankara Adliyesi, 3. kat"
             aria-label="Yer"
           />
           <textarea
-            className={`${fieldStyle} event-editor-note`}
+            className={`${FIELD_CLASS} event-editor-note`}
             rows={3}
             value={form.description}
             onChange={(event) => set({ description: event.target.value })}
@@ -105,7 +105,7 @@ export function EventEditor({ form, busy, error, onChange, onSave, onDelete, onC
           <label className="event-editor-reminder">
             <span>Hatırlatma</span>
             <select
-              className={fieldStyle}
+              className={FIELD_CLASS}
               value={form.reminder === null ? "" : String(form.reminder)}
               onChange={(event) =>
                 set({ reminder: event.target.value === "" ? null : Number(event.target.value) })

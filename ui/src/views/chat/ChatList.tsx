@@ -2,10 +2,10 @@ import { useRef, useState, type KeyboardEvent } from "react";
 import type { Id } from "../../bridge/types";
 import { LocalityTag } from "../../widgets";
 import { upperTr } from "../../text/turkish";
-import { PlusIcon, SearchIcon, TrashIcon } from "../icons";
-import { MoreIcon, PencilIcon } from "./chatIcons";
 import { matchingChats, type ChatListItem } from "./chatRecords";
-import { DeleteChatDialog } from "./DeleteChatDialog";
+import { ConfirmDeleteDialog } from "../ConfirmDeleteDialog";
+import { MoreIcon, PencilIcon, PlusIcon, SearchIcon, TrashIcon } from "../../widgets/icons";
+import "./ChatList.css";
 
 export interface ChatListProps {
   chats: ChatListItem[];
@@ -96,8 +96,10 @@ export function ChatList({ chats, activeId, onSelect, onNewChat, onRename, onDel
           onClick={() => setMenuFor(null)}
         />
       )}
-      <DeleteChatDialog
-        title={deleting?.title ?? null}
+      <ConfirmDeleteDialog
+        open={deleting !== null}
+        heading="Sohbet silinsin mi?"
+        text={`“${deleting?.title ?? ""}” sohbeti, mesajları ve eşleme tablosu kasadan kalıcı olarak silinir. Bu işlem geri alınamaz.`}
         onCancel={() => setDeleting(null)}
         onConfirm={() => {
           const chat = deleting;

@@ -1,10 +1,16 @@
 import { memo, useEffect, useLayoutEffect, useRef, type KeyboardEvent, type ReactNode } from "react";
 import type { Id } from "../../bridge/types";
-import type { FileRow } from "../../hooks/fileRow";
-import { ShieldTickIcon } from "../../shell/icons";
+import type { FileRow } from "../../models/fileRow";
 import { AppMark, AppWordmark, Button, LocalityTag } from "../../widgets";
-import { CloudUploadIcon, DocumentIcon, PaperclipIcon, StopIcon } from "./chatIcons";
 import type { DocumentAttachment, MessageView } from "./chatRecords";
+import {
+  CloudUploadIcon,
+  DocumentIcon,
+  PaperclipIcon,
+  ShieldTickIcon,
+  StopIcon,
+} from "../../widgets/icons";
+import "./ChatView.css";
 
 export interface ChatViewProps {
   title: string;
@@ -94,6 +100,7 @@ interface MessageListProps {
 function MessageList({ messages, reply, offlineNote, ...actions }: MessageListProps) {
   const scroller = useRef<HTMLDivElement>(null);
   const pinned = useRef(true);
+  const empty = messages.length === 0;
   // Follows the end while the reader is at it; a reader who scrolled up is left alone.
   useLayoutEffect(() => {
     const box = scroller.current;
@@ -101,7 +108,7 @@ function MessageList({ messages, reply, offlineNote, ...actions }: MessageListPr
   }, [messages, reply]);
   useEffect(() => {
     pinned.current = true;
-  }, [messages.length === 0]);
+  }, [empty]);
   return (
     <div
       className="message-list"

@@ -1,11 +1,11 @@
 import { useId } from "react";
 import type { CloudSummary } from "../../bridge/types";
-import { PadlockIcon } from "../../shell/icons";
 import { ModalFrame } from "../../shell/ModalFrame";
 import { upperTr } from "../../text/turkish";
 import { Button } from "../../widgets";
-import { CrossIcon } from "../icons";
-import { CloudUploadIcon, TickIcon } from "./chatIcons";
+import { CloudUploadIcon, CrossIcon, PadlockIcon, TickIcon } from "../../widgets/icons";
+import "./chatDialogs.css";
+import "./CloudCopyDialog.css";
 
 export interface CloudCopyDialogProps {
   open: boolean;

@@ -1,10 +1,12 @@
 import { useId, useState } from "react";
 import type { MaskEntry } from "../../bridge/types";
-import { PadlockIcon } from "../../shell/icons";
 import { ModalFrame } from "../../shell/ModalFrame";
 import { splitByMapping } from "../../text/splitByMapping";
 import { upperTr } from "../../text/turkish";
 import { Button, TokenChip } from "../../widgets";
+import { PadlockIcon } from "../../widgets/icons";
+import "./chatDialogs.css";
+import "./SendPreviewDialog.css";
 
 export interface SendPreviewDialogProps {
   open: boolean;

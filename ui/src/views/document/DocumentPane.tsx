@@ -1,7 +1,7 @@
 import { useState } from "react";
 import type { DocumentRecord, ExportFormat, Id } from "../../bridge/types";
 import { upperTr } from "../../text/turkish";
-import { CrossIcon } from "../icons";
+import { CrossIcon } from "../../widgets/icons";
 import "../views.css";
 import "./document.css";
 

@@ -6,10 +6,9 @@ import type {
   Id,
 } from "../../bridge/types";
 import { relativeTimeLabel } from "../../text/relativeTimeLabel";
-import { PageIcon } from "../../shell/icons";
 import { ConfirmDeleteDialog } from "../ConfirmDeleteDialog";
-import { TrashIcon } from "../icons";
 import { DocumentPane } from "./DocumentPane";
+import { PageIcon, TrashIcon } from "../../widgets/icons";
 import "../views.css";
 import "./document.css";
 
@@ -95,6 +94,7 @@ export function DocumentsView({
       )}
       <ConfirmDeleteDialog
         open={deleting !== null}
+        heading="Belge silinsin mi?"
         text={`“${deleting?.title ?? ""}” kasadan kalıcı olarak silinir. Dışa aktardığınız kopyalar etkilenmez.`}
         onCancel={() => setDeleting(null)}
         onConfirm={() => {

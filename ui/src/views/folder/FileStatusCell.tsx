@@ -1,6 +1,6 @@
-import type { FileRow } from "../../hooks/fileRow";
+import type { FileRow } from "../../models/fileRow";
 import { LocalityTag } from "../../widgets";
-import { RetryIcon } from "../icons";
+import { RetryIcon } from "../../widgets/icons";
 
 /** How far a file's text extraction got: working, failed (with a retry), or how it was read. */
 export function FileStatusCell({ file, onRetry }: { file: FileRow; onRetry(id: string): void }) {

@@ -1,12 +1,11 @@
 import { useState } from "react";
 import type { Id } from "../../bridge/types";
-import type { FileRow } from "../../hooks/fileRow";
+import type { FileRow } from "../../models/fileRow";
 import { upperTr } from "../../text/turkish";
 import { Button } from "../../widgets";
-import { PageIcon } from "../../shell/icons";
 import { ConfirmDeleteDialog } from "../ConfirmDeleteDialog";
-import { MessagePlusIcon, PlusIcon, TrashIcon } from "../icons";
 import { FileStatusCell } from "./FileStatusCell";
+import { MessagePlusIcon, PageIcon, PlusIcon, TrashIcon } from "../../widgets/icons";
 import "../views.css";
 import "./folder.css";
 
@@ -131,6 +130,7 @@ export function FolderView({
       )}
       <ConfirmDeleteDialog
         open={deleting !== null}
+        heading="Belge silinsin mi?"
         text={`“${deleting?.name ?? ""}” ve çıkarılan metni kasadan kalıcı olarak silinir. Bağlı olduğu sohbet kalır ama bu belgeye artık erişemez.`}
         onCancel={() => setDeleting(null)}
         onConfirm={() => {

@@ -1,6 +1,6 @@
 import * as core from "../../bridge/commands";
 import type { Id, VaultFileInfo } from "../../bridge/types";
-import type { FileRow } from "../../hooks/fileRow";
+import type { FileRow } from "../../models/fileRow";
 
 /** Whether "Bu dosyalarla sohbet et" is offered: some read file belongs to no conversation. */
 export const offersChatWithFiles = (files: FileRow[]) =>

@@ -1,4 +1,4 @@
-// Line icons of the shell and the set-up screens: 24-unit drawings in the current text colour.
+// The page's line icons: 24-unit drawings in the current text colour.
 import type { ReactNode } from "react";
 
 interface IconProps {
@@ -7,7 +7,7 @@ interface IconProps {
   className?: string;
 }
 
-export function icon(paths: ReactNode) {
+function icon(paths: ReactNode) {
   return function Icon({ size = 16, strokeWidth = 2, className }: IconProps) {
     return (
       <svg
@@ -29,9 +29,11 @@ export function icon(paths: ReactNode) {
   };
 }
 
-export const SpeechBubbleIcon = icon(
-  <path d="M21 12a8 8 0 0 1-11.6 7.1L4 20.5l1.4-4.6A8 8 0 1 1 21 12Z" />,
-);
+// Outlines that more than one icon draws.
+const shield = <path d="M12 3 4 6v6c0 5 3.4 8.3 8 9 4.6-.7 8-4 8-9V6Z" />;
+const speechBubble = <path d="M21 12a8 8 0 0 1-11.6 7.1L4 20.5l1.4-4.6A8 8 0 1 1 21 12Z" />;
+
+export const SpeechBubbleIcon = icon(speechBubble);
 export const FolderIcon = icon(
   <path d="M3 6.5A1.5 1.5 0 0 1 4.5 5h4.2l2 2.5h8.8A1.5 1.5 0 0 1 21 9v9.5a1.5 1.5 0 0 1-1.5 1.5h-15A1.5 1.5 0 0 1 3 18.5Z" />,
 );
@@ -79,7 +81,7 @@ export const PadlockIcon = icon(
 );
 export const ShieldTickIcon = icon(
   <>
-    <path d="M12 3 4 6v6c0 5 3.4 8.3 8 9 4.6-.7 8-4 8-9V6Z" />
+    {shield}
     <path d="m9 12 2 2 4-4" />
   </>,
 );
@@ -116,3 +118,89 @@ export const SignOutIcon = icon(
   </>,
 );
 export const ChevronRightIcon = icon(<path d="m9 6 6 6-6 6" />);
+export const PlusIcon = icon(<path d="M12 5v14M5 12h14" />);
+export const MessagePlusIcon = icon(
+  <>
+    {speechBubble}
+    <path d="M13 9v6M10 12h6" />
+  </>,
+);
+export const TrashIcon = icon(
+  <>
+    <path d="M4 7h16M10 11v6M14 11v6" />
+    <path d="M6 7l1 12a2 2 0 0 0 2 2h6a2 2 0 0 0 2-2l1-12M9 7V4h6v3" />
+  </>,
+);
+export const RetryIcon = icon(
+  <>
+    <path d="M3 12a9 9 0 1 0 3-6.7L3 8" />
+    <path d="M3 3v5h5" />
+  </>,
+);
+export const CrossIcon = icon(<path d="M18 6 6 18M6 6l12 12" />);
+export const ShieldIcon = icon(shield);
+export const SlidersIcon = icon(
+  <path d="M4 6h9M17 6h3M4 12h3M11 12h9M4 18h11M19 18h1M15 4v4M9 10v4M17 16v4" />,
+);
+export const TerminalSquareIcon = icon(
+  <>
+    <rect x="3" y="4" width="18" height="16" rx="2" />
+    <path d="m7 9 3 3-3 3M12 15h5" />
+  </>,
+);
+export const TimerIcon = icon(
+  <>
+    <circle cx="12" cy="13" r="8" />
+    <path d="M12 9v4l2.5 2.5M10 2h4" />
+  </>,
+);
+export const DriveIcon = icon(
+  <>
+    <rect x="3" y="13" width="18" height="7" rx="2" />
+    <path d="M5 13 7.5 5h9L19 13M7 16.5h.01M11 16.5h.01" />
+  </>,
+);
+export const MonitorIcon = icon(
+  <>
+    <rect x="3" y="4" width="18" height="12" rx="2" />
+    <path d="M8 20h8M12 16v4" />
+  </>,
+);
+export const SearchIcon = icon(
+  <>
+    <circle cx="11" cy="11" r="7" />
+    <path d="m20 20-3.5-3.5" />
+  </>,
+);
+export const ShieldAlertIcon = icon(
+  <>
+    {shield}
+    <path d="M12 8v4M12 16h.01" />
+  </>,
+);
+export const CopyIcon = icon(
+  <>
+    <rect x="9" y="9" width="12" height="12" rx="2" />
+    <path d="M5 15H4a1 1 0 0 1-1-1V4a1 1 0 0 1 1-1h10a1 1 0 0 1 1 1v1" />
+  </>,
+);
+export const ChevronLeftIcon = icon(<path d="m15 6-6 6 6 6" />);
+export const PencilIcon = icon(<path d="M4 20h4L19 9l-4-4L4 16v4ZM13.5 6.5l4 4" />);
+export const MoreIcon = icon(<path d="M5 12h.01M12 12h.01M19 12h.01" />);
+export const CloudUploadIcon = icon(
+  <>
+    <path d="M7 18a5 5 0 0 1-.9-9.9A6 6 0 0 1 17.7 9 4.5 4.5 0 0 1 17 18" />
+    <path d="M12 12v8M9 15l3-3 3 3" />
+  </>,
+);
+export const PaperclipIcon = icon(
+  <path d="m20 11.5-8.1 8.1a5 5 0 0 1-7.1-7.1L13 4.3a3.3 3.3 0 0 1 4.7 4.7l-8.2 8.2a1.7 1.7 0 0 1-2.4-2.4l7.6-7.6" />,
+);
+export const TickIcon = icon(<path d="m5 12 5 5 9-10" />);
+export const StopIcon = icon(<rect x="6" y="6" width="12" height="12" rx="2" fill="currentColor" />);
+export const DocumentIcon = icon(
+  <>
+    <path d="M14 3H6v18h12V7Z" />
+    <path d="M14 3v4h4M9 13h6M9 17h6" />
+  </>,
+);

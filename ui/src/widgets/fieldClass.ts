@@ -1,2 +1,2 @@
 /** The class of the text, password, date and time fields of the settings and the calendar. */
-export const fieldStyle = "field";
+export const FIELD_CLASS = "field";
