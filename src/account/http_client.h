@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/app_identity.h"
 #include "base/result.h"
 #include "platform/secret.h"
 
@@ -21,7 +22,7 @@ namespace mirvak {
 //   auto exchange = client->start(HttpRequest::get(url, &token));
 //   auto status = exchange->wait_head();   // then read_body() or read_piece()
 
-inline constexpr std::string_view kUserAgent = "MirvakAIRerazovu/0.1.4";
+inline constexpr std::string_view kUserAgent = "MirvakAIRerazovu/" MIRVAK_APP_VERSION;
 
 // The kinds of client failure, as the page reads them.
 namespace client_error_kind {

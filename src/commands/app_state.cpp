@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "base/app_identity.h"
+
 namespace mirvak {
 
 Result<std::unique_ptr<AppState>> AppState::create(const DataFolders& folders, Clock& state_clock,

@@ -15,8 +15,6 @@
 
 namespace mirvak {
 
-inline constexpr std::string_view kAppIdentifier = "ai.mirvak.desktop";
-
 // The one shared state of the application, created at set-up and alive until the process ends.
 struct AppState {
   // The application data folder; holds "vault.db" and "vault.key.json". Never changes.

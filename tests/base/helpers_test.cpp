@@ -46,7 +46,7 @@ TEST(CharacterCount, CountsScalarValuesAndEachIllFormedPartAsOne) {
       {"ASCII", "abc", 3},
       {"Turkish letters", "çağrı İşçi", 10},
       {"outside the BMP", "\xF0\x9F\x98\x80!", 2},
-      {"a lone continuation byte", "a\x80" "b", 3},
+      {"a lone continuation byte", "a\200b", 3},
       {"a cut three-byte sequence", "a\xE2\x82", 2},
       {"an invalid lead then a continuation", "\xC0\xAF", 2},
       {"a surrogate", "\xED\xA0\x80", 3},

@@ -9,12 +9,12 @@
 #include "masking/placeholders.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
+#include "support/vault_test_support.h"
 #include "vault/stores/conversations_store.h"
 #include "vault/stores/dictionary_store.h"
 #include "vault/stores/mask_entries_store.h"
 #include "vault/stores/masking_context_store.h"
 #include "vault/stores/settings_store.h"
-#include "support/vault_test_support.h"
 
 namespace mirvak {
 namespace {

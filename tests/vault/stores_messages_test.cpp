@@ -6,9 +6,9 @@
 
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
+#include "support/vault_test_support.h"
 #include "vault/stores/conversations_store.h"
 #include "vault/stores/messages_store.h"
-#include "support/vault_test_support.h"
 
 namespace mirvak {
 namespace {

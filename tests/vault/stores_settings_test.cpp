@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "support/temp_dir.h"
-#include "vault/stores/settings_store.h"
 #include "support/vault_test_support.h"
+#include "vault/stores/settings_store.h"
 
 namespace mirvak {
 namespace {

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "support/temp_dir.h"
+#include "support/vault_test_support.h"
 #include "vault/schema.h"
 #include "vault/vault.h"
-#include "support/vault_test_support.h"
 
 namespace mirvak {
 namespace {

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "support/temp_dir.h"
+#include "support/vault_test_support.h"
 #include "vault/db_error.h"
 #include "vault/keyed_statement.h"
 #include "vault/transaction.h"
 #include "vault/vault.h"
-#include "support/vault_test_support.h"
 
 namespace mirvak {
 namespace {

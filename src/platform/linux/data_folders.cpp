@@ -1,6 +1,6 @@
-#include <cstdlib>
-
 #include "platform/data_folders.h"
+
+#include <cstdlib>
 
 namespace mirvak {
 namespace {
