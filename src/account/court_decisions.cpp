@@ -27,7 +27,8 @@ Result<Json> decision_search_body(std::string_view query, std::optional<std::uin
   const std::string_view trimmed = trim_white_space(query);
   // Characters, not bytes: "çğü" is long enough.
   if (first_code_points(trimmed, kMinQueryChars - 1).size() == trimmed.size()) {
-    return AppError::other("arama en az 3 karakter olmalı");
+    return AppError::other(
+        concat({"arama en az ", std::to_string(kMinQueryChars), " karakter olmalı"}));
   }
   Json body = Json::object();
   body["soru"] = std::string(trimmed);

@@ -18,15 +18,6 @@ Result<CredentialEntry> token_entry(CredentialStore& store) {
   return store.open_entry(kCredentialService, kSessionTokenUser);
 }
 
-// Bytes of the UTF-16 form of valid UTF-8 `text`.
-std::size_t utf16_bytes(std::string_view text) {
-  std::size_t bytes = 0;
-  for (std::size_t offset = 0; offset < text.size();) {
-    bytes += next_code_point(text, offset) > 0xFFFF ? 4 : 2;
-  }
-  return bytes;
-}
-
 Result<void> delete_locked(CredentialStore& store) {
   auto entry = token_entry(store);
   if (!entry) return entry.error();
@@ -43,7 +34,7 @@ Result<std::optional<Secret>> load_session_token(CredentialStore& store) {
 
 Result<void> store_session_token(CredentialStore& store, const Secret& token) {
   if (!is_valid_utf8(token.expose_text())) return credential_store_errors::not_text();
-  if (utf16_bytes(token.expose_text()) > kMaxSessionTokenUtf16Bytes) {
+  if (2 * utf16_length(token.expose_text()) > kMaxSessionTokenUtf16Bytes) {
     return credential_store_errors::name_too_long("password", kMaxSessionTokenUtf16Bytes);
   }
   std::lock_guard lock(token_mutex());

@@ -1,5 +1,7 @@
 #include "base/utf8.h"
 
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
 #include <cstring>
@@ -24,6 +26,24 @@ std::size_t character_count(std::string_view text) {
   std::size_t count = 0;
   for (std::size_t offset = 0; offset < text.size(); ++count) next_code_point(text, offset);
   return count;
+}
+
+std::size_t utf16_length(std::string_view text) {
+  std::size_t units = 0;
+  for (std::size_t offset = 0; offset < text.size();) {
+    // A character at or above U+10000 takes a surrogate pair.
+    units += next_code_point(text, offset) > 0xFFFF ? 2 : 1;
+  }
+  return units;
+}
+
+std::string lower_case_root(std::string_view text) {
+  icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+  unicode.toLower(icu::Locale::getRoot());
+  std::string out;
+  unicode.toUTF8String(out);
+  return out;
 }
 
 std::string utf8_lossy(std::string_view bytes) {

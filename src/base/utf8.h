@@ -24,6 +24,10 @@ std::int32_t previous_code_point(std::string_view text, std::size_t& offset);
 // next_code_point steps over it) counts as one.
 std::size_t character_count(std::string_view text);
 
+// The number of UTF-16 code units of `text`: two for a character at or above U+10000, one for
+// every other; an ill-formed sequence counts as one (the U+FFFD it stands for).
+std::size_t utf16_length(std::string_view text);
+
 // Appends the UTF-8 form of a scalar value.
 void append_utf8(std::string& out, char32_t code_point);
 
@@ -35,6 +39,10 @@ std::string_view first_code_points(std::string_view text, std::size_t count);
 // maximal ill-formed subpart, as the Unicode standard recommends).
 std::string utf8_lossy(std::span<const std::uint8_t> bytes);
 std::string utf8_lossy(std::string_view bytes);
+
+// `text` with full Unicode lower-case mapping in the root locale ("İ" gives "i" and a combining
+// dot above; "I" never gives the Turkish dotless "ı").
+std::string lower_case_root(std::string_view text);
 
 // Whether every byte sequence of `text` is well-formed UTF-8 (no overlong forms, surrogates or
 // values above U+10FFFF).

@@ -1,26 +1,12 @@
 #include "base/white_space.h"
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <cstdint>
 
+#include "base/utf8.h"
+
 namespace mirvak {
-namespace {
-
-// Decodes the code point starting at `offset`; advances `offset`. Invalid bytes give a negative.
-UChar32 next_code_point(std::string_view text, std::size_t& offset) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<int32_t>(text.size());
-  auto index = static_cast<int32_t>(offset);
-  UChar32 code_point;
-  U8_NEXT(bytes, index, length, code_point);
-  offset = static_cast<std::size_t>(index);
-  return code_point;
-}
-
-}  // namespace
-
 bool is_white_space(char32_t code_point) {
   return u_hasBinaryProperty(static_cast<UChar32>(code_point), UCHAR_WHITE_SPACE) != 0;
 }
@@ -32,7 +18,7 @@ std::vector<std::string_view> split_white_space(std::string_view text) {
   bool in_word = false;
   while (offset < text.size()) {
     const std::size_t start = offset;
-    const UChar32 code_point = next_code_point(text, offset);
+    const std::int32_t code_point = next_code_point(text, offset);
     const bool space = code_point >= 0 && is_white_space(static_cast<char32_t>(code_point));
     if (space && in_word) {
       words.push_back(text.substr(word_start, start - word_start));
@@ -52,7 +38,7 @@ std::string_view trim_white_space(std::string_view text) {
   std::size_t end = 0;
   while (offset < text.size()) {
     const std::size_t start = offset;
-    const UChar32 code_point = next_code_point(text, offset);
+    const std::int32_t code_point = next_code_point(text, offset);
     if (code_point < 0 || !is_white_space(static_cast<char32_t>(code_point))) {
       if (first == text.size()) first = start;
       end = offset;

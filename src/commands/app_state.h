@@ -7,6 +7,7 @@
 #include "account/pending_login.h"
 #include "base/cancel_signal.h"
 #include "base/result.h"
+#include "commands/extraction_record.h"
 #include "commands/poison_lock.h"
 #include "platform/clock.h"
 #include "platform/credential_store.h"
@@ -29,6 +30,8 @@ struct AppState {
   Clock* clock;
   // The store that holds the vault key. Never null.
   CredentialStore* credentials;
+  // The background extractions of this state's vault (commands/extraction_job.h).
+  ExtractionRecord extractions;
 
   // REQUIRES: `clock` and `credentials` outlive the state.
   AppState(std::filesystem::path folder, Clock& state_clock, CredentialStore& store)

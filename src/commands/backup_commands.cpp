@@ -5,8 +5,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "base/utf8.h"
 #include "commands/with_open_vault.h"
-#include "documents/utf8_text.h"
 #include "platform/local_date.h"
 #include "vault/backup.h"
 #include "vault/key/forget_stored_key.h"

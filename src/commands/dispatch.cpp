@@ -13,8 +13,9 @@ std::string unknown_command_message(std::string_view name) {
 
 Dispatcher::~Dispatcher() {
   runtime_.wait_until_idle();
-  // Extractions are started by commands and use the state and the events.
-  wait_for_extractions_idle();
+  // Extractions are started by commands and use the state and the events; without a state no
+  // command ran.
+  if (AppState* state = state_.load(); state != nullptr) wait_for_extractions_idle(*state);
 }
 
 bool Dispatcher::dispatch(CommandCall call) {

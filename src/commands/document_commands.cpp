@@ -12,7 +12,6 @@
 #include "commands/page_json.h"
 #include "commands/with_open_vault.h"
 #include "documents/document_writers.h"
-#include "documents/utf8_text.h"
 #include "platform/file_replace.h"
 #include "vault/stores/documents_store.h"
 
@@ -93,7 +92,7 @@ std::string export_file_stem(std::string_view title) {
       append_utf8(replaced, static_cast<char32_t>(code_point));
     }
   }
-  const std::string_view stem = utf8_prefix(trim_white_space(replaced), kMaxStemChars);
+  const std::string_view stem = first_code_points(trim_white_space(replaced), kMaxStemChars);
   if (stem.empty()) return "Belge";
   return std::string(stem);
 }

@@ -1,8 +1,6 @@
 #include "commands/extraction_job.h"
 
-#include <condition_variable>
 #include <exception>
-#include <map>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -16,37 +14,16 @@
 namespace mirvak {
 namespace {
 
-// What the extraction threads of the process share besides the extraction lock.
-struct ExtractionRecord {
-  std::mutex mutex;
-  std::condition_variable idle;
-  int running_threads = 0;  // guarded by mutex
-  // Ids of files whose outcome is not written or kept yet; a file retried while its first
-  // extraction runs is held twice.
-  std::multiset<std::string> held;  // guarded by mutex
-  // Outcomes that found no open vault, by file id, waiting for the next opening.
-  std::map<std::string, ExtractionOutcome, std::less<>> kept;  // guarded by mutex
-  // Held files whose extraction is to end at the next page: deleted, or their vault destroyed.
-  std::set<std::string, std::less<>> stopping;  // guarded by mutex
-};
-
-// Never destroyed: detached threads may still use it while the process exits.
-ExtractionRecord& extraction_record() {
-  static auto* record = new ExtractionRecord;
-  return *record;
-}
-
-bool is_stopping(const std::string& id) {
-  ExtractionRecord& record = extraction_record();
+bool is_stopping(ExtractionRecord& record, const std::string& id) {
   std::lock_guard lock(record.mutex);
   return record.stopping.contains(id);
 }
 
-ExtractionOutcome extract_outcome(const ExtractionJob& job) {
-  std::lock_guard one_at_a_time(extraction_lock());
+ExtractionOutcome extract_outcome(ExtractionRecord& record, const ExtractionJob& job) {
+  std::lock_guard one_at_a_time(record.one_at_a_time);
   try {
     ExtractionLimits limits;
-    limits.stopped = [&job] { return is_stopping(job.id); };
+    limits.stopped = [&record, &job] { return is_stopping(record, job.id); };
     auto extracted = extract_text(job.bytes, job.name, limits);
     if (!extracted) return app_error_message(extracted.error());
     return ExtractedFileText{std::move(extracted->text), extracted->used_ocr};
@@ -67,8 +44,7 @@ void release_hold(ExtractionRecord& record, const std::string& id) {
 // Writes the outcome kept for `id`, if it is still there. Whoever takes it out of `kept` writes
 // it, so it is written once even when an opening settles the files at the same time.
 // REQUIRES: the vault lock is held (the record's lock is taken inside it, never around it).
-Result<void> write_kept_outcome(Vault& vault, const std::string& id) {
-  ExtractionRecord& record = extraction_record();
+Result<void> write_kept_outcome(ExtractionRecord& record, Vault& vault, const std::string& id) {
   std::optional<ExtractionOutcome> outcome;
   {
     std::lock_guard lock(record.mutex);
@@ -83,9 +59,9 @@ Result<void> write_kept_outcome(Vault& vault, const std::string& id) {
 // Extracts one file, keeps its outcome in place of its hold, and writes it if a vault is open.
 // `released` tells the caller whether the hold is gone.
 void finish_job(AppState& state, EventEmitter& events, ExtractionJob& job, bool& released) {
-  ExtractionOutcome outcome = extract_outcome(job);
+  ExtractionRecord& record = state.extractions;
+  ExtractionOutcome outcome = extract_outcome(record, job);
   job.bytes = {};
-  ExtractionRecord& record = extraction_record();
   {
     // Kept and released in one step: an opening sees the file either held or kept, never
     // neither, so it never marks a finished extraction as interrupted.
@@ -98,8 +74,9 @@ void finish_job(AppState& state, EventEmitter& events, ExtractionJob& job, bool&
   // A locked vault leaves the outcome kept for the next opening. Any other failure leaves the
   // row "processing" until the next opening marks it failed; there is no log to tell, and the
   // page learns of the row from the list.
-  [[maybe_unused]] auto written = with_open_vault(
-      state, [&](Vault& vault) -> Result<void> { return write_kept_outcome(vault, job.id); });
+  [[maybe_unused]] auto written = with_open_vault(state, [&](Vault& vault) -> Result<void> {
+    return write_kept_outcome(record, vault, job.id);
+  });
   try {
     events.emit(kFilesChangedEvent, Json(job.id));
   } catch (...) {
@@ -108,7 +85,7 @@ void finish_job(AppState& state, EventEmitter& events, ExtractionJob& job, bool&
 }
 
 void run_extraction_jobs(AppState& state, EventEmitter& events, std::vector<ExtractionJob> jobs) {
-  ExtractionRecord& record = extraction_record();
+  ExtractionRecord& record = state.extractions;
   for (auto& slot : jobs) {
     ExtractionJob job = std::move(slot);
     bool released = false;
@@ -131,15 +108,12 @@ void run_extraction_jobs(AppState& state, EventEmitter& events, std::vector<Extr
 
 }  // namespace
 
-std::mutex& extraction_lock() {
-  static auto* lock = new std::mutex;
-  return *lock;
-}
+std::mutex& extraction_lock(AppState& state) { return state.extractions.one_at_a_time; }
 
 Result<void> spawn_extraction_thread(AppState& state, EventEmitter& events,
                                      std::vector<ExtractionJob> jobs) {
   if (jobs.empty()) return ok();
-  ExtractionRecord& record = extraction_record();
+  ExtractionRecord& record = state.extractions;
   std::vector<std::string> ids;
   for (const auto& job : jobs) ids.push_back(job.id);
   {
@@ -159,8 +133,8 @@ Result<void> spawn_extraction_thread(AppState& state, EventEmitter& events,
   return ok();
 }
 
-Result<void> settle_files_on_open(Vault& vault) {
-  ExtractionRecord& record = extraction_record();
+Result<void> settle_files_on_open(AppState& state, Vault& vault) {
+  ExtractionRecord& record = state.extractions;
   // One look at both: a job moves its file from held to kept in one step, so every file of a
   // running job is in exactly one of them here.
   std::vector<std::string> kept_ids;
@@ -172,28 +146,28 @@ Result<void> settle_files_on_open(Vault& vault) {
   }
   for (const auto& id : kept_ids) {
     // A kept outcome that cannot be written is dropped; the marking below fails its file.
-    [[maybe_unused]] auto written = write_kept_outcome(vault, id);
+    [[maybe_unused]] auto written = write_kept_outcome(record, vault, id);
   }
   auto failed = fail_interrupted_files(vault, held);
   if (!failed) return failed.error();
   return ok();
 }
 
-void stop_extraction(const std::string& id) {
-  ExtractionRecord& record = extraction_record();
+void stop_extraction(AppState& state, const std::string& id) {
+  ExtractionRecord& record = state.extractions;
   std::lock_guard lock(record.mutex);
   if (record.held.contains(id)) record.stopping.insert(id);
 }
 
-void stop_all_extractions() {
-  ExtractionRecord& record = extraction_record();
+void stop_all_extractions(AppState& state) {
+  ExtractionRecord& record = state.extractions;
   std::lock_guard lock(record.mutex);
   record.stopping.insert(record.held.begin(), record.held.end());
   record.kept.clear();
 }
 
-void wait_for_extractions_idle() {
-  ExtractionRecord& record = extraction_record();
+void wait_for_extractions_idle(AppState& state) {
+  ExtractionRecord& record = state.extractions;
   std::unique_lock lock(record.mutex);
   record.idle.wait(lock, [&] { return record.running_threads == 0; });
 }

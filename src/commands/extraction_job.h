@@ -23,6 +23,9 @@ struct ExtractionJob {
 // The event sent after each file; its payload is the file id as a JSON string.
 inline constexpr std::string_view kFilesChangedEvent = "files-changed";
 
+// The extractions of one AppState share its ExtractionRecord; the functions below act on the
+// extractions of the state handed in.
+
 // Starts one detached thread that works through `jobs` in order and returns at once. For each
 // job the thread takes extraction_lock, extracts the text, releases the lock, and only then
 // writes the outcome through with_open_vault ("ready" with the text, or "failed" with the
@@ -46,21 +49,21 @@ Result<void> spawn_extraction_thread(AppState& state, EventEmitter& events,
 // answered: the opening must fail then.
 // REQUIRES: the caller holds the vault lock and installs `vault` in the same hold, so that no
 // extraction's write can fall between this call and the vault becoming available.
-Result<void> settle_files_on_open(Vault& vault);
+Result<void> settle_files_on_open(AppState& state, Vault& vault);
 
-// The process-wide lock that lets one extraction run at a time. It guards no data; it is never
+// The lock that lets one extraction of `state` run at a time. It guards no data; it is never
 // held together with the vault lock.
-std::mutex& extraction_lock();
+std::mutex& extraction_lock(AppState& state);
 
 // Ends the extraction of file `id` between two pages, when one runs or waits: the file was
 // deleted. Its outcome is neither written nor kept.
-void stop_extraction(const std::string& id);
+void stop_extraction(AppState& state, const std::string& id);
 // The same for every file held now, and drops the outcomes kept for the next opening: the
 // vault they belong to was destroyed.
-void stop_all_extractions();
+void stop_all_extractions(AppState& state);
 
-// Blocks until no extraction thread of the process is running. Threads started later are not
+// Blocks until no extraction thread of `state` is running. Threads started later are not
 // waited for.
-void wait_for_extractions_idle();
+void wait_for_extractions_idle(AppState& state);
 
 }  // namespace mirvak

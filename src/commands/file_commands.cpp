@@ -1,9 +1,6 @@
 #include "commands/file_commands.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -11,12 +8,14 @@
 #include <utility>
 #include <vector>
 
+#include "base/concat.h"
+#include "base/utf8.h"
 #include "commands/arguments.h"
 #include "commands/extraction_job.h"
 #include "commands/page_json.h"
 #include "commands/with_open_vault.h"
 #include "documents/file_kind.h"
-#include "documents/utf8_text.h"
+#include "platform/file_read.h"
 #include "vault/stores/files_store.h"
 
 namespace mirvak {
@@ -25,7 +24,6 @@ namespace {
 constexpr std::string_view kDialogTitle = "Kasaya belge ekle";
 constexpr std::string_view kFilterName = "Belgeler (PDF, UDF, EYP, TIFF, görüntü, DOCX)";
 constexpr std::string_view kUnnamedFile = "belge";
-constexpr std::string_view kRefusedKind = "DİĞER";
 
 std::optional<std::string_view> optional_view(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
@@ -40,30 +38,9 @@ std::string stored_name(const std::filesystem::path& path) {
   return utf8_lossy(std::string_view(reinterpret_cast<const char*>(utf8.data()), utf8.size()));
 }
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-// The whole file, or an empty optional when it holds more than `limit` bytes by the time it is
-// read. Io with the system's text when it cannot be read.
-Result<std::optional<std::vector<std::uint8_t>>> read_at_most(const std::filesystem::path& path,
-                                                              std::uintmax_t expected_size,
-                                                              std::uintmax_t limit) {
-  errno = 0;
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) return app_error_from_errno(errno != 0 ? errno : EIO);
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(static_cast<std::size_t>(expected_size));
-  std::uint8_t buffer[64 * 1024];
-  for (;;) {
-    const std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
-    bytes.insert(bytes.end(), buffer, buffer + got);
-    // The file may have grown since its size was read; the limit holds all the same.
-    if (bytes.size() > limit) return std::optional<std::vector<std::uint8_t>>();
-    if (got < sizeof buffer) break;
-  }
-  if (std::ferror(file.get())) return app_error_from_errno(errno != 0 ? errno : EIO);
-  return std::optional<std::vector<std::uint8_t>>(std::move(bytes));
+// The note on a chosen file larger than kMaxImportBytes.
+std::string too_large_note(std::string_view name) {
+  return concat({name, ": ", megabytes_text(kMaxImportBytes), "'tan büyük"});
 }
 
 // Stores one chosen file and answers its job, or no job after adding a note on a refused file.
@@ -72,8 +49,8 @@ Result<std::optional<ExtractionJob>> store_chosen_file(
     CommandContext& context, const std::optional<std::string>& conversation,
     const std::filesystem::path& path, std::vector<std::string>& notes) {
   std::string name = stored_name(path);
-  const std::string_view kind = file_kind_label(name);
-  if (kind == kRefusedKind) {
+  const FileKind kind = file_kind(name);
+  if (kind == FileKind::Unsupported) {
     notes.push_back(name + ": desteklenmeyen tür");
     return std::optional<ExtractionJob>();
   }
@@ -81,17 +58,18 @@ Result<std::optional<ExtractionJob>> store_chosen_file(
   const std::uintmax_t size = std::filesystem::file_size(path, error);
   if (error) return app_error_from_io(error);
   if (size > kMaxImportBytes) {
-    notes.push_back(name + ": 50 MB'tan büyük");
+    notes.push_back(too_large_note(name));
     return std::optional<ExtractionJob>();
   }
-  auto bytes = read_at_most(path, size, kMaxImportBytes);
+  auto bytes = read_file_at_most(path, size, kMaxImportBytes);
   if (!bytes) return bytes.error();
   if (!bytes->has_value()) {
-    notes.push_back(name + ": 50 MB'tan büyük");
+    notes.push_back(too_large_note(name));
     return std::optional<ExtractionJob>();
   }
   auto id = with_open_vault(context.state, [&](Vault& vault) {
-    return add_file(vault, *context.state.clock, optional_view(conversation), name, kind, **bytes);
+    return add_file(vault, *context.state.clock, optional_view(conversation), name,
+                    file_kind_label(kind), **bytes);
   });
   if (!id) return id.error();
   return std::optional<ExtractionJob>(
@@ -194,7 +172,7 @@ void register_file_commands(CommandTable& table) {
       [](CommandContext& context, std::string id) {
         auto deleted =
             with_open_vault(context.state, [&](Vault& vault) { return delete_file(vault, id); });
-        if (deleted) stop_extraction(id);
+        if (deleted) stop_extraction(context.state, id);
         return deleted;
       },
       TextArg{"id"});

@@ -104,7 +104,7 @@ Result<void> install_vault(AppState& state, Vault vault, Settle settle) {
   auto guard = state.current_vault.lock();
   if (!guard) return poisoned_lock();
   if (settle == Settle::Files) {
-    if (auto settled = settle_files_on_open(vault); !settled) return settled.error();
+    if (auto settled = settle_files_on_open(state, vault); !settled) return settled.error();
   }
   std::optional<Vault>& current = **guard;
   // Connections close only under the lock: no other user can be mid-statement.
@@ -335,7 +335,7 @@ Result<void> vault_destroy(CommandContext& context, std::string confirmation) {
     if (!guard) return poisoned_lock();
     (**guard).reset();
   }
-  stop_all_extractions();
+  stop_all_extractions(state);
   CompiledDictionary::forget_kept();
   if (auto removed = remove_database_files(database_path(state)); !removed) return removed.error();
   return forget_stored_key(*state.credentials, record_path(state));

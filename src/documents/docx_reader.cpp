@@ -3,8 +3,8 @@
 // Only the text of "w:t" counts; a paragraph ends a line.
 #include <string>
 
+#include "base/utf8.h"
 #include "documents/package_readers.h"
-#include "documents/utf8_text.h"
 #include "documents/xml_reader.h"
 #include "documents/zip_archive.h"
 

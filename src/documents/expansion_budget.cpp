@@ -2,15 +2,18 @@
 
 #include <string>
 
+#include "base/concat.h"
+
 namespace mirvak {
 
 AppError entry_too_large_error(std::string_view entry_name) {
-  return AppError::other(std::string(entry_name) +
-                         " çok büyük: açılmış hâli 50 MB sınırını aşıyor");
+  return AppError::other(concat({entry_name, " çok büyük: açılmış hâli ",
+                                 megabytes_text(kMaxEntryBytes), " sınırını aşıyor"}));
 }
 
 AppError package_too_large_error() {
-  return AppError::other("paketin açılmış hâli 256 MB sınırını aşıyor");
+  return AppError::other(
+      concat({"paketin açılmış hâli ", megabytes_text(kMaxExpandedBytes), " sınırını aşıyor"}));
 }
 
 }  // namespace mirvak

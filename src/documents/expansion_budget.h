@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "base/app_error.h"
+#include "base/size_text.h"
 
 namespace mirvak {
 
@@ -12,6 +13,8 @@ inline constexpr std::uint64_t kMaxEntryBytes = 52'428'800;
 // The most bytes all entries read for one imported file may expand to together, nested
 // packages included.
 inline constexpr std::uint64_t kMaxExpandedBytes = 268'435'456;
+// Both are named in messages in whole megabytes.
+static_assert(kMaxEntryBytes % kMebibyte == 0 && kMaxExpandedBytes % kMebibyte == 0);
 
 // What is left of kMaxExpandedBytes while one imported file is read. A ZIP bomb exhausts it
 // long before memory or time run out.

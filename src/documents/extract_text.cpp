@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <string>
 
+#include "base/utf8.h"
 #include "base/white_space.h"
 #include "documents/extract_raw.h"
 #include "documents/extraction_engine.h"
 #include "documents/file_kind.h"
 #include "documents/ocr_setup.h"
 #include "documents/package_readers.h"
-#include "documents/utf8_text.h"
 
 namespace mirvak {
 namespace {
@@ -55,10 +55,11 @@ Result<ExtractedText> extract_with_engine(std::span<const std::uint8_t> bytes,
   const std::string_view mime_type = engine_mime_type(kind);
   auto output = run_extraction_engine(bytes, mime_type, extraction_config(), limits);
   if (!output) {
-    if (app_error_message(output.error()) == kExtractionStopped) return output.error();
+    // Once asked to stop, the file's outcome is the stop, whatever the engine met on its way.
+    if (asked_to_stop(limits)) return extraction_stopped_error();
     return AppError::other(std::string(name) + " okunamadı: " + app_error_message(output.error()));
   }
-  const bool image = mime_type.starts_with("image/");
+  const bool image = kind == FileKind::Png || kind == FileKind::Jpeg || kind == FileKind::Tiff;
   return ExtractedText{std::move(output->text), image || output->used_ocr};
 }
 
@@ -105,8 +106,8 @@ Result<ExtractedText> extract_text(std::span<const std::uint8_t> bytes, std::str
   if (!raw) return raw;
   std::string text = normalise(raw->text);
   if (text.empty()) return AppError::other("belgede okunabilir metin bulunamadı");
-  if (utf8_code_point_count(text) > kMaxExtractedChars) {
-    text.resize(utf8_prefix(text, kMaxExtractedChars).size());
+  if (character_count(text) > kMaxExtractedChars) {
+    text.resize(first_code_points(text, kMaxExtractedChars).size());
   }
   return ExtractedText{std::move(text), raw->used_ocr};
 }

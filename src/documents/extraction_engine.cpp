@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/utf8.h"
 #include "base/white_space.h"
 #include "documents/parallel_ocr.h"
 #include "documents/pdf_document.h"
 #include "documents/picture.h"
-#include "documents/utf8_text.h"
 
 namespace mirvak {
 namespace {
@@ -20,7 +20,7 @@ namespace {
 std::size_t visible_char_count(std::string_view text, std::size_t enough) {
   std::size_t count = 0;
   for (const std::string_view word : split_white_space(text)) {
-    count += utf8_code_point_count(word);
+    count += character_count(word);
     if (count >= enough) break;
   }
   return count;
@@ -68,8 +68,6 @@ class TextPrefix {
   std::size_t sum_ = 0;
 };
 
-bool asked_to_stop(const ExtractionLimits& limits) { return limits.stopped && limits.stopped(); }
-
 Result<EngineOutput> extract_pdf(std::span<const std::uint8_t> bytes,
                                  const ExtractionConfig& config, const ExtractionLimits& limits) {
   auto document = open_pdf_document(bytes);
@@ -80,7 +78,7 @@ Result<EngineOutput> extract_pdf(std::span<const std::uint8_t> bytes,
   std::vector<int> ocr_pages;
   TextPrefix prefix(pages, limits.enough_chars);
   for (std::size_t index = 0; index < pages; ++index) {
-    if (asked_to_stop(limits)) return AppError::other(std::string(kExtractionStopped));
+    if (asked_to_stop(limits)) return extraction_stopped_error();
     // A page missing from a damaged page tree has no text; the other pages still count.
     auto layer = (*document)->page_text(static_cast<int>(index));
     if (layer) texts[index] = std::move(*layer);
@@ -146,7 +144,7 @@ Result<EngineOutput> extract_pdf(std::span<const std::uint8_t> bytes,
     auto configured = check_ocr_config(config);
     auto read = configured ? recognise_pages(config.ocr_language, workers, next, done)
                            : Result<std::vector<OcrPageText>>(configured.error());
-    if (stopped) return AppError::other(std::string(kExtractionStopped));
+    if (stopped) return extraction_stopped_error();
     if (!read) {
       ocr_failure = std::move(read).error();
     } else {
@@ -202,7 +200,7 @@ Result<EngineOutput> extract_image(std::span<const std::uint8_t> bytes,
   };
   auto read = recognise_pages(config.ocr_language, ocr_worker_count(images.count()), next, done);
   if (!read) return std::move(read).error();
-  if (stopped) return AppError::other(std::string(kExtractionStopped));
+  if (stopped) return extraction_stopped_error();
   std::vector<std::optional<std::string>> texts(pages);
   std::optional<std::pair<int, AppError>> first_failure;
   for (auto& page : *read) {
@@ -224,6 +222,10 @@ Result<EngineOutput> extract_image(std::span<const std::uint8_t> bytes,
 }
 
 }  // namespace
+
+bool asked_to_stop(const ExtractionLimits& limits) { return limits.stopped && limits.stopped(); }
+
+AppError extraction_stopped_error() { return AppError::other(std::string(kExtractionStopped)); }
 
 Result<EngineOutput> run_extraction_engine(std::span<const std::uint8_t> bytes,
                                            std::string_view mime_type,

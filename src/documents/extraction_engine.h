@@ -29,11 +29,18 @@ struct EngineOutput {
 struct ExtractionLimits {
   // No more pages are read once the pages before them hold this many visible characters.
   std::size_t enough_chars = std::numeric_limits<std::size_t>::max();
-  // Asked between pages; true ends the extraction with kExtractionStopped.
+  // Asked between pages; true ends the extraction with kExtractionStopped. Once true, it stays
+  // true for the rest of the extraction.
   std::function<bool()> stopped;
 };
 
 inline constexpr std::string_view kExtractionStopped = "belge işleme durduruldu";
+
+// Whether `limits` asks the extraction to end now. The callers decide on this, never on the
+// text of an error.
+bool asked_to_stop(const ExtractionLimits& limits);
+// The error of an extraction ended because it was asked to stop: Other kExtractionStopped.
+AppError extraction_stopped_error();
 // The most pages of one file that OCR reads; a file that needs more is refused before any is
 // read. A scanned case file of a few thousand pages fits.
 inline constexpr int kMaxOcrPages = 5000;

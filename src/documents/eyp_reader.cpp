@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <string>
 
+#include "base/utf8.h"
 #include "base/white_space.h"
 #include "documents/extract_raw.h"
 #include "documents/file_kind.h"
 #include "documents/package_readers.h"
-#include "documents/utf8_text.h"
 #include "documents/zip_archive.h"
 
 namespace mirvak {
@@ -35,7 +35,7 @@ std::vector<std::string> eyp_entry_names(const ZipReader& package) {
   for (std::uint64_t index = 0; index < count; ++index) {
     std::string name = package.entry_name(index);
     if (name.empty() || name.ends_with('/')) continue;
-    if (file_kind_label(name) == "DİĞER") continue;
+    if (file_kind(name) == FileKind::Unsupported) continue;
     if (!package.can_open(index)) continue;
     names.push_back(std::move(name));
   }
@@ -71,7 +71,7 @@ Result<ExtractedText> read_eyp_text(std::span<const std::uint8_t> bytes, int dep
     auto entry = package->read(*index, budget);
     if (!entry) return std::move(entry).error();
     auto part = extract_raw_text_within(*entry, name, depth + 1, budget, limits);
-    if (limits.stopped && limits.stopped()) return AppError::other(std::string(kExtractionStopped));
+    if (asked_to_stop(limits)) return extraction_stopped_error();
     // A package that expanded past the limit fails whole, even from deep inside.
     if (budget.is_exhausted()) return package_too_large_error();
     if (!text.empty()) text += "\n\n";

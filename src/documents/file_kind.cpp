@@ -1,6 +1,6 @@
 #include "documents/file_kind.h"
 
-#include "documents/utf8_text.h"
+#include "base/utf8.h"
 
 namespace mirvak {
 
@@ -27,8 +27,8 @@ FileKind file_kind(std::string_view name) {
   return FileKind::Unsupported;
 }
 
-std::string_view file_kind_label(std::string_view name) {
-  switch (file_kind(name)) {
+std::string_view file_kind_label(FileKind kind) {
+  switch (kind) {
     case FileKind::PlainText:
       return "METİN";
     case FileKind::Docx:
@@ -49,6 +49,8 @@ std::string_view file_kind_label(std::string_view name) {
   }
   return "DİĞER";
 }
+
+std::string_view file_kind_label(std::string_view name) { return file_kind_label(file_kind(name)); }
 
 std::string_view engine_mime_type(FileKind kind) {
   switch (kind) {

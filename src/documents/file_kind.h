@@ -15,8 +15,10 @@ std::string file_extension(std::string_view name);
 
 FileKind file_kind(std::string_view name);
 
-// The stored kind label of `name`: "METİN", "DOCX", "UDF", "EYP", "PDF", "GÖRÜNTÜ", "TIFF" or
-// "DİĞER" (no reader).
+// The stored label of a kind, for people: "METİN", "DOCX", "UDF", "EYP", "PDF", "GÖRÜNTÜ",
+// "TIFF" or "DİĞER" (Unsupported). Decisions are made on the kind, never on the label.
+std::string_view file_kind_label(FileKind kind);
+// The label of file_kind(name).
 std::string_view file_kind_label(std::string_view name);
 
 // The MIME type handed to the extraction engine, empty for the kinds we read ourselves.

@@ -1,6 +1,6 @@
 #include "documents/lines.h"
 
-#include "documents/utf8_text.h"
+#include "base/utf8.h"
 
 namespace mirvak {
 

@@ -5,8 +5,9 @@
 // programs are often not well-formed.
 #include <string>
 
+#include "base/replace_all.h"
+#include "base/utf8.h"
 #include "documents/package_readers.h"
-#include "documents/utf8_text.h"
 #include "documents/zip_archive.h"
 
 namespace mirvak {

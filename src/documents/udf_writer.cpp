@@ -1,8 +1,9 @@
 #include <string>
 
+#include "base/replace_all.h"
+#include "base/utf8.h"
 #include "documents/document_writers.h"
 #include "documents/lines.h"
-#include "documents/utf8_text.h"
 #include "documents/zip_archive.h"
 
 namespace mirvak {

@@ -114,7 +114,7 @@ class CommandWalk : public ::testing::Test {
     state_.credentials = &credentials_;
     dispatcher_.set_state(&state_);
   }
-  ~CommandWalk() override { wait_for_extractions_idle(); }
+  ~CommandWalk() override { wait_for_extractions_idle(state_); }
 
   RecordingResponder::Answer call(const std::string& name, const Json& arguments) {
     return testing::dispatch_and_wait(dispatcher_, name, arguments);
@@ -309,7 +309,7 @@ TEST_F(CommandWalk, EveryVaultSideCommandServesARealVaultEndToEnd) {
   const Json added = resolved("files_add", {{"conversationId", nullptr}});
   ASSERT_EQ(added.size(), 1u);
   const std::string file = added[0].at("id").get<std::string>();
-  wait_for_extractions_idle();
+  wait_for_extractions_idle(state_);
   EXPECT_EQ(resolved("file_text", {{"id", file}}), "Dilekçe metni");
   EXPECT_EQ(resolved("file_attach", {{"id", file}, {"conversationId", conversation}}), Json());
   EXPECT_EQ(resolved("files_list", {{"conversationId", conversation}}).size(), 1u);

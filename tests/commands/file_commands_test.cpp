@@ -84,7 +84,7 @@ class FileCommandsTest : public ::testing::Test {
     std::filesystem::create_directory(picked_dir());
   }
 
-  ~FileCommandsTest() override { wait_for_extractions_idle(); }
+  ~FileCommandsTest() override { wait_for_extractions_idle(state_); }
 
   void SetUp() override {
     auto created = Vault::create(vault_path(), vault_test::vault_key(1));
@@ -116,7 +116,7 @@ class FileCommandsTest : public ::testing::Test {
     ASSERT_TRUE(opened.has_value()) << app_error_message(opened.error());
     auto guard = state_.current_vault.lock();
     ASSERT_TRUE(guard.has_value());
-    auto settled = settle_files_on_open(*opened);
+    auto settled = settle_files_on_open(state_, *opened);
     ASSERT_TRUE(settled.has_value()) << app_error_message(settled.error());
     **guard = std::move(*opened);
   }
@@ -190,7 +190,7 @@ TEST_F(FileCommandsTest, ImportedFilesStartProcessingAndEachEndsReadyOrFailedWit
   Json added;
   {
     // While an extraction holds the lock, every imported file waits as "processing".
-    std::unique_lock running(extraction_lock());
+    std::unique_lock running(extraction_lock(state_));
     added = add_files({text_path, docx_path, broken_path, refused_path});
     ASSERT_EQ(added.size(), 3u) << added.dump();
     for (const auto& file : added) {
@@ -205,7 +205,7 @@ TEST_F(FileCommandsTest, ImportedFilesStartProcessingAndEachEndsReadyOrFailedWit
     EXPECT_EQ(files_by_id().size(), 3u);
     EXPECT_TRUE(shell_.events.snapshot().empty());
   }
-  wait_for_extractions_idle();
+  wait_for_extractions_idle(state_);
 
   {
     std::lock_guard lock(dialogs_.mutex);
@@ -260,13 +260,13 @@ TEST_F(FileCommandsTest, TwoImportsExtractOneAtATimeAndEachFileGetsItsOwnEvent) 
   Json first;
   Json second;
   {
-    std::unique_lock running(extraction_lock());
+    std::unique_lock running(extraction_lock(state_));
     first = add_files({picked("bir.txt", "birinci")});
     second = add_files({picked("iki.txt", "ikinci")});
     // Both threads wait for the one extraction lock.
     for (const auto& [id, file] : files_by_id()) EXPECT_EQ(file["status"], "processing");
   }
-  wait_for_extractions_idle();
+  wait_for_extractions_idle(state_);
   auto events = changed_events();
   std::sort(events.begin(), events.end());
   auto expected = std::vector<std::string>{ids_of(first)[0], ids_of(second)[0]};
@@ -314,7 +314,7 @@ TEST_F(FileCommandsTest, TheDialogAndTheFilesDecideWhatIsStored) {
   EXPECT_EQ(by_name["sinirda.udf"]["sizeBytes"], 52'428'800);
   EXPECT_EQ(by_name["sinirda.udf"]["kind"], "UDF");
   EXPECT_EQ(by_name["DAVA.PDF"]["kind"], "PDF");
-  wait_for_extractions_idle();
+  wait_for_extractions_idle(state_);
   auto files = files_by_id();
   EXPECT_EQ(files[by_name["sinirda.udf"]["id"]]["error"], "UDF dosyası açılamadı");
   const std::string error = files[by_name["DAVA.PDF"]["id"]]["error"].get<std::string>();
@@ -340,7 +340,7 @@ TEST_F(FileCommandsTest, FilesStoredBeforeAFailedImportAreStillExtracted) {
   shell_.dialogs.open_answers.push_back({stored, picked_dir() / "kayip.txt"});
   EXPECT_EQ(failing_call("files_add", {{"conversationId", nullptr}}),
             rejection("Dosya hatası: No such file or directory (2)"));
-  wait_for_extractions_idle();
+  wait_for_extractions_idle(state_);
   auto files = files_by_id();
   ASSERT_EQ(files.size(), 1u);
   const Json& file = files.begin()->second;
@@ -350,7 +350,7 @@ TEST_F(FileCommandsTest, FilesStoredBeforeAFailedImportAreStillExtracted) {
 
 TEST_F(FileCommandsTest, RetryRunsTheExtractionAgain) {
   const std::string id = ids_of(add_files({picked("karar.docx", "bozuk")}))[0];
-  wait_for_extractions_idle();
+  wait_for_extractions_idle(state_);
   EXPECT_EQ(files_by_id()[id]["error"], "Word belgesi açılamadı");
 
   // The stored bytes are repaired behind the store's back, so the retry can succeed.
@@ -367,13 +367,13 @@ TEST_F(FileCommandsTest, RetryRunsTheExtractionAgain) {
   ASSERT_TRUE(repaired.has_value());
 
   {
-    std::unique_lock running(extraction_lock());
+    std::unique_lock running(extraction_lock(state_));
     EXPECT_EQ(ok_call("file_retry", {{"id", id}}), nullptr);
     const Json file = files_by_id()[id];
     EXPECT_EQ(file["status"], "processing");
     EXPECT_EQ(file["error"], nullptr);
   }
-  wait_for_extractions_idle();
+  wait_for_extractions_idle(state_);
   const Json file = files_by_id()[id];
   EXPECT_EQ(file["status"], "ready");
   EXPECT_EQ(file["error"], nullptr);
@@ -382,13 +382,13 @@ TEST_F(FileCommandsTest, RetryRunsTheExtractionAgain) {
 
   // An unknown id starts nothing and sends nothing.
   EXPECT_EQ(failing_call("file_retry", {{"id", "yok"}}), rejection("dosya bulunamadı"));
-  wait_for_extractions_idle();
+  wait_for_extractions_idle(state_);
   EXPECT_EQ(changed_events().size(), 2u);
 }
 
 TEST_F(FileCommandsTest, AttachDeleteAndReadOnStoredAndUnknownFiles) {
   const std::string id = ids_of(add_files({picked("ek.txt", "ek metni")}))[0];
-  wait_for_extractions_idle();
+  wait_for_extractions_idle(state_);
 
   EXPECT_EQ(ok_call("file_attach", {{"id", id}, {"conversationId", "c1"}}), nullptr);
   EXPECT_EQ(ids_of(ok_call("files_list", {{"conversationId", "c1"}})),
@@ -408,11 +408,11 @@ TEST_F(FileCommandsTest, AttachDeleteAndReadOnStoredAndUnknownFiles) {
 TEST_F(FileCommandsTest, AFileDeletedDuringItsExtractionIsGoneAndStillAnnounced) {
   std::string id;
   {
-    std::unique_lock running(extraction_lock());
+    std::unique_lock running(extraction_lock(state_));
     id = ids_of(add_files({picked("gecici.txt", "geçici")}))[0];
     EXPECT_EQ(ok_call("file_delete", {{"id", id}}), nullptr);
   }
-  wait_for_extractions_idle();
+  wait_for_extractions_idle(state_);
   EXPECT_TRUE(files_by_id().empty());
   EXPECT_EQ(changed_events(), std::vector<std::string>{id});
 }
@@ -420,12 +420,12 @@ TEST_F(FileCommandsTest, AFileDeletedDuringItsExtractionIsGoneAndStillAnnounced)
 TEST_F(FileCommandsTest, LockingDuringAnExtractionLosesNoOutcome) {
   std::vector<std::string> ids;
   {
-    std::unique_lock running(extraction_lock());
+    std::unique_lock running(extraction_lock(state_));
     ids = ids_of(add_files({picked("a.txt", "birinci metin"), picked("b.docx", "bozuk")}));
     lock_vault();
   }
   // The writes find no open vault; the threads end without waiting for one.
-  wait_for_extractions_idle();
+  wait_for_extractions_idle(state_);
   auto events = changed_events();
   std::sort(events.begin(), events.end());
   std::sort(ids.begin(), ids.end());
@@ -450,7 +450,7 @@ TEST_F(FileCommandsTest, AnUnlockSparesFilesBeingExtractedAndFailsOnlyAbandonedO
 
   std::string running_id;
   {
-    std::unique_lock running(extraction_lock());
+    std::unique_lock running(extraction_lock(state_));
     running_id = ids_of(add_files({picked("yeni.txt", "yeni metin")}))[0];
     lock_vault();
     unlock_vault();
@@ -459,7 +459,7 @@ TEST_F(FileCommandsTest, AnUnlockSparesFilesBeingExtractedAndFailsOnlyAbandonedO
     EXPECT_EQ(files[*abandoned]["status"], "failed");
     EXPECT_EQ(files[*abandoned]["error"], kInterrupted);
   }
-  wait_for_extractions_idle();
+  wait_for_extractions_idle(state_);
   EXPECT_EQ(files_by_id()[running_id]["status"], "ready");
   EXPECT_EQ(ok_call("file_text", {{"id", running_id}}), "yeni metin");
 }

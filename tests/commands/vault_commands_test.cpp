@@ -517,9 +517,10 @@ TEST(VaultCommands, AnyUnlockOfAnOpenVaultOpensItAfresh) {
       << "the open vault still serves";
 }
 
-// Waits for this process's extraction threads when it goes, so none outlives the state it uses.
+// Waits for the state's extraction threads when it goes, so none outlives the state it uses.
 struct ExtractionsIdleOnExit {
-  ~ExtractionsIdleOnExit() { wait_for_extractions_idle(); }
+  AppState& state;
+  ~ExtractionsIdleOnExit() { wait_for_extractions_idle(state); }
 };
 
 std::map<std::string, Json> files_by_id(AppState& state) {
@@ -534,7 +535,7 @@ std::map<std::string, Json> files_by_id(AppState& state) {
 
 TEST(VaultCommands, UnlockFailsTheFilesThatNoExtractionHolds) {
   App app;
-  ExtractionsIdleOnExit idle_on_exit;
+  ExtractionsIdleOnExit idle_on_exit{app.state};
   const std::string phrase = app.create(nullptr);
   const std::string text = "Davacı Ayşe Öztürk\n";
   const std::vector<std::uint8_t> bytes(text.begin(), text.end());
@@ -550,7 +551,7 @@ TEST(VaultCommands, UnlockFailsTheFilesThatNoExtractionHolds) {
   const std::string held = add("dilekce.txt");
   {
     // The extraction waits for this lock, holding its file meanwhile.
-    std::unique_lock running(extraction_lock());
+    std::unique_lock running(extraction_lock(app.state));
     ASSERT_TRUE(spawn_extraction_thread(app.state, app.shell.events,
                                         {ExtractionJob{held, "dilekce.txt", bytes}})
                     .has_value());
@@ -568,7 +569,7 @@ TEST(VaultCommands, UnlockFailsTheFilesThatNoExtractionHolds) {
       EXPECT_EQ(files[held]["status"], "processing") << "its extraction is still running";
     }
   }
-  wait_for_extractions_idle();
+  wait_for_extractions_idle(app.state);
   auto files = files_by_id(app.state);
   EXPECT_EQ(files[held]["status"], "ready");
   EXPECT_EQ(files[left_behind]["status"], "failed");

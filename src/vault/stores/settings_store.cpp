@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/concat.h"
+
 namespace mirvak {
 namespace {
 
@@ -71,7 +73,9 @@ Result<std::uint32_t> auto_lock_minutes(Vault& vault) {
 
 Result<void> set_auto_lock_minutes(Vault& vault, std::uint32_t minutes) {
   if (minutes > kMaxAutoLockMinutes) {
-    return AppError::other("otomatik kilit süresi en fazla 24 saat olabilir");
+    static_assert(kMaxAutoLockMinutes % 60 == 0, "the message names whole hours");
+    return AppError::other(concat({"otomatik kilit süresi en fazla ",
+                                   std::to_string(kMaxAutoLockMinutes / 60), " saat olabilir"}));
   }
   return write_setting(vault, kAutoLockKey, std::to_string(minutes));
 }
