@@ -1,6 +1,6 @@
 # Compiles the Mozilla root set (Debian's ca-certificates) into the core as one PEM text.
 set(MIRVAK_ROOTS_FOLDER "/usr/share/ca-certificates/mozilla" CACHE PATH
-  "Folder of the root certificates (*.crt) the cloud client trusts")
+  "Folder of the root certificates (*.crt) the built-in trust of the HTTP client")
 file(GLOB MIRVAK_ROOT_FILES CONFIGURE_DEPENDS "${MIRVAK_ROOTS_FOLDER}/*.crt")
 list(SORT MIRVAK_ROOT_FILES)
 list(LENGTH MIRVAK_ROOT_FILES MIRVAK_ROOT_COUNT)
@@ -15,7 +15,7 @@ foreach(root ${MIRVAK_ROOT_FILES})
 endforeach()
 file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/generated/builtin_roots.cpp" CONTENT
 "// Generated from ${MIRVAK_ROOT_COUNT} root certificates; do not edit.
-#include \"account/builtin_roots.h\"
+#include \"net/builtin_roots.h\"
 
 namespace mirvak {
 namespace {

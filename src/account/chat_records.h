@@ -21,8 +21,8 @@ struct ChatHistoryItem {
 // {"role", "content"}, in that order.
 void to_json(Json& json, const ChatHistoryItem& item);
 
-// One ready file of the conversation in a chat request: its stored name, which is not masked,
-// and its masked extracted text.
+// One ready file of the conversation in a chat request: its masked name and its masked extracted
+// text (a file's name can name a person as well as its text can).
 struct ChatFileText {
   std::string filename;
   std::string text;

@@ -1,8 +1,8 @@
 #include "account/cloud_answer.h"
 
-#include "account/http_client.h"
 #include "base/json_depth.h"
 #include "base/json_reader.h"
+#include "net/http_client.h"
 
 namespace mirvak {
 

@@ -2,10 +2,23 @@
 
 #include "account/cloud_answer.h"
 #include "account/cloud_urls.h"
-#include "account/http_status.h"
 #include "account/session_token.h"
+#include "net/http_status.h"
 
 namespace mirvak {
+
+ClientSettings api_client_settings() {
+  ClientSettings settings;
+  settings.total_timeout = std::chrono::milliseconds(30'000);
+  return settings;
+}
+
+ClientSettings chat_client_settings() {
+  ClientSettings settings;
+  settings.connect_timeout = std::chrono::milliseconds(15'000);
+  settings.read_timeout = std::chrono::milliseconds(120'000);
+  return settings;
+}
 
 Result<HttpClient> build_api_client() { return HttpClient::build(api_client_settings()); }
 
@@ -13,7 +26,7 @@ Result<HttpClient> build_chat_client() { return HttpClient::build(chat_client_se
 
 Result<HttpExchange> authorized_get(HttpClient& client, const Secret& token,
                                     std::string_view path) {
-  return client.start(HttpRequest::get(api_base_url().append(path), &token));
+  return client.start(HttpRequest::to(api_base_url().append(path), &token));
 }
 
 Result<Json> cloud_api_call(CredentialStore& store, std::string_view method, std::string_view path,
@@ -28,7 +41,7 @@ Result<Json> cloud_api_call(CredentialStore& store, std::string_view method, std
   if (!client) return client.error();
   std::string url = api_base_url().append(path);
   if (!query.empty()) url.append("?").append(form_urlencoded(query));
-  HttpRequest request = HttpRequest::get(std::move(url), &bearer);
+  HttpRequest request = HttpRequest::to(std::move(url), &bearer);
   request.method = method;
   if (body) request.json_body = body->dump(-1, ' ', false, Json::error_handler_t::replace);
   auto exchange = client->start(request);

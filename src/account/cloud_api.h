@@ -5,15 +5,20 @@
 #include <string_view>
 
 #include "account/form_urlencoded.h"
-#include "account/http_client.h"
 #include "base/json.h"
 #include "base/result.h"
+#include "net/http_client.h"
 #include "platform/credential_store.h"
 #include "platform/secret.h"
 
 namespace mirvak {
 
 // Authenticated requests of the cloud API.
+
+// Ordinary API calls: 30 s in all per request.
+ClientSettings api_client_settings();
+// The chat stream: 15 s to connect, then at most 120 s between two bytes; no total limit.
+ClientSettings chat_client_settings();
 
 // The HTTPS client of ordinary API calls (api_client_settings) and of the chat stream
 // (chat_client_settings). Network with the client's text when it cannot be built.

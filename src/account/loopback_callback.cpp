@@ -1,9 +1,9 @@
 #include "account/loopback_callback.h"
 
 #include "account/form_urlencoded.h"
-#include "account/url_parts.h"
 #include "base/concat.h"
 #include "base/utf8.h"
+#include "net/url_parts.h"
 
 namespace mirvak {
 

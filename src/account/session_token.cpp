@@ -3,7 +3,6 @@
 #include <mutex>
 
 #include "base/utf8.h"
-#include "vault/key/keychain_key.h"
 
 namespace mirvak {
 namespace {

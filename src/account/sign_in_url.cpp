@@ -1,8 +1,8 @@
 #include "account/sign_in_url.h"
 
 #include "account/form_urlencoded.h"
-#include "account/url_parts.h"
 #include "base/concat.h"
+#include "net/url_parts.h"
 
 namespace mirvak {
 namespace {

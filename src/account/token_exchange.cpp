@@ -2,10 +2,10 @@
 
 #include "account/cloud_api.h"
 #include "account/cloud_urls.h"
-#include "account/http_status.h"
 #include "base/concat.h"
 #include "base/json.h"
 #include "base/json_reader.h"
+#include "net/http_status.h"
 #include "platform/wipe_json.h"
 
 namespace mirvak {

@@ -1,16 +1,13 @@
 #include "commands/chat_commands.h"
 
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "account/artifact_accumulator.h"
+#include "account/chat_endpoints.h"
 #include "account/chat_request.h"
 #include "account/chat_stream.h"
-#include "account/cloud_api.h"
-#include "account/cloud_urls.h"
-#include "account/http_client.h"
 #include "account/session_token.h"
 #include "commands/arguments.h"
 #include "commands/cloud_steps.h"
@@ -22,7 +19,6 @@ namespace {
 constexpr std::string_view kChatSignIn = "yapay zekâ için Mirvak hesabıyla giriş yapın";
 constexpr std::string_view kReplyCancelled = "yanıt iptal edildi";
 constexpr std::string_view kReplyUnfinished = "yanıt tamamlanmadan bağlantı kapandı";
-constexpr std::chrono::milliseconds kStatusTimeout{15'000};
 
 // A reply that ended with its finish event.
 struct FinishedReply {
@@ -30,34 +26,18 @@ struct FinishedReply {
   std::vector<Artifact> artifacts;
 };
 
-// The answer of the send endpoint other than 200.
-AppError send_refusal(HttpExchange& exchange, int status) {
-  if (status == 401) return AppError::session_expired();
-  if (status == 503) return AppError::chat_unavailable();
-  if (auto body = exchange.read_body()) {
-    if (auto message = chat_error_message(*body); message && *message) {
-      return AppError::network(std::move(**message));
-    }
-  }
-  return AppError::network("sunucu " + std::to_string(status) + " döndürdü");
-}
-
 // Posts the request and reads the stream up to its finish event, emitting each text piece.
 Result<FinishedReply> stream_reply(CommandContext& context, const std::string& conversation_id,
                                    const Secret& token, const ReplyContext& parts,
                                    const CancelCheck& cancelled) {
-  auto client = build_chat_client();
-  if (!client) return client.error();
-  HttpRequest request = HttpRequest::get(api_base_url() + "/api/DesktopChat/send", &token);
-  request.method = "POST";
-  request.json_body = chat_request_json(parts.history, parts.message, parts.files);
-  auto exchange = client->start(request);
+  auto exchange =
+      start_chat_send(token, chat_request_json(parts.history, parts.message, parts.files));
   if (!exchange) return exchange.error();
 
   auto head = exchange->wait_head(cancelled);
   if (!head) return head.error();
   if (!*head) return AppError::cancelled(std::string(kReplyCancelled));
-  if (**head != 200) return send_refusal(*exchange, **head);
+  if (**head != 200) return chat_send_refusal(*exchange, **head);
 
   ChatStreamReader reader;
   ArtifactAccumulator artifacts;
@@ -124,23 +104,8 @@ Result<bool> chat_status(CommandContext& context) {
   auto token = load_session_token(*context.state.credentials);
   if (!token) return token.error();
   if (!*token) return false;
-  auto client = build_chat_client();
-  if (!client) return client.error();
-  HttpRequest request = HttpRequest::get(api_base_url() + "/api/DesktopChat/status", &**token);
-  request.total_timeout = kStatusTimeout;
-  auto exchange = client->start(request);
-  if (!exchange) return exchange.error();
-  auto head = exchange->wait_head();
-  if (!head) return head.error();
-  const int status = **head;
   // The token stays: only the operations that use the account sign the user out.
-  if (status == 401) return AppError::session_expired();
-  if (status < 200 || status > 299) return false;
-  auto body = exchange->read_body();
-  if (!body) return body.error();
-  auto available = chat_available(*body);
-  if (!available) return client_error(client_error_kind::kDecoding, exchange->url());
-  return *available;
+  return fetch_chat_status(**token);
 }
 
 }  // namespace

@@ -10,6 +10,10 @@
 
 namespace mirvak {
 
+// The service under which the application keeps its entries: the vault key and the session
+// token.
+inline constexpr std::string_view kCredentialService = "ai.mirvak.kasa";
+
 // One entry of the credential store, named by a service and a user. A handle holds the names
 // only: nothing is read or written until a call below uses it.
 struct CredentialEntry {
@@ -22,7 +26,7 @@ struct CredentialEntry {
 // the user to unlock it first). Failures are Keychain errors holding the store's own text, one
 // of the credential_store_errors below.
 //
-//   auto entry = store.open_entry("ai.mirvak.kasa", "vault-key");
+//   auto entry = store.open_entry(kCredentialService, "vault-key");
 //   if (entry) auto stored = store.get_secret(*entry);
 class CredentialStore {
  public:

@@ -7,7 +7,6 @@
 #include "app/command_table.h"
 #include "support/fake_shell.h"
 #include "support/test_token_store.h"
-#include "vault/key/keychain_key.h"
 
 namespace mirvak {
 namespace {

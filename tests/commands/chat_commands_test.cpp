@@ -5,7 +5,6 @@
 #include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "commands/conversation_commands.h"
@@ -118,9 +117,7 @@ class ChatCommands : public ::testing::Test {
 
   // Waits (60 s at most) until `count` events were emitted.
   void wait_for_events(std::size_t count) {
-    for (int i = 0; i < 6000 && shell_.events.snapshot().size() < count; ++i) {
-      std::this_thread::sleep_for(10ms);
-    }
+    shell_.events.wait_for_count(count);
     ASSERT_GE(shell_.events.snapshot().size(), count);
   }
 

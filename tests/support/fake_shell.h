@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -65,16 +67,26 @@ class RecordingOpener final : public Opener {
 class RecordingEvents final : public EventEmitter {
  public:
   void emit(std::string_view event, const Json& payload) override {
-    std::lock_guard lock(mutex_);
-    events.emplace_back(std::string(event), payload);
+    {
+      std::lock_guard lock(mutex_);
+      events.emplace_back(std::string(event), payload);
+    }
+    emitted_.notify_all();
   }
   std::vector<std::pair<std::string, Json>> snapshot() {
     std::lock_guard lock(mutex_);
     return events;
   }
+  // Waits (60 s at most) until `count` events were emitted; false when they were not.
+  bool wait_for_count(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    return emitted_.wait_for(lock, std::chrono::seconds(60),
+                             [&] { return events.size() >= count; });
+  }
 
  private:
   std::mutex mutex_;
+  std::condition_variable emitted_;
   std::vector<std::pair<std::string, Json>> events;
 };
 

@@ -3,9 +3,9 @@
 #include <fstream>
 #include <system_error>
 
-#include "account/http_client.h"
 #include "base/base64.h"
 #include "base/json_reader.h"
+#include "net/http_client.h"
 
 namespace mirvak {
 namespace {
@@ -31,7 +31,7 @@ struct ManifestAnswer {
 Result<ManifestAnswer> fetch_manifest(const std::string& url) {
   auto client = HttpClient::build(updater_client_settings());
   if (!client) return client.error();
-  auto exchange = client->start(HttpRequest::get(url, nullptr));
+  auto exchange = client->start(HttpRequest::to(url));
   if (!exchange) return exchange.error();
   auto status = exchange->wait_head();
   if (!status) return status.error();
@@ -55,7 +55,7 @@ Result<void> download(const std::string& url,
                       const std::function<bool(std::span<const std::uint8_t>)>& on_piece) {
   auto client = HttpClient::build(updater_client_settings());
   if (!client) return client.error();
-  auto exchange = client->start(HttpRequest::get(url, nullptr));
+  auto exchange = client->start(HttpRequest::to(url));
   if (!exchange) return exchange.error();
   auto status = exchange->wait_head();
   if (!status) return status.error();

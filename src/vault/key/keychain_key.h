@@ -9,9 +9,8 @@
 
 namespace mirvak {
 
-// The credential entry of the vault key: the key as 64 lower-case hexadecimal characters.
-// The same service also holds the sign-in's "session-token" entry, never touched here.
-inline constexpr std::string_view kCredentialService = "ai.mirvak.kasa";
+// The credential entry of the vault key (under kCredentialService): the key as 64 lower-case
+// hexadecimal characters. The sign-in's "session-token" entry beside it is never touched here.
 inline constexpr std::string_view kVaultKeyUser = "vault-key";
 
 // Puts the 32-byte `key` into the credential entry, reads it back through a new handle, and

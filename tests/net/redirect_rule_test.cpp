@@ -1,4 +1,4 @@
-#include "account/redirect_rule.h"
+#include "net/redirect_rule.h"
 
 #include <gtest/gtest.h>
 

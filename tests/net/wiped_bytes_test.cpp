@@ -1,4 +1,4 @@
-#include "account/wiped_bytes.h"
+#include "net/wiped_bytes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "account/http_status.h"
+#include "net/http_status.h"
 
 #include <string_view>
 #include <utility>

@@ -1,6 +1,6 @@
-#include "account/redirect_rule.h"
+#include "net/redirect_rule.h"
 
-#include "account/url_parts.h"
+#include "net/url_parts.h"
 
 namespace mirvak {
 namespace {

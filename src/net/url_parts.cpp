@@ -1,4 +1,4 @@
-#include "account/url_parts.h"
+#include "net/url_parts.h"
 
 #include <curl/curl.h>
 

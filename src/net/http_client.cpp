@@ -1,4 +1,4 @@
-#include "account/http_client.h"
+#include "net/http_client.h"
 
 #include <curl/curl.h>
 #include <openssl/crypto.h>
@@ -7,10 +7,10 @@
 #include <cstring>
 #include <mutex>
 
-#include "account/builtin_roots.h"
-#include "account/http_status.h"
-#include "account/redirect_rule.h"
-#include "account/wiped_bytes.h"
+#include "net/builtin_roots.h"
+#include "net/http_status.h"
+#include "net/redirect_rule.h"
+#include "net/wiped_bytes.h"
 #include "platform/environment.h"
 
 namespace mirvak {
@@ -81,6 +81,37 @@ std::optional<curl_slist*> without_lines(const curl_slist* list, bool token, boo
   return kept;
 }
 
+// The request's header lines: no "Expect:", the bearer token, the body's content type. libcurl
+// copies the lines; the list is wiped when the transfer ends. Empty when a line cannot be added.
+std::optional<curl_slist*> request_headers(const HttpRequest& request) {
+  curl_slist* headers = nullptr;
+  auto append = [&headers](const char* line) {
+    curl_slist* grown = curl_slist_append(headers, line);
+    if (grown != nullptr) headers = grown;
+    return grown != nullptr;
+  };
+  auto add_line = [&append](std::string_view line) {
+    std::string copy(line);
+    const bool added = append(copy.c_str());
+    wipe(copy);
+    return added;
+  };
+  bool added = add_line("Expect:");
+  if (request.bearer_token != nullptr) {
+    const std::string_view token = request.bearer_token->expose_text();
+    Secret line(kBearerLine.size() + token.size() + 1);  // with the terminator libcurl copies to
+    std::memcpy(line.expose().data(), kBearerLine.data(), kBearerLine.size());
+    std::memcpy(line.expose().data() + kBearerLine.size(), token.data(), token.size());
+    added = append(reinterpret_cast<const char*>(line.expose().data())) && added;
+  }
+  if (request.json_body) added = added && add_line(kJsonLine);
+  if (!added) {
+    free_wiped(headers);
+    return std::nullopt;
+  }
+  return headers;
+}
+
 }  // namespace
 
 AppError client_error(std::string_view kind, std::string_view url) {
@@ -93,19 +124,6 @@ AppError client_status_error(int status, std::string_view url) {
   std::string text = status < 500 ? "HTTP status client error (" : "HTTP status server error (";
   text.append(http_status_text(status)).append(") for url (").append(url).append(")");
   return AppError::network(std::move(text));
-}
-
-ClientSettings api_client_settings() {
-  ClientSettings settings;
-  settings.total_timeout = milliseconds(30'000);
-  return settings;
-}
-
-ClientSettings chat_client_settings() {
-  ClientSettings settings;
-  settings.connect_timeout = milliseconds(15'000);
-  settings.read_timeout = milliseconds(120'000);
-  return settings;
 }
 
 // The multi handle that drives every transfer of one client.
@@ -216,6 +234,21 @@ struct HttpExchange::Transfer {
   bool send() {
     easy = curl_easy_init();
     if (easy == nullptr) return false;
+    set_transport();
+    set_time_limits();
+    set_trust();
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    set_method_and_body();
+
+    location_seen = redirecting = head_done = done = false;
+    result = CURLE_OK;
+    uploaded = 0;
+    heard();
+    return curl_multi_add_handle(client->multi, easy) == CURLM_OK;
+  }
+
+  // The URL, the protocols allowed and the callbacks that fill this transfer.
+  void set_transport() {
     curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
     curl_easy_setopt(easy, CURLOPT_URL, hop.url.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -231,7 +264,10 @@ struct HttpExchange::Transfer {
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::on_progress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+  }
 
+  // The rest of the total time and the connect time-out; the idle limit is kept by the waits.
+  void set_time_limits() {
     if (deadline) {
       // One total time for the request and every redirect it takes.
       const auto left = std::chrono::ceil<milliseconds>(*deadline - SteadyClock::now());
@@ -242,23 +278,29 @@ struct HttpExchange::Transfer {
       curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
                        static_cast<long>(settings.connect_timeout->count()));
     }
+  }
+
+  // The certificates the server's chain must lead to.
+  void set_trust() {
     if (settings.roots == TrustedRoots::BuiltIn) {
       const std::string_view roots = builtin_root_certificates();
       curl_blob blob{const_cast<char*>(roots.data()), roots.size(), CURL_BLOB_NOCOPY};
       curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
       curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
       curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
-    } else {
-      // The system's store, with OpenSSL's own variables that point it elsewhere.
-      if (auto file = environment_variable("SSL_CERT_FILE")) {
-        curl_easy_setopt(easy, CURLOPT_CAINFO, file->c_str());
-      }
-      if (auto folder = environment_variable("SSL_CERT_DIR")) {
-        curl_easy_setopt(easy, CURLOPT_CAPATH, folder->c_str());
-      }
+      return;
     }
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    // The system's store, with OpenSSL's own variables that point it elsewhere.
+    if (auto file = environment_variable("SSL_CERT_FILE")) {
+      curl_easy_setopt(easy, CURLOPT_CAINFO, file->c_str());
+    }
+    if (auto folder = environment_variable("SSL_CERT_DIR")) {
+      curl_easy_setopt(easy, CURLOPT_CAPATH, folder->c_str());
+    }
+  }
 
+  // The hop's method, with the body only while the hop still carries it.
+  void set_method_and_body() {
     if (hop.sends_body) {
       curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request_body.data());
       curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
@@ -272,12 +314,6 @@ struct HttpExchange::Transfer {
     } else if (hop.method != "GET" || hop.sends_body) {
       curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, hop.method.c_str());
     }
-
-    location_seen = redirecting = head_done = done = false;
-    result = CURLE_OK;
-    uploaded = 0;
-    heard();
-    return curl_multi_add_handle(client->multi, easy) == CURLM_OK;
   }
 
   // Sends the request that the redirect answer just read leads to; false when it may not be
@@ -390,30 +426,9 @@ Result<HttpExchange> HttpClient::start(const HttpRequest& request) {
   transfer->url = request.url;
   transfer->hop = RequestHop{request.url, request.method, request.json_body.has_value(),
                              request.bearer_token != nullptr};
-
-  // The header lines are copied by libcurl; the list is wiped when the transfer ends.
-  curl_slist* headers = nullptr;
-  auto add_header = [&](std::string_view line) {
-    std::string copy(line);
-    curl_slist* grown = curl_slist_append(headers, copy.c_str());
-    wipe(copy);
-    if (grown != nullptr) headers = grown;
-    return grown != nullptr;
-  };
-  bool added = add_header("Expect:");
-  if (request.bearer_token != nullptr) {
-    const std::string_view token = request.bearer_token->expose_text();
-    Secret line(kBearerLine.size() + token.size() + 1);  // with the terminator libcurl copies to
-    std::memcpy(line.expose().data(), kBearerLine.data(), kBearerLine.size());
-    std::memcpy(line.expose().data() + kBearerLine.size(), token.data(), token.size());
-    curl_slist* grown =
-        curl_slist_append(headers, reinterpret_cast<const char*>(line.expose().data()));
-    if (grown != nullptr) headers = grown;
-    added = added && grown != nullptr;
-  }
-  if (request.json_body) added = added && add_header(kJsonLine);
-  transfer->headers = headers;
-  if (!added) return client_error(client_error_kind::kBuilder, request.url);
+  auto headers = request_headers(request);
+  if (!headers) return client_error(client_error_kind::kBuilder, request.url);
+  transfer->headers = *headers;
   if (request.json_body) transfer->request_body = *request.json_body;
 
   if (!transfer->send()) {

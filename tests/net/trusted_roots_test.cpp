@@ -4,8 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "account/builtin_roots.h"
-#include "account/http_client.h"
+#include "account/cloud_api.h"
+#include "net/builtin_roots.h"
+#include "net/http_client.h"
 #include "support/fake_cloud.h"
 #include "support/temp_dir.h"
 #include "support/test_certificates.h"
@@ -43,7 +44,7 @@ Result<std::optional<int>> status_of(TrustedRoots roots, const std::string& url)
   settings.roots = roots;
   auto client = HttpClient::build(settings);
   if (!client) return client.error();
-  auto exchange = client->start(HttpRequest::get(url, nullptr));
+  auto exchange = client->start(HttpRequest::to(url));
   if (!exchange) return exchange.error();
   return exchange->wait_head();
 }
@@ -90,7 +91,7 @@ TEST(HttpsRedirect, ToPlainHttpIsRefusedAndToHttpsFollowed) {
   auto client = HttpClient::build(settings);
   ASSERT_TRUE(client.has_value());
 
-  auto exchange = client->start(HttpRequest::get(secure.base_url() + "/guncelleme", nullptr));
+  auto exchange = client->start(HttpRequest::to(secure.base_url() + "/guncelleme"));
   ASSERT_TRUE(exchange.has_value());
   auto head = exchange->wait_head();
   ASSERT_FALSE(head.has_value());
@@ -99,7 +100,7 @@ TEST(HttpsRedirect, ToPlainHttpIsRefusedAndToHttpsFollowed) {
   EXPECT_TRUE(plain.requests().empty());
 
   // https to https goes on.
-  exchange = client->start(HttpRequest::get(secure.base_url() + "/guvenli", nullptr));
+  exchange = client->start(HttpRequest::to(secure.base_url() + "/guvenli"));
   ASSERT_TRUE(exchange.has_value());
   ASSERT_EQ(exchange->wait_head().value(), 200);
   EXPECT_EQ(exchange->read_body().value(), "tamam");

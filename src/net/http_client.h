@@ -15,11 +15,12 @@
 
 namespace mirvak {
 
-// The HTTPS client of the cloud (libcurl). Every failure is Network holding the client's text:
-// the kind of failure, then, when it concerns a request, " for url (", the URL, ")".
+// The HTTP(S) client of the program (libcurl), used for the cloud and the updater. Every failure
+// is Network holding the client's text: the kind of failure, then, when it concerns a request,
+// " for url (", the URL, ")".
 //
-//   auto client = HttpClient::build(api_client_settings());
-//   auto exchange = client->start(HttpRequest::get(url, &token));
+//   auto client = HttpClient::build(settings);
+//   auto exchange = client->start(HttpRequest::to(url, &token));
 //   auto status = exchange->wait_head();   // then read_body() or read_piece()
 
 inline constexpr std::string_view kUserAgent = "MirvakAIRerazovu/" MIRVAK_APP_VERSION;
@@ -40,7 +41,7 @@ AppError client_error(std::string_view kind, std::string_view url);
 // " (" and the status text of http_status_text, then the URL part.
 AppError client_status_error(int status, std::string_view url);
 
-// Far above any answer of the cloud; keeps a runaway answer from filling memory.
+// Far above any answer the program expects; keeps a runaway answer from filling memory.
 inline constexpr std::size_t kMaxAnswerBytes = 64 * 1024 * 1024;
 
 // Which certificates a client trusts.
@@ -63,11 +64,6 @@ struct ClientSettings {
   std::size_t max_answer_bytes = kMaxAnswerBytes;
 };
 
-// Ordinary API calls: 30 s in all per request.
-ClientSettings api_client_settings();
-// The chat stream: 15 s to connect, then at most 120 s between two bytes; no total limit.
-ClientSettings chat_client_settings();
-
 // True once the caller's operation is cancelled; asked often, on the waiting thread.
 using CancelCheck = std::function<bool()>;
 
@@ -81,7 +77,8 @@ struct HttpRequest {
   // Replaces the client's total time-out for this request.
   std::optional<std::chrono::milliseconds> total_timeout;
 
-  static HttpRequest get(std::string url, const Secret* bearer_token) {
+  // A GET of `url`; the caller changes the method or adds a body as the request needs.
+  static HttpRequest to(std::string url, const Secret* bearer_token = nullptr) {
     HttpRequest request;
     request.url = std::move(url);
     request.bearer_token = bearer_token;

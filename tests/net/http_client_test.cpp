@@ -1,4 +1,4 @@
-#include "account/http_client.h"
+#include "net/http_client.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "account/cloud_api.h"
 #include "support/fake_cloud.h"
 #include "support/vault_test_support.h"
 
@@ -32,7 +33,7 @@ Result<std::string> read_stream(HttpExchange& exchange) {
 }
 
 Result<HttpExchange> get(HttpClient& client, const std::string& url) {
-  return client.start(HttpRequest::get(url, nullptr));
+  return client.start(HttpRequest::to(url));
 }
 
 TEST(HttpClient, ReadTimeoutCountsFromTheLastByteNotFromTheStart) {
@@ -139,8 +140,7 @@ TEST(HttpClient, ReadTimeoutDoesNotCountASlowUpload) {
   settings.read_timeout = milliseconds(3000);
   auto client = HttpClient::build(settings);
   ASSERT_TRUE(client.has_value());
-  HttpRequest request =
-      HttpRequest::get("http://127.0.0.1:" + std::to_string(port) + "/yukle", nullptr);
+  HttpRequest request = HttpRequest::to("http://127.0.0.1:" + std::to_string(port) + "/yukle");
   request.method = "POST";
   request.json_body = "\"" + std::string(32 * 1024 * 1024, 'a') + "\"";
   auto exchange = client->start(request);

@@ -1,0 +1,57 @@
+#include "account/chat_endpoints.h"
+
+#include <chrono>
+
+#include "account/chat_request.h"
+#include "account/cloud_api.h"
+#include "account/cloud_urls.h"
+
+namespace mirvak {
+namespace {
+
+constexpr std::string_view kSendPath = "/api/DesktopChat/send";
+constexpr std::string_view kStatusPath = "/api/DesktopChat/status";
+constexpr std::chrono::milliseconds kStatusTimeout{15'000};
+
+}  // namespace
+
+Result<HttpExchange> start_chat_send(const Secret& token, std::string request_json) {
+  auto client = build_chat_client();
+  if (!client) return client.error();
+  HttpRequest request = HttpRequest::to(api_base_url().append(kSendPath), &token);
+  request.method = "POST";
+  request.json_body = std::move(request_json);
+  return client->start(request);
+}
+
+AppError chat_send_refusal(HttpExchange& exchange, int status) {
+  if (status == 401) return AppError::session_expired();
+  if (status == 503) return AppError::chat_unavailable();
+  if (auto body = exchange.read_body()) {
+    if (auto message = chat_error_message(*body); message && *message) {
+      return AppError::network(std::move(**message));
+    }
+  }
+  return AppError::network("sunucu " + std::to_string(status) + " döndürdü");
+}
+
+Result<bool> fetch_chat_status(const Secret& token) {
+  auto client = build_chat_client();
+  if (!client) return client.error();
+  HttpRequest request = HttpRequest::to(api_base_url().append(kStatusPath), &token);
+  request.total_timeout = kStatusTimeout;
+  auto exchange = client->start(request);
+  if (!exchange) return exchange.error();
+  auto head = exchange->wait_head();
+  if (!head) return head.error();
+  const int status = **head;
+  if (status == 401) return AppError::session_expired();
+  if (status < 200 || status > 299) return false;
+  auto body = exchange->read_body();
+  if (!body) return body.error();
+  auto available = chat_available(*body);
+  if (!available) return client_error(client_error_kind::kDecoding, exchange->url());
+  return *available;
+}
+
+}  // namespace mirvak
