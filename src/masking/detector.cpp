@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <queue>
 #include <string>
 #include <unordered_set>
 
@@ -113,26 +114,56 @@ bool is_company_capital(std::int32_t code_point) {
          code_point == 0x00DC;
 }
 
-// A start where a pattern can match, and what an anchored try there found.
-struct TriedStart {
-  std::size_t start;
-  std::optional<RegexMatch> match;
-};
+// The matches of anchored tries of a pattern, in order of start. A failed try is not kept: it
+// changes nothing a search finds, and a dense text would keep one per word.
+using TriedMatches = std::vector<RegexMatch>;
 
-// The matches a search from the start of the text finds, given tries at every start where a
-// match can begin (in any order, repeats allowed): the first match from where the search goes
-// on, again and again.
-std::vector<RegexMatch> pick_tried_starts(std::vector<TriedStart> tried) {
-  std::stable_sort(tried.begin(), tried.end(),
-                   [](const TriedStart& a, const TriedStart& b) { return a.start < b.start; });
+// Sorts by start; the tries usually come in that order already.
+void order_by_start(TriedMatches& tried) {
+  const auto by_start = [](const RegexMatch& a, const RegexMatch& b) { return a.start < b.start; };
+  if (!std::is_sorted(tried.begin(), tried.end(), by_start)) {
+    std::sort(tried.begin(), tried.end(), by_start);
+  }
+}
+
+// The matches a search from the start of the text finds, given the matches of tries at every
+// start where a match can begin, in lists each ordered by start (one start may be tried in
+// several lists, with the same match): the first match from where the search goes on, again and
+// again. Each list is released once it is read.
+std::vector<RegexMatch> pick_tried_matches(std::vector<TriedMatches>& lists) {
+  // The next match of each list, least start on top.
+  using Head = std::pair<std::size_t, std::size_t>;  // start, list
+  std::priority_queue<Head, std::vector<Head>, std::greater<>> heads;
+  std::vector<std::size_t> next(lists.size(), 0);
+  std::size_t total = 0;
+  for (std::size_t list = 0; list < lists.size(); ++list) {
+    total += lists[list].size();
+    if (!lists[list].empty()) heads.emplace(lists[list][0].start, list);
+  }
   std::vector<RegexMatch> matches;
+  matches.reserve(std::min<std::size_t>(total, 1024));
   std::size_t resume = 0;
-  for (const TriedStart& one : tried) {
-    if (one.start < resume || !one.match) continue;
-    matches.push_back(*one.match);
-    resume = one.match->end;
+  while (!heads.empty()) {
+    const std::size_t list = heads.top().second;
+    heads.pop();
+    const RegexMatch& match = lists[list][next[list]];
+    if (match.start >= resume) {
+      matches.push_back(match);
+      resume = match.end;
+    }
+    if (++next[list] < lists[list].size()) {
+      heads.emplace(lists[list][next[list]].start, list);
+    } else {
+      lists[list] = {};
+    }
   }
   return matches;
+}
+
+std::vector<RegexMatch> pick_tried_matches(TriedMatches tried) {
+  std::vector<TriedMatches> lists;
+  lists.push_back(std::move(tried));
+  return pick_tried_matches(lists);
 }
 
 // ADDRESS_PATTERN tried before every street word in [begin, end). A match is a run of letters, a
@@ -140,9 +171,9 @@ std::vector<RegexMatch> pick_tried_starts(std::vector<TriedStart> tried) {
 // must end where white space begins and the white space where the street word begins, and `\b`
 // admits only the run's first letter. The walks back from two street words never cross, so the
 // text is looked at a bounded number of times.
-std::vector<TriedStart> try_address_starts(std::string_view text, std::size_t begin,
-                                           std::size_t end, RegexScratch& scratch) {
-  std::vector<TriedStart> tried;
+TriedMatches try_address_starts(std::string_view text, std::size_t begin, std::size_t end,
+                                RegexScratch& scratch) {
+  TriedMatches tried;
   const RegexPattern& address = detector().address;
   for (std::size_t word = next_street_word(text, begin, end); word != std::string_view::npos;
        word = next_street_word(text, word + 1, end)) {
@@ -160,8 +191,11 @@ std::vector<TriedStart> try_address_starts(std::string_view text, std::size_t be
       start = before;
     }
     if (start == space_start) continue;
-    tried.push_back({start, address.find_at(text, start, /*anchored=*/true, scratch)});
+    if (auto match = address.find_at(text, start, /*anchored=*/true, scratch)) {
+      tried.push_back(*match);
+    }
   }
+  order_by_start(tried);
   return tried;
 }
 
@@ -171,9 +205,9 @@ std::vector<TriedStart> try_address_starts(std::string_view text, std::size_t be
 // "Anonim"; so every start of a match is the start of one of the five words before a legal form.
 // The walk back from a legal form stops at the words an earlier one reached: a chain of words
 // that leads past an earlier legal form leads to it too.
-std::vector<TriedStart> try_company_starts(std::string_view text, std::size_t begin,
-                                           std::size_t end, RegexScratch& scratch) {
-  std::vector<TriedStart> tried;
+TriedMatches try_company_starts(std::string_view text, std::size_t begin, std::size_t end,
+                                RegexScratch& scratch) {
+  TriedMatches tried;
   const RegexPattern& company = detector().company;
   std::size_t reached = 0;  // one past the last start tried
   for (std::size_t form = next_legal_form(text, begin, end); form != std::string_view::npos;
@@ -204,9 +238,12 @@ std::vector<TriedStart> try_company_starts(std::string_view text, std::size_t be
     if (count == 0) continue;
     reached = starts[0] + 1;
     for (std::size_t i = count; i-- > 0;) {
-      tried.push_back({starts[i], company.find_at(text, starts[i], /*anchored=*/true, scratch)});
+      if (auto match = company.find_at(text, starts[i], /*anchored=*/true, scratch)) {
+        tried.push_back(*match);
+      }
     }
   }
+  order_by_start(tried);
   return tried;
 }
 
@@ -260,11 +297,14 @@ void add_dictionary_spans(std::string_view text, std::size_t begin, std::size_t 
 
 // Bounds for searching the dictionary piece by piece: `bounds` with each inner bound moved out
 // of the white-space run it falls in, so that each piece folds as it does within the whole.
+// A bound never moves back over a run an earlier one crossed, so each run is walked once; one
+// moved to the end of the text ends the pieces.
 std::vector<std::size_t> dictionary_bounds(std::string_view text,
                                            const std::vector<std::size_t>& bounds) {
   std::vector<std::size_t> moved = {0};
-  for (std::size_t i = 1; i + 1 < bounds.size(); ++i) {
-    std::size_t bound = std::max(bounds[i], moved.back());
+  std::size_t reached = 0;  // the furthest any bound has moved
+  for (std::size_t i = 1; i + 1 < bounds.size() && reached < text.size(); ++i) {
+    std::size_t bound = std::max(bounds[i], reached);
     while (bound > 0 && bound < text.size()) {
       std::size_t before = bound;
       std::size_t after = bound;
@@ -274,6 +314,7 @@ std::vector<std::size_t> dictionary_bounds(std::string_view text,
       }
       bound = after;
     }
+    reached = bound;
     if (bound < text.size() && bound > moved.back()) moved.push_back(bound);
   }
   moved.push_back(text.size());
@@ -321,9 +362,9 @@ std::string_view piece(std::string_view text, const RegexMatch& match) {
 struct PatternPass {
   EntityKind kind;
   const RegexPattern* pattern;  // the pattern itself, piece by piece on a long text
-  // Or tries at the starts it finds in each piece, picked by pick_tried_starts.
-  std::vector<TriedStart> (*try_starts)(std::string_view text, std::size_t begin, std::size_t end,
-                                        RegexScratch& scratch);
+  // Or tries at the starts it finds in each piece, picked by pick_tried_matches.
+  TriedMatches (*try_starts)(std::string_view text, std::size_t begin, std::size_t end,
+                             RegexScratch& scratch);
   // Or a search of its own over the whole text.
   std::vector<RegexMatch> (*search)(const RegexSubject& subject, RegexScratch& scratch);
   void (*add)(std::string_view text, const RegexMatch& match, SpanCollector& spans);
@@ -388,7 +429,7 @@ std::vector<RegexMatch> find_pass_matches(const PatternPass& pass, const RegexSu
   RegexScratch& scratch = RegexScratch::for_this_thread();
   if (pass.pattern != nullptr) return pass.pattern->find_all(subject, scratch);
   if (pass.try_starts != nullptr) {
-    return pick_tried_starts(pass.try_starts(subject.text(), 0, subject.text().size(), scratch));
+    return pick_tried_matches(pass.try_starts(subject.text(), 0, subject.text().size(), scratch));
   }
   return pass.search(subject, scratch);
 }
@@ -411,7 +452,7 @@ std::vector<DetectedSpan> collect_in_parallel(const RegexSubject& subject,
   const std::size_t piece_count = bounds.size() - 1;
   const auto whole = [&](std::size_t p) { return passes[p].search != nullptr; };
   std::vector<std::vector<std::vector<RegexMatch>>> found(passes.size());
-  std::vector<std::vector<std::vector<TriedStart>>> tried(passes.size());
+  std::vector<std::vector<TriedMatches>> tried(passes.size());
   for (std::size_t p = 0; p < passes.size(); ++p) {
     found[p].resize(whole(p) ? 1 : passes[p].pattern != nullptr ? piece_count : 0);
     tried[p].resize(passes[p].try_starts != nullptr ? piece_count : 0);
@@ -459,10 +500,8 @@ std::vector<DetectedSpan> collect_in_parallel(const RegexSubject& subject,
     if (whole(p)) {
       matches[p] = std::move(found[p][0]);
     } else if (pass.try_starts != nullptr) {
-      std::vector<TriedStart> all;
-      for (auto& piece : tried[p]) all.insert(all.end(), piece.begin(), piece.end());
+      matches[p] = pick_tried_matches(tried[p]);
       tried[p].clear();
-      matches[p] = pick_tried_starts(std::move(all));
     } else {
       matches[p] =
           join_pieces(*pass.pattern, text, bounds, found[p], RegexScratch::for_this_thread());
@@ -490,8 +529,13 @@ std::vector<DetectedSpan> collect_in_parallel(const RegexSubject& subject,
       passes[slice.pass].add(text, matches[slice.pass][i], pass_spans[index]);
     }
   });
+  matches.clear();
 
+  std::size_t total = 0;
+  for (SpanCollector& collected : dictionary_spans) total += collected.spans().size();
+  for (SpanCollector& collected : pass_spans) total += collected.spans().size();
   std::vector<DetectedSpan> spans;
+  spans.reserve(total);
   for (SpanCollector& collected : dictionary_spans) {
     spans.insert(spans.end(), collected.spans().begin(), collected.spans().end());
     collected.spans() = {};
@@ -545,11 +589,11 @@ std::vector<RegexMatch> find_email_addresses(const RegexSubject& subject, RegexS
 }
 
 std::vector<RegexMatch> find_addresses(const RegexSubject& subject, RegexScratch& scratch) {
-  return pick_tried_starts(try_address_starts(subject.text(), 0, subject.text().size(), scratch));
+  return pick_tried_matches(try_address_starts(subject.text(), 0, subject.text().size(), scratch));
 }
 
 std::vector<RegexMatch> find_companies(const RegexSubject& subject, RegexScratch& scratch) {
-  return pick_tried_starts(try_company_starts(subject.text(), 0, subject.text().size(), scratch));
+  return pick_tried_matches(try_company_starts(subject.text(), 0, subject.text().size(), scratch));
 }
 
 std::vector<DetectedSpan> resolve_overlaps(std::vector<DetectedSpan> spans) {
@@ -578,8 +622,10 @@ std::vector<DetectedSpan> resolve_overlaps(std::vector<DetectedSpan> spans) {
     }
     return true;
   };
-  std::vector<DetectedSpan> kept;
-  for (const DetectedSpan& span : spans) {
+  // The kept spans move to the front in place: a second vector would double the memory.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    const DetectedSpan span = spans[i];
     const bool free = for_each_word(
         span.start, span.end,
         [&](std::size_t word, std::uint64_t mask) { return (taken[word] & mask) == 0; });
@@ -588,15 +634,23 @@ std::vector<DetectedSpan> resolve_overlaps(std::vector<DetectedSpan> spans) {
       taken[word] |= mask;
       return true;
     });
-    kept.push_back(span);
+    spans[kept++] = span;
   }
-  std::sort(kept.begin(), kept.end(),
+  spans.resize(kept);
+  std::sort(spans.begin(), spans.end(),
             [](const DetectedSpan& a, const DetectedSpan& b) { return a.start < b.start; });
-  return kept;
+  return spans;
 }
 
 std::vector<DetectedSpan> detect_entities(std::string_view text,
                                           const std::vector<DictionaryEntry>& dictionary,
+                                          EntityKindSet enabled_kinds) {
+  return detect_entities(text, *CompiledDictionary::build(dictionary, enabled_kinds),
+                         enabled_kinds);
+}
+
+std::vector<DetectedSpan> detect_entities(std::string_view text,
+                                          const CompiledDictionary& dictionary,
                                           EntityKindSet enabled_kinds) {
   const std::size_t threads = text.size() >= kParallelTextBytes ? usable_processor_count() : 1;
   if (threads > 1) {
@@ -604,9 +658,8 @@ std::vector<DetectedSpan> detect_entities(std::string_view text,
   }
   if (text.empty() || enabled_kinds.empty()) return {};
   const RegexSubject subject(text);
-  const auto compiled = CompiledDictionary::of(dictionary, enabled_kinds);
   SpanCollector spans(enabled_kinds);
-  add_dictionary_spans(subject.text(), 0, text.size(), *compiled, spans);
+  add_dictionary_spans(subject.text(), 0, text.size(), dictionary, spans);
   for (const PatternPass& pass : pattern_passes(enabled_kinds)) {
     for (const RegexMatch& match : find_pass_matches(pass, subject)) {
       pass.add(subject.text(), match, spans);
@@ -619,10 +672,17 @@ std::vector<DetectedSpan> detect_entities_in_pieces(std::string_view text,
                                                     const std::vector<DictionaryEntry>& dictionary,
                                                     EntityKindSet enabled_kinds,
                                                     std::size_t piece_bytes, std::size_t threads) {
+  return detect_entities_in_pieces(text, *CompiledDictionary::build(dictionary, enabled_kinds),
+                                   enabled_kinds, piece_bytes, threads);
+}
+
+std::vector<DetectedSpan> detect_entities_in_pieces(std::string_view text,
+                                                    const CompiledDictionary& dictionary,
+                                                    EntityKindSet enabled_kinds,
+                                                    std::size_t piece_bytes, std::size_t threads) {
   if (text.empty() || enabled_kinds.empty()) return {};
   const RegexSubject subject(text);
-  const auto compiled = CompiledDictionary::of(dictionary, enabled_kinds);
-  return resolve_overlaps(collect_in_parallel(subject, *compiled, pattern_passes(enabled_kinds),
+  return resolve_overlaps(collect_in_parallel(subject, dictionary, pattern_passes(enabled_kinds),
                                               enabled_kinds, piece_bytes, threads));
 }
 

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "base/concat.h"
+#include "masking/compiled_dictionary.h"
 #include "masking/detector.h"
 #include "masking/regex_pattern.h"
 #include "masking/turkish_fold.h"
@@ -104,7 +105,10 @@ MaskOutcome mask_text(const MaskingContext& context, std::string_view text, Mask
     outcome.masked = std::string(text);
     return outcome;
   }
-  const auto spans = detect_entities(text, context.dictionary, context.enabled_kinds);
+  const auto spans =
+      context.compiled_dictionary != nullptr
+          ? detect_entities(text, *context.compiled_dictionary, context.enabled_kinds)
+          : detect_entities(text, context.dictionary, context.enabled_kinds);
   // Placeholders are often longer than what they replace; room for that saves copying a large
   // text when the masked text outgrows it.
   outcome.masked.reserve(text.size() + text.size() / 4);

@@ -11,7 +11,8 @@ namespace {
 MaskingContext default_context(std::vector<DictionaryEntry> dictionary = {}) {
   return MaskingContext{.enabled = true,
                         .dictionary = std::move(dictionary),
-                        .enabled_kinds = enabled_kinds_from_rules(default_masking_rules())};
+                        .enabled_kinds = enabled_kinds_from_rules(default_masking_rules()),
+                        .compiled_dictionary = nullptr};
 }
 
 MaskEntry entry(std::string token, std::string real, EntityKind kind) {
