@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "masking/anchored_searches.h"
 #include "masking/compiled_dictionary.h"
 #include "masking/entity_kind.h"
 #include "masking/masking_context.h"
@@ -123,18 +124,5 @@ std::vector<DetectedSpan> resolve_overlaps(std::vector<DetectedSpan> spans);
 
 // Whether a word (no white space in it) is a stop word.
 bool is_stop_word(std::string_view word);
-
-// The matches of EMAIL_PATTERN in the subject, the same as the pattern's find_all, in time
-// linear in the text (the engine alone retries every start inside a long run of address
-// characters that no "@" follows).
-std::vector<RegexMatch> find_email_addresses(const RegexSubject& subject, RegexScratch& scratch);
-
-// The matches of ADDRESS_PATTERN in the subject, the same as the pattern's find_all, with one
-// try of the pattern per street word instead of one at every word.
-std::vector<RegexMatch> find_addresses(const RegexSubject& subject, RegexScratch& scratch);
-
-// The matches of COMPANY_PATTERN in the subject, the same as the pattern's find_all, with tries
-// of the pattern only at the words before a legal form.
-std::vector<RegexMatch> find_companies(const RegexSubject& subject, RegexScratch& scratch);
 
 }  // namespace mirvak
