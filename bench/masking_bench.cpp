@@ -1,9 +1,13 @@
 // Masking speed and memory. Every case masks with the 1,000-name dictionary and every kind on:
 //  - BM_MaskInput/<input>/<MiB>: cost by input, on hostile texts (a run of titles, capitalised
-//    words, random bytes, digits, a run of address characters without "@") and on legal text,
-//    at 1, 4 and 16 MiB; each should cost in proportion to its size. The counter
-//    peak_bytes_per_input_byte is the growth of the resident memory during one masking (freed
-//    memory is handed back first), per byte of input.
+//    words, random bytes, digits, a run of address characters without "@", a white-space run to
+//    the end of the text, a legal form at every word, a street word at every other word) and on
+//    legal text, at 1, 4 and 16 MiB; each should cost in proportion to its size (the time at 16
+//    MiB at most 4.5 times that at 4). The counter peak_bytes_per_input_byte is the growth of
+//    the resident memory during one masking (freed memory is handed back first), per byte of
+//    input.
+//  - BM_MaskNestedNames: names nested in one another ("ali", "ali ali", ... up to the longest
+//    name the dictionary takes) on 1 MiB of "ali ".
 //  - BM_MaskMessage2KB/<names>: one chat message, warm, with and without the dictionary.
 //  - BM_MaskFileText8MB/<processors>: 8 MiB of legal text on one processor and on all.
 // The machine is shared: compare medians of repetitions (--benchmark_repetitions=5).
@@ -17,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "masking/compiled_dictionary.h"
 #include "masking/detector.h"
 #include "masking/folded_text.h"
 #include "masking/masking_settings.h"
@@ -130,9 +135,14 @@ std::string chat_message() {
   return text.substr(0, end);
 }
 
+// The dictionary compiled once, as the application's DictionaryCache keeps it between calls.
 MaskingContext bench_context() {
-  return MaskingContext{
-      .enabled = true, .dictionary = make_dictionary(), .enabled_kinds = EntityKindSet::all()};
+  std::vector<DictionaryEntry> dictionary = make_dictionary();
+  auto compiled = CompiledDictionary::build(dictionary, EntityKindSet::all());
+  return MaskingContext{.enabled = true,
+                        .dictionary = std::move(dictionary),
+                        .enabled_kinds = EntityKindSet::all(),
+                        .compiled_dictionary = std::move(compiled)};
 }
 
 void BM_MaskLongText(benchmark::State& state) {
@@ -159,7 +169,17 @@ void BM_MaskMessage2KB(benchmark::State& state) {
 }
 BENCHMARK(BM_MaskMessage2KB)->Unit(benchmark::kMicrosecond);
 
-enum Input { kTitles, kCapitalisedWords, kRandomBytes, kDigits, kAddressCharacters, kLegalText };
+enum Input {
+  kTitles,
+  kCapitalisedWords,
+  kRandomBytes,
+  kDigits,
+  kAddressCharacters,
+  kLegalText,
+  kWhiteSpaceToTheEnd,
+  kLegalForms,
+  kStreetWords
+};
 
 std::string hostile_text(Input input, std::size_t bytes) {
   std::mt19937 random(11);
@@ -188,6 +208,16 @@ std::string hostile_text(Input input, std::size_t bytes) {
     }
     case kLegalText:
       return legal_text(bytes, 1);
+    case kWhiteSpaceToTheEnd:
+      text = "2019";
+      text.resize(bytes, ' ');
+      break;
+    case kLegalForms:
+      while (text.size() < bytes) text += "Ltd ";
+      break;
+    case kStreetWords:
+      while (text.size() < bytes) text += "a Sokak ";
+      break;
   }
   return text;
 }
@@ -232,7 +262,7 @@ void BM_MaskInput(benchmark::State& state) {
 BENCHMARK(BM_MaskInput)
     ->ArgNames({"input", "MiB"})
     ->ArgsProduct({{kTitles, kCapitalisedWords, kRandomBytes, kDigits, kAddressCharacters,
-                    kLegalText},
+                    kLegalText, kWhiteSpaceToTheEnd, kLegalForms, kStreetWords},
                    {1, 4, 16}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -240,7 +270,10 @@ BENCHMARK(BM_MaskInput)
 void BM_MaskMessage2KBWarm(benchmark::State& state) {
   const std::string text = chat_message();
   MaskingContext context = bench_context();
-  if (state.range(0) == 0) context.dictionary.clear();
+  if (state.range(0) == 0) {
+    context.dictionary.clear();
+    context.compiled_dictionary = nullptr;
+  }
   {
     MaskSession warm;
     benchmark::DoNotOptimize(mask_text(context, text, warm));
@@ -257,6 +290,33 @@ BENCHMARK(BM_MaskMessage2KBWarm)
     ->Arg(1000)
     ->Arg(0)
     ->Unit(benchmark::kMicrosecond);
+
+void BM_MaskNestedNames(benchmark::State& state) {
+  std::string text;
+  while (text.size() < (1u << 20)) text += "ali ";
+  std::vector<DictionaryEntry> dictionary;
+  for (std::string name = "ali"; name.size() <= kMaxDictionaryNameCharacters; name += " ali") {
+    dictionary.push_back({name, EntityKind::Kisi});
+  }
+  auto compiled = CompiledDictionary::build(dictionary, EntityKindSet::all());
+  const MaskingContext context{.enabled = true,
+                               .dictionary = std::move(dictionary),
+                               .enabled_kinds = EntityKindSet::all(),
+                               .compiled_dictionary = std::move(compiled)};
+  const double peak = peak_growth_bytes([&] {
+    MaskSession session;
+    benchmark::DoNotOptimize(mask_text(context, text, session));
+  });
+  for (auto _ : state) {
+    MaskSession session;
+    auto outcome = mask_text(context, text, session);
+    benchmark::DoNotOptimize(outcome);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.counters["names"] = static_cast<double>(context.dictionary.size());
+  state.counters["peak_bytes_per_input_byte"] = peak / static_cast<double>(text.size());
+}
+BENCHMARK(BM_MaskNestedNames)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 8 MiB of file text on one processor (the process held to it) and on all.
 void BM_MaskFileText8MB(benchmark::State& state) {

@@ -9,6 +9,7 @@
 #include "base/result.h"
 #include "commands/extraction_record.h"
 #include "commands/poison_lock.h"
+#include "masking/dictionary_cache.h"
 #include "platform/clock.h"
 #include "platform/credential_store.h"
 #include "platform/data_folders.h"
@@ -26,6 +27,9 @@ struct AppState {
   // The sign-in in progress; taken by one sign-in operation at a time.
   PoisonLock<std::optional<PendingLogin>> pending_login;
   PoisonLock<std::shared_ptr<CancelSignal>> reply_cancel;
+  // The compiled party-name dictionary of the open vault, kept between maskings. Told of every
+  // change of the stored dictionary and of every vault installed or locked.
+  DictionaryCache dictionary_cache;
   // The clock that stamps stored times. Never null.
   Clock* clock;
   // The store that holds the vault key. Never null.

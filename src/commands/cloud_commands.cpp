@@ -17,7 +17,7 @@ void register_cloud_commands(CommandTable& table) {
       [](CommandContext& context, std::string conversation_id) -> Result<CloudSummary> {
         const Clock& clock = *context.state.clock;
         return with_open_vault(context.state, [&](Vault& vault) {
-          return load_cloud_summary(vault, clock, conversation_id);
+          return load_cloud_summary(vault, context.state.dictionary_cache, clock, conversation_id);
         });
       },
       TextArg{"conversationId"});

@@ -5,13 +5,13 @@
 #include <utility>
 
 #include "base/utf8.h"
+#include "commands/cached_masking_context.h"
 #include "commands/with_open_vault.h"
 #include "masking/placeholders.h"
 #include "vault/stores/conversations_store.h"
 #include "vault/stores/documents_store.h"
 #include "vault/stores/files_store.h"
 #include "vault/stores/mask_entries_store.h"
-#include "vault/stores/masking_context_store.h"
 
 namespace mirvak {
 namespace {
@@ -19,14 +19,14 @@ namespace {
 constexpr std::string_view kUserRole = "user";
 constexpr std::string_view kAssistantRole = "assistant";
 
-Result<ReplyContext> reply_context(Vault& vault, const Clock& clock,
+Result<ReplyContext> reply_context(Vault& vault, DictionaryCache& names, const Clock& clock,
                                    std::string_view conversation_id) {
   auto messages = list_messages(vault, conversation_id);
   if (!messages) return messages.error();
   // The checks come first: a conversation that cannot be answered gets no new placeholders.
   auto parts = reply_request_parts(*messages);
   if (!parts) return parts.error();
-  auto files = reply_file_texts(vault, clock, conversation_id);
+  auto files = reply_file_texts(vault, names, clock, conversation_id);
   if (!files) return files.error();
   return ReplyContext{std::move(parts->history), std::move(parts->message), std::move(*files)};
 }
@@ -64,7 +64,8 @@ void to_json(Json& json, const CloudSummary& summary) {
   json["preview"] = summary.preview;
 }
 
-Result<CloudCopy> load_cloud_copy(Vault& vault, const Clock& clock, std::string_view id) {
+Result<CloudCopy> load_cloud_copy(Vault& vault, DictionaryCache& names, const Clock& clock,
+                                  std::string_view id) {
   auto conversations = list_conversations(vault);
   if (!conversations) return conversations.error();
   const auto conversation =
@@ -72,7 +73,7 @@ Result<CloudCopy> load_cloud_copy(Vault& vault, const Clock& clock, std::string_
                    [&](const ConversationSummary& candidate) { return candidate.id == id; });
   if (conversation == conversations->end()) return AppError::other("sohbet bulunamadı");
 
-  auto context = masking_context(vault);
+  auto context = cached_masking_context(vault, names);
   if (!context) return context.error();
   auto table = load_mask_entries(vault, id);
   if (!table) return table.error();
@@ -94,8 +95,9 @@ Result<CloudCopy> load_cloud_copy(Vault& vault, const Clock& clock, std::string_
   return copy;
 }
 
-Result<CloudSummary> load_cloud_summary(Vault& vault, const Clock& clock, std::string_view id) {
-  auto copy = load_cloud_copy(vault, clock, id);
+Result<CloudSummary> load_cloud_summary(Vault& vault, DictionaryCache& names, const Clock& clock,
+                                        std::string_view id) {
+  auto copy = load_cloud_copy(vault, names, clock, id);
   if (!copy) return copy.error();
   // Read again so that the count holds what the title has just added.
   auto table = load_mask_entries(vault, id);
@@ -132,9 +134,10 @@ Result<ReplyRequestParts> reply_request_parts(std::span<const MessageRecord> mes
   return parts;
 }
 
-Result<std::vector<ChatFileText>> reply_file_texts(Vault& vault, const Clock& clock,
+Result<std::vector<ChatFileText>> reply_file_texts(Vault& vault, DictionaryCache& names,
+                                                   const Clock& clock,
                                                    std::string_view conversation_id) {
-  auto context = masking_context(vault);
+  auto context = cached_masking_context(vault, names);
   if (!context) return context.error();
   auto table = load_mask_entries(vault, conversation_id);
   if (!table) return table.error();
@@ -159,8 +162,9 @@ Result<std::vector<ChatFileText>> reply_file_texts(Vault& vault, const Clock& cl
 Result<CloudCopy> with_open_vault_load_conversation(AppState& state,
                                                     std::string_view conversation_id) {
   const Clock& clock = *state.clock;
-  return with_open_vault(
-      state, [&](Vault& vault) { return load_cloud_copy(vault, clock, conversation_id); });
+  return with_open_vault(state, [&](Vault& vault) {
+    return load_cloud_copy(vault, state.dictionary_cache, clock, conversation_id);
+  });
 }
 
 Result<void> with_open_vault_mark_cloud(AppState& state, std::string_view conversation_id) {
@@ -172,8 +176,9 @@ Result<void> with_open_vault_mark_cloud(AppState& state, std::string_view conver
 Result<ReplyContext> with_open_vault_reply_context(AppState& state,
                                                    std::string_view conversation_id) {
   const Clock& clock = *state.clock;
-  return with_open_vault(
-      state, [&](Vault& vault) { return reply_context(vault, clock, conversation_id); });
+  return with_open_vault(state, [&](Vault& vault) {
+    return reply_context(vault, state.dictionary_cache, clock, conversation_id);
+  });
 }
 
 Result<std::string> with_open_vault_unmask_text(AppState& state, std::string_view conversation_id,

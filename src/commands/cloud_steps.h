@@ -74,16 +74,19 @@ struct ReplyContext {
   std::vector<ChatFileText> files;  // the conversation's ready files, names and texts masked
 };
 
-// Steps on the open vault. REQUIRES: the caller holds the vault lock for the whole call.
+// Steps on the open vault, masking with the dictionary kept in `names` (the state's
+// dictionary_cache). REQUIRES: the caller holds the vault lock for the whole call.
 
 // Masks the conversation's title with its placeholder table, stores the placeholders the title
 // added, and lists its messages. Other "sohbet bulunamadı" when no conversation has `id`;
 // nothing is written then. The title's entries stay stored when a later read fails.
-Result<CloudCopy> load_cloud_copy(Vault& vault, const Clock& clock, std::string_view id);
+Result<CloudCopy> load_cloud_copy(Vault& vault, DictionaryCache& names, const Clock& clock,
+                                  std::string_view id);
 
 // load_cloud_copy, then the counts and the preview of the copy. Writes what load_cloud_copy
 // writes, so a later copy of the same title reuses the same placeholders.
-Result<CloudSummary> load_cloud_summary(Vault& vault, const Clock& clock, std::string_view id);
+Result<CloudSummary> load_cloud_summary(Vault& vault, DictionaryCache& names, const Clock& clock,
+                                        std::string_view id);
 
 // Splits a conversation's messages (in stored order) into a chat request. Other
 // "sohbette mesaj yok" without messages, "son mesaj zaten yanıtlanmış" when the last role is not
@@ -94,7 +97,8 @@ Result<ReplyRequestParts> reply_request_parts(std::span<const MessageRecord> mes
 // one table that grows from file to file (a value in several files keeps one placeholder). Each
 // file's new placeholders are stored before the next file is masked; a failure to store ends the
 // call and the entries of earlier files stay.
-Result<std::vector<ChatFileText>> reply_file_texts(Vault& vault, const Clock& clock,
+Result<std::vector<ChatFileText>> reply_file_texts(Vault& vault, DictionaryCache& names,
+                                                   const Clock& clock,
                                                    std::string_view conversation_id);
 
 // Steps of the cloud commands, each run through with_open_vault on the shared state; stored

@@ -5,7 +5,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/concat.h"
+#include "base/utf8.h"
+#include "base/white_space.h"
 #include "commands/arguments.h"
+#include "commands/cached_masking_context.h"
 #include "commands/masking_arguments.h"
 #include "commands/page_json.h"
 #include "commands/with_open_vault.h"
@@ -14,7 +18,6 @@
 #include "masking/placeholders.h"
 #include "vault/stores/dictionary_store.h"
 #include "vault/stores/mask_entries_store.h"
-#include "vault/stores/masking_context_store.h"
 #include "vault/stores/messages_store.h"
 #include "vault/stores/settings_store.h"
 #include "vault/transaction.h"
@@ -31,9 +34,10 @@ struct MaskedText {
 
 // Masks `text` with the vault's masking context and the table of `conversation_id` (an empty
 // table when there is none). Writes nothing.
-Result<MaskedText> mask_with_vault(Vault& vault, const std::optional<std::string>& conversation_id,
+Result<MaskedText> mask_with_vault(Vault& vault, DictionaryCache& cache,
+                                   const std::optional<std::string>& conversation_id,
                                    std::string_view text) {
-  auto context = masking_context(vault);
+  auto context = cached_masking_context(vault, cache);
   if (!context) return context.error();
   MaskedText masked;
   if (conversation_id) {
@@ -54,9 +58,9 @@ MaskResult mask_result(MaskedText masked) {
 // the sent form) together with the placeholders its masking added. Both go in one transaction:
 // a sent form whose placeholders are missing from the table could later have them handed to
 // other values, and a reply would then be unmasked to the wrong name.
-Result<MaskResult> commit_message(Vault& vault, const Clock& clock,
+Result<MaskResult> commit_message(Vault& vault, DictionaryCache& cache, const Clock& clock,
                                   const std::string& conversation_id, std::string_view text) {
-  auto masked = mask_with_vault(vault, conversation_id, text);
+  auto masked = mask_with_vault(vault, cache, conversation_id, text);
   if (!masked) return masked.error();
   auto transaction = Transaction::begin(vault.connection());
   if (!transaction) return transaction.error();
@@ -69,6 +73,14 @@ Result<MaskResult> commit_message(Vault& vault, const Clock& clock,
   }
   if (auto committed = transaction->commit(); !committed) return committed.error();
   return mask_result(std::move(*masked));
+}
+
+// Other "taraf adı en fazla 256 karakter olabilir" when `value`, without the white space around
+// it (which is not stored), is longer than a party name may be.
+Result<void> check_name_length(std::string_view value) {
+  if (character_count(trim_white_space(value)) <= kMaxDictionaryNameCharacters) return ok();
+  return AppError::other(concat(
+      {"taraf adı en fazla ", std::to_string(kMaxDictionaryNameCharacters), " karakter olabilir"}));
 }
 
 }  // namespace
@@ -98,7 +110,10 @@ void register_masking_commands(CommandTable& table) {
       "dictionary_add", Runs::EventLoop,
       [](CommandContext& context, std::string value, EntityKind kind) -> Result<void> {
         const Clock& clock = *context.state.clock;
-        return with_open_vault(context.state, [&](Vault& vault) {
+        AppState& state = context.state;
+        return with_open_vault(state, [&](Vault& vault) -> Result<void> {
+          if (auto checked = check_name_length(value); !checked) return checked.error();
+          state.dictionary_cache.note_change();
           return add_dictionary_entry(vault, clock, value, kind);
         });
       },
@@ -107,8 +122,11 @@ void register_masking_commands(CommandTable& table) {
   table.add(
       "dictionary_remove", Runs::EventLoop,
       [](CommandContext& context, std::string value) -> Result<void> {
-        return with_open_vault(context.state,
-                               [&](Vault& vault) { return remove_dictionary_entry(vault, value); });
+        AppState& state = context.state;
+        return with_open_vault(state, [&](Vault& vault) {
+          state.dictionary_cache.note_change();
+          return remove_dictionary_entry(vault, value);
+        });
       },
       TextArg{"value"});
 
@@ -116,7 +134,8 @@ void register_masking_commands(CommandTable& table) {
       "masking_preview", Runs::EventLoop,
       [](CommandContext& context, MaskRequest request) -> Result<MaskResult> {
         return with_open_vault(context.state, [&](Vault& vault) -> Result<MaskResult> {
-          auto masked = mask_with_vault(vault, request.conversation_id, request.text);
+          auto masked = mask_with_vault(vault, context.state.dictionary_cache,
+                                        request.conversation_id, request.text);
           if (!masked) return masked.error();
           return mask_result(std::move(*masked));
         });
@@ -130,7 +149,8 @@ void register_masking_commands(CommandTable& table) {
         if (!request.conversation_id) return AppError::other("sohbet kimliği gerekli");
         const Clock& clock = *context.state.clock;
         return with_open_vault(context.state, [&](Vault& vault) {
-          return commit_message(vault, clock, *request.conversation_id, request.text);
+          return commit_message(vault, context.state.dictionary_cache, clock,
+                                *request.conversation_id, request.text);
         });
       },
       MaskRequestArg{"request"});

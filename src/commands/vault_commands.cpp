@@ -17,7 +17,6 @@
 #include "commands/extraction_job.h"
 #include "commands/page_json.h"
 #include "commands/with_open_vault.h"
-#include "masking/compiled_dictionary.h"
 #include "vault/key/forget_stored_key.h"
 #include "vault/key/key_record.h"
 #include "vault/key/keychain_key.h"
@@ -110,6 +109,8 @@ Result<void> install_vault(AppState& state, Vault vault, Settle settle) {
   // Connections close only under the lock: no other user can be mid-statement.
   current.reset();
   current.emplace(std::move(vault));
+  // Another vault holds another dictionary.
+  state.dictionary_cache.note_change();
   return ok();
 }
 
@@ -253,7 +254,7 @@ Result<void> vault_lock(CommandContext& context) {
   auto guard = context.state.current_vault.lock();
   if (!guard) return poisoned_lock();
   (**guard).reset();
-  CompiledDictionary::forget_kept();
+  context.state.dictionary_cache.note_change();
   return ok();
 }
 
@@ -336,7 +337,7 @@ Result<void> vault_destroy(CommandContext& context, std::string confirmation) {
     (**guard).reset();
   }
   stop_all_extractions(state);
-  CompiledDictionary::forget_kept();
+  state.dictionary_cache.note_change();
   if (auto removed = remove_database_files(database_path(state)); !removed) return removed.error();
   return forget_stored_key(*state.credentials, record_path(state));
 }

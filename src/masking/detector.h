@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "masking/anchored_searches.h"
+#include "masking/compiled_dictionary.h"
 #include "masking/entity_kind.h"
 #include "masking/masking_context.h"
 #include "masking/regex_pattern.h"
@@ -43,9 +45,10 @@ inline constexpr std::string_view ADDRESS_PATTERN =
 // Titles may follow one another ("Prof. Dr. Ayşe Kara"): with a single title the second one
 // would be taken for the name and the real name left to the weaker person rule. The chain is
 // bounded: an unbounded one makes a pasted run of titles one match, whose backtracking grows with
-// the run. Four titles cover every real combination ("Sayın Av. Prof. Dr.").
+// the run. A title word is never the name: after a longer run the search goes on to the last
+// four titles, so the name after any run of titles is found, and the chain stays bounded.
 inline constexpr std::string_view TITLED_PERSON_PATTERN =
-    R"re((?:(?:Sayın|Av\.|Avukat|Dr\.|Prof\.|Doç\.)\s+){1,4}([A-ZÇĞİÖŞÜ][\p{Ll}\p{Lu}]+(?:\s+[A-ZÇĞİÖŞÜ][\p{Ll}\p{Lu}]+){0,2}))re";
+    R"re((?:(?:Sayın|Av\.|Avukat|Dr\.|Prof\.|Doç\.)\s+){1,4}(?!(?:Sayın|Avukat|Av|Dr|Prof|Doç)\b)([A-ZÇĞİÖŞÜ][\p{Ll}\p{Lu}]+(?:\s+[A-ZÇĞİÖŞÜ][\p{Ll}\p{Lu}]+){0,2}))re";
 inline constexpr std::string_view PERSON_PATTERN =
     R"re(\b[A-ZÇĞİÖŞÜ][\p{Ll}\p{Lu}]+(?:\s+[A-ZÇĞİÖŞÜ][\p{Ll}\p{Lu}]+){1,2}\b)re";
 
@@ -89,11 +92,17 @@ inline constexpr std::uint8_t kPersonScore = 30;
 // The personal data in `text`: the dictionary's names (compared by fold key, on word
 // boundaries), checked identity and tax numbers and IBANs, e-mail addresses, telephone numbers,
 // case numbers, companies, addresses and person names, limited to `enabled_kinds`; where ranges
-// overlap, the higher score wins. Sorted by start, never overlapping. Cannot fail; keeps nothing
-// between calls and may run on several threads at once. The compiled patterns are built on the
-// first call.
+// overlap, the higher score wins. Sorted by start, never overlapping. Cannot fail; may run on
+// several threads at once. The patterns are compiled on the first call and kept for the
+// process; the dictionary is compiled on every call (a DictionaryCache keeps it between calls
+// for the overload that takes the compiled form).
 std::vector<DetectedSpan> detect_entities(std::string_view text,
                                           const std::vector<DictionaryEntry>& dictionary,
+                                          EntityKindSet enabled_kinds);
+
+// detect_entities with the dictionary compiled already (for the kinds `enabled_kinds`).
+std::vector<DetectedSpan> detect_entities(std::string_view text,
+                                          const CompiledDictionary& dictionary,
                                           EntityKindSet enabled_kinds);
 
 // detect_entities with the text cut into pieces of about `piece_bytes` (REQUIRES: > 0), each
@@ -101,6 +110,10 @@ std::vector<DetectedSpan> detect_entities(std::string_view text,
 // detect_entities itself does this for a long text on every processor the process may use.
 std::vector<DetectedSpan> detect_entities_in_pieces(std::string_view text,
                                                     const std::vector<DictionaryEntry>& dictionary,
+                                                    EntityKindSet enabled_kinds,
+                                                    std::size_t piece_bytes, std::size_t threads);
+std::vector<DetectedSpan> detect_entities_in_pieces(std::string_view text,
+                                                    const CompiledDictionary& dictionary,
                                                     EntityKindSet enabled_kinds,
                                                     std::size_t piece_bytes, std::size_t threads);
 
@@ -111,18 +124,5 @@ std::vector<DetectedSpan> resolve_overlaps(std::vector<DetectedSpan> spans);
 
 // Whether a word (no white space in it) is a stop word.
 bool is_stop_word(std::string_view word);
-
-// The matches of EMAIL_PATTERN in the subject, the same as the pattern's find_all, in time
-// linear in the text (the engine alone retries every start inside a long run of address
-// characters that no "@" follows).
-std::vector<RegexMatch> find_email_addresses(const RegexSubject& subject, RegexScratch& scratch);
-
-// The matches of ADDRESS_PATTERN in the subject, the same as the pattern's find_all, with one
-// try of the pattern per street word instead of one at every word.
-std::vector<RegexMatch> find_addresses(const RegexSubject& subject, RegexScratch& scratch);
-
-// The matches of COMPANY_PATTERN in the subject, the same as the pattern's find_all, with tries
-// of the pattern only at the words before a legal form.
-std::vector<RegexMatch> find_companies(const RegexSubject& subject, RegexScratch& scratch);
 
 }  // namespace mirvak

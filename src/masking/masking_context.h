@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,12 @@ struct DictionaryEntry {
   bool operator==(const DictionaryEntry&) const = default;
 };
 
+// The longest party name the dictionary takes, in characters: a name is a few words, and the
+// cost of compiling and searching the dictionary grows with its longest names.
+inline constexpr std::size_t kMaxDictionaryNameCharacters = 256;
+
+class CompiledDictionary;
+
 // {"value": text, "kind": kind name}.
 void to_json(Json& json, const DictionaryEntry& entry);
 
@@ -25,6 +32,9 @@ struct MaskingContext {
   bool enabled = true;                      // the settings' master switch
   std::vector<DictionaryEntry> dictionary;  // oldest first
   EntityKindSet enabled_kinds;              // the kinds searched for
+  // When set, the compiled form of the dictionary's entries of the enabled kinds (from a
+  // DictionaryCache), searched in place of `dictionary`, which may then be left empty.
+  std::shared_ptr<const CompiledDictionary> compiled_dictionary;
 };
 
 }  // namespace mirvak

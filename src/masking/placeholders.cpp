@@ -1,14 +1,21 @@
 #include "masking/placeholders.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "base/concat.h"
+#include "masking/compiled_dictionary.h"
 #include "masking/detector.h"
 #include "masking/regex_pattern.h"
 #include "masking/turkish_fold.h"
+#include "platform/parallel_tasks.h"
+#include "platform/processor_count.h"
 
 namespace mirvak {
 namespace {
+
+// From this length on, the spans' values are folded on every processor.
+constexpr std::size_t kParallelMaskBytes = 256 * 1024;
 
 // The unsigned 32-bit number of a token's tail: an optional "+", then ASCII digits only.
 std::optional<std::uint32_t> parse_token_number(std::string_view text) {
@@ -104,25 +111,49 @@ MaskOutcome mask_text(const MaskingContext& context, std::string_view text, Mask
     outcome.masked = std::string(text);
     return outcome;
   }
-  const auto spans = detect_entities(text, context.dictionary, context.enabled_kinds);
+  const auto spans =
+      context.compiled_dictionary != nullptr
+          ? detect_entities(text, *context.compiled_dictionary, context.enabled_kinds)
+          : detect_entities(text, context.dictionary, context.enabled_kinds);
   // Placeholders are often longer than what they replace; room for that saves copying a large
   // text when the masked text outgrows it.
   outcome.masked.reserve(text.size() + text.size() / 4);
+  // Folding the spans' values is a good part of masking a long text: the keys of a window of
+  // spans are folded on every processor, then the tokens handed out in order. The window bounds
+  // the keys held at once.
+  const std::size_t threads = text.size() >= kParallelMaskBytes ? usable_processor_count() : 1;
+  constexpr std::size_t kWindowSpans = 64 * 1024;
+  constexpr std::size_t kSliceSpans = 4096;
+  std::vector<std::string> keys;
   std::size_t copied = 0;
-  for (const DetectedSpan& span : spans) {
-    outcome.masked.append(text.substr(copied, span.start - copied));
-    const std::string_view value = text.substr(span.start, span.end - span.start);
-    std::string key = fold_key(value);
-    if (const MaskEntry* known = session.entry_for_key(key)) {
-      outcome.masked.append(known->token);
-    } else {
-      MaskEntry entry =
-          make_mask_entry(session.next_token(span.kind), std::string(value), span.kind);
-      outcome.masked.append(entry.token);
-      outcome.new_entries.push_back(entry);
-      session.insert_with_key(std::move(entry), std::move(key));
+  for (std::size_t window = 0; window < spans.size(); window += kWindowSpans) {
+    const std::size_t window_end = std::min(spans.size(), window + kWindowSpans);
+    keys.assign(window_end - window, std::string());
+    run_tasks_in_parallel((keys.size() + kSliceSpans - 1) / kSliceSpans, threads,
+                          [&](std::size_t slice) {
+                            const std::size_t begin = slice * kSliceSpans;
+                            const std::size_t end = std::min(keys.size(), begin + kSliceSpans);
+                            for (std::size_t i = begin; i < end; ++i) {
+                              const DetectedSpan& span = spans[window + i];
+                              keys[i] = fold_key(text.substr(span.start, span.end - span.start));
+                            }
+                          });
+    for (std::size_t i = window; i < window_end; ++i) {
+      const DetectedSpan& span = spans[i];
+      outcome.masked.append(text.substr(copied, span.start - copied));
+      const std::string_view value = text.substr(span.start, span.end - span.start);
+      std::string& key = keys[i - window];
+      if (const MaskEntry* known = session.entry_for_key(key)) {
+        outcome.masked.append(known->token);
+      } else {
+        MaskEntry entry =
+            make_mask_entry(session.next_token(span.kind), std::string(value), span.kind);
+        outcome.masked.append(entry.token);
+        outcome.new_entries.push_back(entry);
+        session.insert_with_key(std::move(entry), std::move(key));
+      }
+      copied = span.end;
     }
-    copied = span.end;
   }
   outcome.masked.append(text.substr(copied));
   outcome.replaced = spans.size();

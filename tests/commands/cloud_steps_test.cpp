@@ -251,7 +251,9 @@ TEST_F(CloudSteps, SummaryCountsMessagesFilesAndTakesThePreviewFromTheFirstSentU
                                 .files = static_cast<std::uint64_t>(c.files),
                                 .title = "Kira davası",
                                 .preview = c.preview};
-    EXPECT_EQ(on_vault([&](Vault& vault) { return load_cloud_summary(vault, clock_, id); }),
+    EXPECT_EQ(on_vault([&](Vault& vault) {
+                return load_cloud_summary(vault, state_.dictionary_cache, clock_, id);
+              }),
               expected);
   }
 }
@@ -264,7 +266,9 @@ TEST_F(CloudSteps, SummaryMasksTheTitleAndALaterCopyReusesItsStoredPlaceholders)
   message(id, "user", "Ayşe Yılmaz aradı", "[KİŞİ_1] aradı");
 
   const auto summarize = [&] {
-    return on_vault([&](Vault& vault) { return load_cloud_summary(vault, clock_, id); });
+    return on_vault([&](Vault& vault) {
+      return load_cloud_summary(vault, state_.dictionary_cache, clock_, id);
+    });
   };
   const CloudSummary first = summarize();
   EXPECT_EQ(first.title, "[KİŞİ_2] boşanma davası");
@@ -290,8 +294,8 @@ TEST_F(CloudSteps, WithMaskingSwitchedOffTheTitleGoesUnchangedAndNothingIsStored
   const std::string id = conversation("Nehir Tunalı 12345678950");
   store_entries(id, {entry("[TCKN_1]", "10000000146", EntityKind::Tckn)});
 
-  const CloudSummary summary =
-      on_vault([&](Vault& vault) { return load_cloud_summary(vault, clock_, id); });
+  const CloudSummary summary = on_vault(
+      [&](Vault& vault) { return load_cloud_summary(vault, state_.dictionary_cache, clock_, id); });
   EXPECT_EQ(summary.title, "Nehir Tunalı 12345678950");
   EXPECT_EQ(summary.mapping_entries, 1u) << "entries stored earlier still count";
   EXPECT_EQ(mask_rows(id), MaskRows{"[TCKN_1]=10000000146 (tckn)"});
@@ -316,10 +320,12 @@ TEST_F(CloudSteps, AnUnknownConversationIsNotFoundAndNothingIsWritten) {
   dictionary("Nehir Tunalı", EntityKind::Kisi);
   const AppError not_found = AppError::other("sohbet bulunamadı");
   EXPECT_EQ(failure_of(with_open_vault_load_conversation(state_, kMissingId)), not_found);
-  EXPECT_EQ(
-      failure_of(with_open_vault(
-          state_, [&](Vault& vault) { return load_cloud_summary(vault, clock_, kMissingId); })),
-      not_found);
+  EXPECT_EQ(failure_of(with_open_vault(state_,
+                                       [&](Vault& vault) {
+                                         return load_cloud_summary(vault, state_.dictionary_cache,
+                                                                   clock_, kMissingId);
+                                       })),
+            not_found);
   EXPECT_EQ(count_of("SELECT count(*) FROM mask_entries"), 0);
 }
 

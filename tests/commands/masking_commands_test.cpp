@@ -11,6 +11,7 @@
 
 #include "commands/conversation_commands.h"
 #include "commands/dispatch.h"
+#include "masking/masking_context.h"
 #include "masking/placeholders.h"
 #include "support/command_harness.h"
 #include "support/dispatch_call.h"
@@ -252,6 +253,51 @@ TEST_F(MaskingCommands, DictionaryNamesAreAddedInPlaceAndRemovedByFoldKey) {
   EXPECT_EQ(resolved("dictionary_remove", {{"value", "  nehir TUNALI "}}), Json(nullptr));
   EXPECT_EQ(resolved("dictionary_list", Json::object()),
             Json::parse(R"([{"value":"Ali Veli","kind":"tel"}])"));
+}
+
+TEST_F(MaskingCommands, APartyNameLongerThanTheLimitIsRefusedAndNothingChanges) {
+  unlock();
+  resolved("dictionary_add", {{"value", "Nehir Tunalı"}, {"kind", "kisi"}});
+  const Json before = resolved("dictionary_list", Json::object());
+  // Characters, not bytes: "ş" takes two bytes.
+  const std::string longest = std::string(kMaxDictionaryNameCharacters - 1, 'a') + "ş";
+  const std::string refused = "\"taraf adı en fazla " +
+                              std::to_string(kMaxDictionaryNameCharacters) + " karakter olabilir\"";
+  EXPECT_EQ(rejected("dictionary_add", {{"value", longest + "a"}, {"kind", "kisi"}}), refused);
+  // A stored name whose longer spelling is refused keeps its own.
+  EXPECT_EQ(rejected("dictionary_add",
+                     {{"value", "Nehir Tunalı" + std::string(kMaxDictionaryNameCharacters, 'x')},
+                      {"kind", "kurum"}}),
+            refused);
+  EXPECT_EQ(resolved("dictionary_list", Json::object()), before);
+  EXPECT_EQ(count_rows("dictionary"), 1);
+
+  // The white space around a name is not stored, so it does not count.
+  resolved("dictionary_add", {{"value", "  " + longest + "\n"}, {"kind", "kurum"}});
+  EXPECT_EQ(count_rows("dictionary"), 2);
+  EXPECT_EQ(resolved("masking_preview", {{"request", {{"text", longest + " geldi"}}}})["masked"],
+            Json("[KURUM_1] geldi"));
+}
+
+TEST_F(MaskingCommands, EveryDictionaryChangeIsMaskedAtTheNextCall) {
+  // The compiled dictionary is kept between calls; adding, removing, locking and opening the
+  // vault again must each be seen by the next masking.
+  unlock();
+  const auto preview = [&] {
+    return resolved("masking_preview", {{"request", {{"text", "zeytin ve incir"}}}})["masked"];
+  };
+  EXPECT_EQ(preview(), Json("zeytin ve incir"));
+  resolved("dictionary_add", {{"value", "zeytin"}, {"kind", "kurum"}});
+  EXPECT_EQ(preview(), Json("[KURUM_1] ve incir"));
+  resolved("dictionary_add", {{"value", "incir"}, {"kind", "kisi"}});
+  EXPECT_EQ(preview(), Json("[KURUM_1] ve [KİŞİ_1]"));
+  resolved("dictionary_remove", {{"value", "ZEYTİN"}});
+  EXPECT_EQ(preview(), Json("zeytin ve [KİŞİ_1]"));
+  // Behind the commands' back, then locked and opened: the vault's own names count.
+  run_sql("DELETE FROM dictionary");
+  lock();
+  unlock();
+  EXPECT_EQ(preview(), Json("zeytin ve incir"));
 }
 
 TEST_F(MaskingCommands, DictionaryNamesAreMaskedAsTheirKind) {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "masking/compiled_dictionary.h"
+#include "masking/dictionary_cache.h"
 #include "masking/folded_text.h"
 #include "masking/turkish_fold.h"
 
@@ -372,83 +373,73 @@ TEST(Detector, DictionarySearchFindsWhatEachNameFindsAlone) {
   }
 }
 
-TEST(Detector, EmailSearchFindsWhatTheEngineFinds) {
-  // The e-mail search skips hopeless starts; it must still give the engine's own matches.
-  std::mt19937 random(7);
-  static const std::vector<std::string> parts = {"a", "Z", "9", ".",   "-",  "_",  "%",  "+",
-                                                 "@", " ", "ş", "com", "tr", "@@", ".x", "\n"};
-  std::uniform_int_distribution<std::size_t> pick(0, parts.size() - 1);
-  const RegexPattern email(EMAIL_PATTERN);
-  for (int round = 0; round < 500; ++round) {
-    std::string text;
-    for (int i = 0; i < 30; ++i) text += parts[pick(random)];
-    const RegexSubject subject(text);
-    RegexScratch scratch;
-    const auto expected = email.find_all(subject, scratch);
-    const auto got = find_email_addresses(subject, scratch);
-    ASSERT_EQ(got.size(), expected.size()) << text;
-    for (std::size_t i = 0; i < got.size(); ++i) {
-      EXPECT_EQ(got[i].start, expected[i].start) << text;
-      EXPECT_EQ(got[i].end, expected[i].end) << text;
+TEST(Detector, AnchoredSearchesFindWhatTheEngineFinds) {
+  // Each search tries its pattern only where a match can begin (before an "@", a street word or
+  // a legal form); on random texts crowded with those places it must still give the engine's
+  // own matches.
+  struct Case {
+    const char* label;
+    std::string_view pattern;
+    std::vector<RegexMatch> (*search)(const RegexSubject&, RegexScratch&);
+    std::vector<std::string> parts;
+    unsigned seed;
+    int rounds;
+    int parts_per_text;
+    std::size_t least_matches;  // over all rounds, so that the texts do test something
+  };
+  const std::vector<Case> cases = {
+      {"e-mail addresses",
+       EMAIL_PATTERN,
+       find_email_addresses,
+       {"a", "Z", "9", ".", "-", "_", "%", "+", "@", " ", "ş", "com", "tr", "@@", ".x", "\n"},
+       7,
+       500,
+       30,
+       0},
+      {"addresses",
+       ADDRESS_PATTERN,
+       find_addresses,
+       {"Mah.", "Mahallesi", "Mah", "Cad.", "Caddesi", "Sok.", "Sokak",  "Bulvarı", "Blv.", "Bul",
+        "Gül",  "ş",         "a",   "5",    " ",       "  ",   "\n",     "\u00A0",  ".",    "No:",
+        "No",   "12",        "/3",  "-",    "x",       "İ",    "\u0301", "\u02B0"},
+       45,
+       800,
+       25,
+       100},
+      {"companies",
+       COMPANY_PATTERN,
+       find_companies,
+       {"A.",   "A. ",      "A ",      "Ş.",      "Ş",      "Ltd ",   "Ltd.",
+        "Şti.", "Limited ", "Şirketi", "Anonim ", "Çınar ", "Deniz ", "ABC ",
+        "x",    "ş",        "Ǆ ",      " ",       "  ",     "\n",     "\u00A0",
+        ".",    "(",        "5",       "İ",       "\u0301", "-",      "Tekstil "},
+       61,
+       1500,
+       25,
+       100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::mt19937 random(c.seed);
+    std::uniform_int_distribution<std::size_t> pick(0, c.parts.size() - 1);
+    const RegexPattern pattern(c.pattern);
+    std::size_t total = 0;
+    for (int round = 0; round < c.rounds; ++round) {
+      std::string text;
+      for (int i = 0; i < c.parts_per_text; ++i) text += c.parts[pick(random)];
+      const RegexSubject subject(text);
+      RegexScratch scratch;
+      const auto expected = pattern.find_all(subject, scratch);
+      const auto got = c.search(subject, scratch);
+      total += expected.size();
+      ASSERT_EQ(got.size(), expected.size()) << text;
+      for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].start, expected[i].start) << text;
+        EXPECT_EQ(got[i].end, expected[i].end) << text;
+      }
     }
+    EXPECT_GE(total, c.least_matches);
   }
-}
-
-TEST(Detector, AddressSearchFindsWhatTheEngineFinds) {
-  // The address search tries the pattern only before street words; it must still give the
-  // engine's own matches, also where street words, letters and white space crowd together.
-  std::mt19937 random(45);
-  static const std::vector<std::string> parts = {
-      "Mah.", "Mahallesi", "Mah", "Cad.", "Caddesi", "Sok.", "Sokak",  "Bulvarı", "Blv.", "Bul",
-      "Gül",  "ş",         "a",   "5",    " ",       "  ",   "\n",     "\u00A0",  ".",    "No:",
-      "No",   "12",        "/3",  "-",    "x",       "İ",    "\u0301", "\u02B0"};
-  std::uniform_int_distribution<std::size_t> pick(0, parts.size() - 1);
-  const RegexPattern address(ADDRESS_PATTERN);
-  std::size_t total = 0;
-  for (int round = 0; round < 800; ++round) {
-    std::string text;
-    for (int i = 0; i < 25; ++i) text += parts[pick(random)];
-    const RegexSubject subject(text);
-    RegexScratch scratch;
-    const auto expected = address.find_all(subject, scratch);
-    const auto got = find_addresses(subject, scratch);
-    total += expected.size();
-    ASSERT_EQ(got.size(), expected.size()) << text;
-    for (std::size_t i = 0; i < got.size(); ++i) {
-      EXPECT_EQ(got[i].start, expected[i].start) << text;
-      EXPECT_EQ(got[i].end, expected[i].end) << text;
-    }
-  }
-  EXPECT_GT(total, 100u);
-}
-
-TEST(Detector, CompanySearchFindsWhatTheEngineFinds) {
-  // The company search tries the pattern only at the words before a legal form; it must still
-  // give the engine's own matches, also with legal forms inside chains of words.
-  std::mt19937 random(61);
-  static const std::vector<std::string> parts = {
-      "A.",   "A. ",      "A ",      "Ş.",      "Ş",      "Ltd ",   "Ltd.",
-      "Şti.", "Limited ", "Şirketi", "Anonim ", "Çınar ", "Deniz ", "ABC ",
-      "x",    "ş",        "Ǆ ",      " ",       "  ",     "\n",     "\u00A0",
-      ".",    "(",        "5",       "İ",       "\u0301", "-",      "Tekstil "};
-  std::uniform_int_distribution<std::size_t> pick(0, parts.size() - 1);
-  const RegexPattern company(COMPANY_PATTERN);
-  std::size_t total = 0;
-  for (int round = 0; round < 1500; ++round) {
-    std::string text;
-    for (int i = 0; i < 25; ++i) text += parts[pick(random)];
-    const RegexSubject subject(text);
-    RegexScratch scratch;
-    const auto expected = company.find_all(subject, scratch);
-    const auto got = find_companies(subject, scratch);
-    total += expected.size();
-    ASSERT_EQ(got.size(), expected.size()) << text;
-    for (std::size_t i = 0; i < got.size(); ++i) {
-      EXPECT_EQ(got[i].start, expected[i].start) << text;
-      EXPECT_EQ(got[i].end, expected[i].end) << text;
-    }
-  }
-  EXPECT_GT(total, 100u);
 }
 
 TEST(Detector, ALongRunOfAddressCharactersIsSearchedOnce) {
@@ -566,14 +557,31 @@ TEST(Detector, PiecesOnThreadsGiveTheSpansOfOneSearch) {
   }
 }
 
-TEST(Detector, TheKeptDictionaryIsReusedUntilForgotten) {
+TEST(DictionaryCache, KeepsTheFormOfARevisionUntilTheDictionaryChanges) {
   const std::vector<DictionaryEntry> names = {{"Nehir Tunalı", EntityKind::Kisi}};
-  const auto first = CompiledDictionary::of(names, kDefaultKinds);
-  EXPECT_EQ(CompiledDictionary::of(names, kDefaultKinds), first);
-  CompiledDictionary::forget_kept();
-  // Only its last user holds the form now; the next call builds it anew.
+  DictionaryCache cache;
+  const std::uint64_t revision = cache.revision();
+  const auto first = cache.compiled(revision, names, kDefaultKinds);
+  EXPECT_EQ(cache.compiled(revision, names, kDefaultKinds), first);
+  EXPECT_EQ(cache.kept(revision, kDefaultKinds), first);
+  EXPECT_EQ(cache.kept(revision, {EntityKind::Kisi}), nullptr) << "other kinds";
+  cache.note_change();
+  EXPECT_EQ(cache.kept(revision, kDefaultKinds), nullptr);
+  EXPECT_EQ(cache.kept(cache.revision(), kDefaultKinds), nullptr);
+  // Only its last user holds the form now: no name stays with the cache.
   EXPECT_EQ(first.use_count(), 1);
-  EXPECT_NE(CompiledDictionary::of(names, kDefaultKinds).get(), nullptr);
+}
+
+TEST(DictionaryCache, NamesReadBeforeAChangeAreNotKept) {
+  // A masking that read the names, then a change, then its compiling: the form it built must not
+  // pass for the changed dictionary's.
+  const std::vector<DictionaryEntry> names = {{"Nehir Tunalı", EntityKind::Kisi}};
+  DictionaryCache cache;
+  const std::uint64_t read_at = cache.revision();
+  cache.note_change();
+  EXPECT_FALSE(cache.compiled(read_at, names, kDefaultKinds)->empty());
+  EXPECT_EQ(cache.kept(read_at, kDefaultKinds), nullptr);
+  EXPECT_EQ(cache.kept(cache.revision(), kDefaultKinds), nullptr);
 }
 
 TEST(Detector, AChangedDictionaryIsSearchedAnew) {
@@ -651,6 +659,70 @@ TEST(Detector, ALongRunOfTitlesStillFindsTheNameAfterIt) {
   EXPECT_EQ(found.back().kind, EntityKind::Kisi);
   for (std::size_t i = 0; i + 1 < found.size(); ++i) {
     EXPECT_TRUE(found[i].text == "Prof" || found[i].text == "Dr") << found[i].text;
+  }
+}
+
+TEST(Detector, TheNameAfterAnyChainOfTitlesIsMasked) {
+  // The chain holds at most four titles; a longer one is found from its last four, never with a
+  // title taken for the name.
+  static const std::vector<std::string> titles = {"Sayın", "Av.",    "Prof.", "Dr.",
+                                                  "Doç.",  "Avukat", "Dr."};
+  for (std::size_t count = 1; count <= titles.size(); ++count) {
+    std::string chain;
+    for (std::size_t i = 0; i < count; ++i) chain += titles[i] + " ";
+    SCOPED_TRACE(chain);
+    const std::string signed_by = "Dilekçeyi " + chain + "Ayşe imzaladı.";
+    EXPECT_EQ(as_found(signed_by, detect_entities(signed_by, {}, kDefaultKinds)),
+              (std::vector<Found>{{"Ayşe", EntityKind::Kisi, 55}}));
+    const std::string full_name = chain + "Ayşe Nur Kara geldi.";
+    EXPECT_EQ(as_found(full_name, detect_entities(full_name, {}, kDefaultKinds)),
+              (std::vector<Found>{{"Ayşe Nur Kara", EntityKind::Kisi, 55}}));
+    // No name after the chain: a title is no name.
+    const std::string unnamed = "Dilekçeyi " + chain + "imzaladı.";
+    EXPECT_EQ(as_found(unnamed, detect_entities(unnamed, {}, kDefaultKinds)), std::vector<Found>{});
+  }
+}
+
+TEST(Detector, AWhiteSpaceRunToTheEndGivesTheSpansOfOneSearchInPieces) {
+  // Every piece bound inside the run moves to the end of the text; the bounds after it must
+  // stay there.
+  const std::vector<DictionaryEntry> dictionary = {{"Nehir Tunalı", EntityKind::Kisi}};
+  for (const std::string& white : {std::string(" "), std::string("\n"), std::string("\u3000")}) {
+    std::string text = "Nehir Tunalı 2019";
+    while (text.size() < 4096) text += white;
+    const auto expected = detect_entities(text, dictionary, kAllKinds);
+    ASSERT_EQ(as_found(text, expected),
+              (std::vector<Found>{{"Nehir Tunalı", EntityKind::Kisi, 100}}));
+    for (std::size_t piece_bytes : {1, 7, 100}) {
+      EXPECT_EQ(detect_entities_in_pieces(text, dictionary, kAllKinds, piece_bytes, 3), expected)
+          << piece_bytes;
+    }
+  }
+}
+
+TEST(Detector, DenseLegalFormsAndStreetWordsGiveTheSpansOfOneSearchInPieces) {
+  // A legal form or a street word at every word: most tries fail, and only the matches are kept.
+  struct Case {
+    const char* label;
+    std::string unit;
+    std::size_t matches;  // companies and addresses of one search over the whole text
+  };
+  const std::vector<Case> cases = {
+      {"legal forms", "Ltd ", 0},
+      {"street words", "a Sokak ", 256},
+      {"companies", "Çınar Tekstil A.Ş. ile ", 256},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string text;
+    for (int i = 0; i < 256; ++i) text += c.unit;
+    const EntityKindSet kinds = {EntityKind::Kurum, EntityKind::Adres};
+    const auto expected = detect_entities(text, {}, kinds);
+    EXPECT_EQ(expected.size(), c.matches);
+    for (std::size_t piece_bytes : {1, 5, 64}) {
+      EXPECT_EQ(detect_entities_in_pieces(text, {}, kinds, piece_bytes, 3), expected)
+          << piece_bytes;
+    }
   }
 }
 

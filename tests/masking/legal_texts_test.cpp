@@ -122,8 +122,10 @@ TEST(LegalTexts, MaskEveryKindOfPersonalData) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     MaskSession session;
-    const MaskingContext context{
-        .enabled = true, .dictionary = c.dictionary, .enabled_kinds = c.kinds};
+    const MaskingContext context{.enabled = true,
+                                 .dictionary = c.dictionary,
+                                 .enabled_kinds = c.kinds,
+                                 .compiled_dictionary = nullptr};
     const auto outcome = mask_text(context, c.text, session);
     EXPECT_EQ(outcome.masked, c.masked);
     // Every new value comes back where its placeholder stands.
@@ -136,7 +138,8 @@ TEST(LegalTexts, MaskEveryKindOfPersonalData) {
 TEST(LegalTexts, AConversationKeepsItsPlaceholdersAndTheReplyIsUnmasked) {
   const MaskingContext context{.enabled = true,
                                .dictionary = {{"Ahmet Yılmaz", EntityKind::Kisi}},
-                               .enabled_kinds = kDefaultKinds};
+                               .enabled_kinds = kDefaultKinds,
+                               .compiled_dictionary = nullptr};
   MaskSession session;
   auto first =
       mask_text(context, "Müvekkil Ahmet Yılmaz (10000000146) adına dava açılacaktır.", session);

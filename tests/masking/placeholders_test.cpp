@@ -11,7 +11,8 @@ namespace {
 MaskingContext default_context(std::vector<DictionaryEntry> dictionary = {}) {
   return MaskingContext{.enabled = true,
                         .dictionary = std::move(dictionary),
-                        .enabled_kinds = enabled_kinds_from_rules(default_masking_rules())};
+                        .enabled_kinds = enabled_kinds_from_rules(default_masking_rules()),
+                        .compiled_dictionary = nullptr};
 }
 
 MaskEntry entry(std::string token, std::string real, EntityKind kind) {
@@ -191,6 +192,22 @@ TEST(MaskRequest, DecodesConversationIdAndText) {
       EXPECT_EQ(*got, *c.request);
     }
   }
+}
+
+TEST(MaskText, ALongTextWithManySpansIsMaskedAsItsPartsAre) {
+  // Long enough for the values to be folded on several threads, in more than one window.
+  std::string text;
+  std::string masked;
+  for (int i = 0; i < 40000; ++i) {
+    text += i % 2 == 0 ? "Ali Veli ve Can Nur, " : "ALİ VELİ ve can nur, ";
+    masked += i % 2 == 0 ? "[KİŞİ_1] ve [KİŞİ_2], " : "[KİŞİ_1] ve [KİŞİ_2], ";
+  }
+  MaskSession session;
+  const auto outcome = mask_text(default_context({{"can nur", EntityKind::Kisi}}), text, session);
+  EXPECT_EQ(outcome.replaced, 80000u);
+  EXPECT_EQ(outcome.new_entries.size(), 2u);
+  EXPECT_TRUE(outcome.masked == masked);
+  EXPECT_EQ(session.entries().size(), 2u);
 }
 
 }  // namespace

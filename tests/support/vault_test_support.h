@@ -42,6 +42,7 @@ inline void install_vault(AppState& state, Vault vault) {
   auto guard = state.current_vault.lock();
   ASSERT_TRUE(guard.has_value());
   **guard = std::move(vault);
+  state.dictionary_cache.note_change();
 }
 
 // Opens the vault of `state`'s data folder with vault_key(1), creating it when missing, and
@@ -59,6 +60,7 @@ inline void close_vault(AppState& state) {
   auto guard = state.current_vault.lock();
   ASSERT_TRUE(guard.has_value());
   (**guard).reset();
+  state.dictionary_cache.note_change();
 }
 
 inline std::string file_bytes(const std::filesystem::path& path) {
