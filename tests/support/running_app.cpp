@@ -97,6 +97,11 @@ std::string RunningApp::button_state(const std::string& label) {
   return answer.value("value", std::string("absent"));
 }
 
+::testing::AssertionResult RunningApp::wait_for_button(const std::string& label) {
+  return run_step("görünmedi: " + label,
+                  "return until(() => !!byLabel(" + literal(label) + "), 'düğme yok');");
+}
+
 ::testing::AssertionResult RunningApp::click(const std::string& label) {
   return run_step("tıklanamadı: " + label,
                   "const found = await until(() => { const el = byLabel(" + literal(label) +

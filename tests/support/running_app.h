@@ -38,6 +38,8 @@ class RunningApp {
 
   // "enabled", "disabled" or "absent": the visible button with this text or accessible label.
   std::string button_state(const std::string& label);
+  // Waits until the visible button with this text or accessible label is there, enabled or not.
+  ::testing::AssertionResult wait_for_button(const std::string& label);
   // Waits for the enabled button with this text or accessible label and clicks it.
   ::testing::AssertionResult click(const std::string& label);
   // Waits for the element matching `selector` and clicks it.
