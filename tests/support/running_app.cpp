@@ -137,6 +137,19 @@ std::string RunningApp::button_state(const std::string& label) {
                       literal(key) + ", bubbles: true, cancelable: true})); return {ok: true};");
 }
 
+::testing::AssertionResult RunningApp::set_page_clock(std::chrono::sys_seconds instant) {
+  const std::string millis = std::to_string(instant.time_since_epoch().count() * 1000LL);
+  return run_step("saat ayarlanamadı",
+                  "const Real = Date; const shift = " + millis +
+                      " - Real.now();"
+                      "class Shifted extends Real {"
+                      "  constructor(...given) { if (given.length === 0) super(Real.now() + shift);"
+                      "                          else super(...given); }"
+                      "  static now() { return Real.now() + shift; } }"
+                      "window.Date = Shifted; return {ok: new Date().getTime() >= " +
+                      millis + "};");
+}
+
 std::string RunningApp::visible_text() {
   return evaluate(std::string(kHelpers) + "return pageText();").value("value", std::string());
 }

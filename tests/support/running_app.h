@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -49,6 +50,10 @@ class RunningApp {
   // Presses `key` ("Enter", "Escape", ...) in the element matching `selector` (default: the
   // focused element).
   ::testing::AssertionResult press(const std::string& key, const std::string& selector = "");
+
+  // Sets the page's clock (Date and Date.now) to `instant`, from where it runs on: a test that
+  // depends on the day does not depend on when it runs. The page keeps it until it reloads.
+  ::testing::AssertionResult set_page_clock(std::chrono::sys_seconds instant);
 
   // The page's visible text, white space runs as one space.
   std::string visible_text();
