@@ -204,10 +204,10 @@ TEST_F(PageConfinementTest, ThePageCannotLeaveItsOriginNorReachTheNetwork) {
   EXPECT_EQ(image, true);
 
   // Navigation of the window, a new window and a link to another origin all go nowhere. The page
-  // asks the shell before it leaves, and the shell decides at once; a call of the core made after
-  // the request is answered after that decision, so once it returns the way out has been refused
-  // (or, were it allowed, the page has begun to unload). A navigation set by `location` asks on
-  // the page's next turn.
+  // asks the shell before it leaves (a navigation set by `location` asks on the page's next
+  // turn), and the shell decides at once: a call of the core made after the question is answered
+  // after the decision. A way out let through shows as an unloading page, a changed address in a
+  // later case, or a request to the server by the end.
   for (const std::string& leave :
        std::vector<std::string>{"location.href = '" + url + "';", "window.open('" + url + "');",
                                 "const a = document.createElement('a'); a.href = '" + url +
