@@ -185,7 +185,7 @@ TEST_F(CommandWalk, EveryVaultCommandAnswersTheLockedMessageAndChangesNothing) {
     }
   };
   refuse_all("no vault file", "00000000-0000-4000-8000-000000000000");
-  EXPECT_EQ(shell_.dialogs.shown, 0) << "no dialog opens for a locked vault";
+  EXPECT_TRUE(shell_.dialogs.shown().empty()) << "no dialog opens for a locked vault";
   EXPECT_FALSE(std::filesystem::exists(state_.data_dir / "vault.db"));
 
   // A vault that exists, with its data, but is locked.
@@ -198,7 +198,7 @@ TEST_F(CommandWalk, EveryVaultCommandAnswersTheLockedMessageAndChangesNothing) {
   const Json settings = resolved("masking_settings_get");
   resolved("vault_lock");
   refuse_all("vault file present but locked", conversation);
-  EXPECT_EQ(shell_.dialogs.shown, 0) << "no dialog opens for a locked vault";
+  EXPECT_TRUE(shell_.dialogs.shown().empty()) << "no dialog opens for a locked vault";
 
   resolved("vault_unlock_with_password", {{"password", "parola-1234"}});
   const Json conversations = resolved("conversation_list");

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "support/driven_process.h"
+#include "support/loopback_server.h"
 #include "support/temp_dir.h"
 
 namespace mirvak {
@@ -27,9 +28,7 @@ class CountingServer {
       out.set_header("Access-Control-Allow-Origin", "*");
       out.set_content("<!doctype html><title>elsewhere</title>", "text/html");
     });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    port_ = testing::serve_on_loopback(server_, thread_);
   }
   ~CountingServer() {
     server_.stop();
@@ -205,14 +204,24 @@ TEST_F(PageConfinementTest, ThePageCannotLeaveItsOriginNorReachTheNetwork) {
       return await loaded;)");
   EXPECT_EQ(image, true);
 
-  // Navigation of the window, a new window and a link to another origin all go nowhere.
+  // Navigation of the window, a new window and a link to another origin all go nowhere. The page
+  // asks the shell before it leaves (a navigation set by `location` asks on the page's next
+  // turn), and the shell decides at once: a call of the core made after the question is answered
+  // after the decision. A way out let through shows as an unloading page, a changed address in a
+  // later case, or a request to the server by the end.
   for (const std::string& leave :
        std::vector<std::string>{"location.href = '" + url + "';", "window.open('" + url + "');",
                                 "const a = document.createElement('a'); a.href = '" + url +
                                     "'; a.target = '_blank'; document.body.append(a); a.click();",
                                 "location.href = 'mirvak://elsewhere/index.html';"}) {
     SCOPED_TRACE(leave);
-    page_value(leave + " await new Promise((resolve) => setTimeout(resolve, 700)); return null;");
+    EXPECT_EQ(page_value("let unloading = false;"
+                         "addEventListener('beforeunload', () => { unloading = true; });" +
+                         leave +
+                         " await new Promise((resolve) => setTimeout(resolve, 0));"
+                         " await mirvak.invoke('vault_status');"
+                         " return unloading;"),
+              false);
     EXPECT_EQ(page_value("return location.href;"), "mirvak://localhost/index.html");
   }
   EXPECT_EQ(elsewhere.requests(), 0);

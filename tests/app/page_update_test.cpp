@@ -49,20 +49,22 @@ class PageUpdateTest : public ::testing::Test {
 
   // Checks, then installs while recording the download's events.
   Json check_and_install() {
-    return page_value(R"(
+    Json got = page_value(R"(
         const found = await mirvak.invoke('plugin:updater|check');
-        const events = [];
-        const stop = mirvak.listen('updater-download', (payload) => events.push(payload));
+        window.downloadEvents = [];
+        window.stopRecording = mirvak.listen('updater-download',
+                                             (payload) => window.downloadEvents.push(payload));
         let installed;
         try {
           installed = {path: await mirvak.invoke('plugin:updater|download_and_install')};
         } catch (e) {
           installed = {rejected: e.message};
         }
-        // Events are posted before the answer; give the last ones their turn.
-        await new Promise((resolve) => setTimeout(resolve, 100));
-        stop();
-        return {found, installed, events};)");
+        return {found, installed};)");
+    // The shell hands each event to the page before it sends the answer, as a script run in the
+    // page, in order with the automation's scripts: the next one finds every event delivered.
+    got["events"] = page_value("window.stopRecording(); return window.downloadEvents;");
+    return got;
   }
 
   testing::TempDir temp_;

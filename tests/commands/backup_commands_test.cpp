@@ -5,13 +5,11 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -173,71 +171,15 @@ INSERT INTO vault_files (id, conversation_id, name, kind, status, extracted_char
 )sql");
 }
 
-// Dialogs that record what they were asked and answer from queues (empty: cancelled). While
-// a dialog is shown, `while_shown` runs, standing for what the user does meanwhile.
-class BackupDialogs final : public Dialogs {
- public:
-  struct Shown {
-    std::string title;
-    std::string suggested_name;  // empty for the open dialog
-    FileFilter filter;
-    bool allow_multiple = false;
-  };
-
-  std::vector<fs::path> pick_files(const std::string& title, const FileFilter& filter,
-                                   bool allow_multiple) override {
-    std::vector<fs::path> answer;
-    {
-      std::lock_guard lock(mutex_);
-      shown_.push_back({title, "", filter, allow_multiple});
-      if (!open_answers.empty()) {
-        answer = std::move(open_answers.front());
-        open_answers.pop_front();
-      }
-    }
-    if (while_shown) while_shown();
-    return answer;
-  }
-  std::optional<fs::path> pick_save_path(const std::string& title,
-                                         const std::string& suggested_name,
-                                         const FileFilter& filter) override {
-    std::optional<fs::path> answer;
-    {
-      std::lock_guard lock(mutex_);
-      shown_.push_back({title, suggested_name, filter, false});
-      if (!save_answers.empty()) {
-        answer = std::move(save_answers.front());
-        save_answers.pop_front();
-      }
-    }
-    if (while_shown) while_shown();
-    return answer;
-  }
-
-  std::vector<Shown> shown() {
-    std::lock_guard lock(mutex_);
-    return shown_;
-  }
-
-  std::deque<std::vector<fs::path>> open_answers;
-  std::deque<std::optional<fs::path>> save_answers;
-  std::function<void()> while_shown;
-
- private:
-  std::mutex mutex_;
-  std::vector<Shown> shown_;
-};
-
 // Two installations of the application on one machine: `source` has the vault that is backed
 // up, `fresh` has none and receives the restore. Backups go to a folder of the user's.
 class BackupCommandsTest : public ::testing::Test {
  protected:
   BackupCommandsTest()
-      : handle_{dialogs_, shell_.opener, shell_.events},
-        source_(temp_.path() / "kaynak", system_clock(), platform_credential_store()),
+      : source_(temp_.path() / "kaynak", system_clock(), platform_credential_store()),
         fresh_(temp_.path() / "yeni", system_clock(), platform_credential_store()),
-        source_dispatcher_(table_, handle_),
-        fresh_dispatcher_(table_, handle_) {
+        source_dispatcher_(table_, shell_.handle()),
+        fresh_dispatcher_(table_, shell_.handle()) {
     register_backup_commands(table_);
     for (AppState* state : {&source_, &fresh_}) {
       fs::create_directories(state->data_dir);
@@ -285,12 +227,12 @@ class BackupCommandsTest : public ::testing::Test {
 
   // The answer of a backup to `target` ("ok: <json>" or "rejected: <json>").
   std::string backup_to(std::optional<fs::path> target) {
-    dialogs_.save_answers.push_back(std::move(target));
+    shell_.dialogs.save_answers.push_back(std::move(target));
     auto answer = call(source_dispatcher_, "vault_backup");
     return (answer.resolved ? "ok: " : "rejected: ") + answer.json;
   }
   std::string restore_from(std::vector<fs::path> chosen) {
-    dialogs_.open_answers.push_back(std::move(chosen));
+    shell_.dialogs.open_answers.push_back(std::move(chosen));
     auto answer = call(fresh_dispatcher_, "vault_restore");
     return (answer.resolved ? "ok: " : "rejected: ") + answer.json;
   }
@@ -298,9 +240,7 @@ class BackupCommandsTest : public ::testing::Test {
   Result<Secret> phrase_key() { return key_from_recovery_phrase(phrase_); }
 
   testing::TempDir temp_;
-  BackupDialogs dialogs_;
   testing::FakeShell shell_;
-  AppHandle handle_;
   testing::TestClock clock_;
   testing::FaultyCredentialStore store_{platform_credential_store()};
   CommandTable table_;
@@ -320,7 +260,7 @@ TEST_F(BackupCommandsTest, BackupThenRestoreGivesTheSameVaultThatOnlyItsPhraseOp
   write_file(backup, "yesterday's backup, to be replaced");
   EXPECT_EQ(backup_to(backup), "ok: " + Json(backup.string()).dump());
 
-  const auto shown = dialogs_.shown();
+  const auto shown = shell_.dialogs.shown();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].title, "Kasa yedeğini kaydet");
   EXPECT_EQ(shown[0].filter.name, "Mirvak kasa yedeği");
@@ -343,9 +283,10 @@ TEST_F(BackupCommandsTest, BackupThenRestoreGivesTheSameVaultThatOnlyItsPhraseOp
   ASSERT_TRUE(
       store_key_in_keychain(store_, fresh_.data_dir / kKeyRecordFileName, stale_key).has_value());
   EXPECT_EQ(restore_from({backup}), "ok: true");
-  EXPECT_EQ(dialogs_.shown().back().title, "Geri yüklenecek kasa yedeğini seçin");
-  EXPECT_EQ(dialogs_.shown().back().filter.extensions, std::vector<std::string>{"mirvakkasa"});
-  EXPECT_FALSE(dialogs_.shown().back().allow_multiple);
+  EXPECT_EQ(shell_.dialogs.shown().back().title, "Geri yüklenecek kasa yedeğini seçin");
+  EXPECT_EQ(shell_.dialogs.shown().back().filter.extensions,
+            std::vector<std::string>{"mirvakkasa"});
+  EXPECT_FALSE(shell_.dialogs.shown().back().allow_multiple);
 
   EXPECT_EQ(file_bytes(fresh_vault_path()), backup_bytes) << "a byte-for-byte copy";
   EXPECT_EQ(folder_names(fresh_.data_dir), std::vector<std::string>{"vault.db"})
@@ -565,7 +506,7 @@ TEST_F(BackupCommandsTest, AnswersBeforeTheDialogAndOnCancel) {
   }
   EXPECT_EQ(restore_from({}), "ok: false");
   EXPECT_TRUE(fs::is_empty(fresh_.data_dir));
-  const std::size_t dialogs_so_far = dialogs_.shown().size();
+  const std::size_t dialogs_so_far = shell_.dialogs.shown().size();
   EXPECT_EQ(dialogs_so_far, 4u);
 
   // A vault file already present: the restore answers before its dialog.
@@ -573,25 +514,25 @@ TEST_F(BackupCommandsTest, AnswersBeforeTheDialogAndOnCancel) {
   write_file(fresh_vault_path(), present);
   EXPECT_EQ(restore_from({user_dir() / "x"}), "rejected: " + rejection(kAlreadyExists));
   EXPECT_EQ(file_bytes(fresh_vault_path()), present);
-  dialogs_.open_answers.clear();
+  shell_.dialogs.open_answers.clear();
 
   // A locked vault: the backup answers before its dialog.
   lock(source_);
   EXPECT_EQ(backup_to(user_dir() / "y.mirvakkasa"), "rejected: " + rejection(kLocked));
-  dialogs_.save_answers.clear();
-  EXPECT_EQ(dialogs_.shown().size(), dialogs_so_far) << "no dialog was shown";
+  shell_.dialogs.save_answers.clear();
+  EXPECT_EQ(shell_.dialogs.shown().size(), dialogs_so_far) << "no dialog was shown";
   EXPECT_TRUE(fs::is_empty(user_dir()));
 }
 
 TEST_F(BackupCommandsTest, StateChangedWhileTheDialogIsOpenIsSeenAfterIt) {
   // The vault is locked while the save dialog is open.
-  dialogs_.while_shown = [this] { lock(source_); };
+  shell_.dialogs.while_shown = [this] { lock(source_); };
   EXPECT_EQ(backup_to(user_dir() / "yedek.mirvakkasa"), "rejected: " + rejection(kLocked));
   EXPECT_TRUE(fs::is_empty(user_dir()));
 
   // A vault is created while the open dialog is open: it is left as it is.
   const std::string created = noise(8192);
-  dialogs_.while_shown = [&] { write_file(fresh_vault_path(), created); };
+  shell_.dialogs.while_shown = [&] { write_file(fresh_vault_path(), created); };
   write_file(user_dir() / "yedek.mirvakkasa", noise(4096));
   EXPECT_EQ(restore_from({user_dir() / "yedek.mirvakkasa"}),
             "rejected: " + rejection(kAlreadyExists));
@@ -649,7 +590,7 @@ TEST_F(BackupCommandsTest, SuggestsTheLocalDate) {
     ScopedTimeZone zone(c.zone);
     clock_.set(UtcTime(std::chrono::seconds(c.unix_seconds)));
     EXPECT_EQ(backup_to(std::nullopt), "ok: null");
-    EXPECT_EQ(dialogs_.shown().back().suggested_name, c.name);
+    EXPECT_EQ(shell_.dialogs.shown().back().suggested_name, c.name);
   }
 }
 

@@ -7,22 +7,18 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "commands/dispatch.h"
 #include "commands/with_open_vault.h"
 #include "documents/document_writers.h"
 #include "documents/extract_text.h"
+#include "support/command_harness.h"
 #include "support/dispatch_call.h"
-#include "support/fake_shell.h"
 #include "support/recording_responder.h"
-#include "support/temp_dir.h"
-#include "support/test_clock.h"
 #include "vault/stores/documents_store.h"
 
 namespace mirvak {
@@ -51,38 +47,6 @@ std::set<std::string> folder_entries(const std::filesystem::path& folder) {
   }
   return names;
 }
-
-// The save dialog as the export sees it: records each request, runs `while_open` as if the
-// user took their time, and answers from the fake shell's script.
-class RecordingSaveDialogs final : public Dialogs {
- public:
-  struct Request {
-    std::string title;
-    std::string suggested_name;
-    FileFilter filter;
-  };
-
-  explicit RecordingSaveDialogs(testing::ScriptedDialogs& script) : script_(script) {}
-
-  std::vector<std::filesystem::path> pick_files(const std::string& title, const FileFilter& filter,
-                                                bool allow_multiple) override {
-    return script_.pick_files(title, filter, allow_multiple);
-  }
-  std::optional<std::filesystem::path> pick_save_path(const std::string& title,
-                                                      const std::string& suggested_name,
-                                                      const FileFilter& filter) override {
-    requests.push_back({title, suggested_name, filter});
-    if (while_open) while_open();
-    return script_.pick_save_path(title, suggested_name, filter);
-  }
-
-  // Written by the export's task, read by the test after the call has been answered.
-  std::vector<Request> requests;
-  std::function<void()> while_open;
-
- private:
-  testing::ScriptedDialogs& script_;
-};
 
 // A folder that refuses new entries while this lives: no write permission, and, for a process
 // that permissions do not stop (root), the file system's immutable flag as well.
@@ -125,15 +89,11 @@ class ReadOnlyFolder {
   bool immutable_ = false;
 };
 
-class DocumentCommandsTest : public ::testing::Test {
+// The harness's clock starts at 2023-11-14T22:13:20Z; exports go to a folder of the user's.
+class DocumentCommandsTest : public testing::CommandHarness {
  protected:
-  DocumentCommandsTest()
-      : dialogs_(shell_.dialogs),
-        state_(temp_.path() / "data", system_clock(), platform_credential_store()),
-        dispatcher_(table_, AppHandle{dialogs_, shell_.opener, shell_.events}) {
+  DocumentCommandsTest() {
     register_document_commands(table_);
-    state_.clock = &clock_;
-    dispatcher_.set_state(&state_);
     std::filesystem::create_directories(out_);
   }
 
@@ -185,14 +145,7 @@ class DocumentCommandsTest : public ::testing::Test {
 
   Json stored_document(const std::string& id) { return success("document_get", {{"id", id}}); }
 
-  testing::TempDir temp_;
   const std::filesystem::path out_ = temp_.path() / "out";
-  testing::TestClock clock_;  // starts at 2023-11-14T22:13:20Z
-  testing::FakeShell shell_;
-  RecordingSaveDialogs dialogs_;
-  AppState state_;
-  CommandTable table_;
-  Dispatcher dispatcher_;
 };
 
 TEST_F(DocumentCommandsTest, ListAnswersSummariesOfOneConversationOrAll) {
@@ -378,7 +331,7 @@ TEST_F(DocumentCommandsTest, ExportWritesDocxOrUdfWhereTheUserChose) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.format);
-    dialogs_.requests.clear();
+    shell_.dialogs.forget_shown();
     const auto target = out_ / c.file_name;
     // A longer earlier file at the target is replaced whole, not overwritten in part.
     write_bytes(target, std::string(200'000, 'x'));
@@ -387,8 +340,9 @@ TEST_F(DocumentCommandsTest, ExportWritesDocxOrUdfWhereTheUserChose) {
     const Json answer = success("document_export", {{"id", id}, {"format", c.format}});
     EXPECT_EQ(answer, target.string());
 
-    ASSERT_EQ(dialogs_.requests.size(), 1u);
-    const auto& request = dialogs_.requests[0];
+    const auto shown = shell_.dialogs.shown();
+    ASSERT_EQ(shown.size(), 1u);
+    const auto& request = shown[0];
     EXPECT_EQ(request.title, "Belgeyi kaydet");
     EXPECT_EQ(request.suggested_name, std::string("Dava- 2024-15 Esas.") + c.format);
     EXPECT_EQ(request.filter.name, c.filter_name);
@@ -418,11 +372,12 @@ TEST_F(DocumentCommandsTest, ExportWritesNothingWhenTheDialogGivesNoLocalFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    dialogs_.requests.clear();
+    shell_.dialogs.forget_shown();
     shell_.dialogs.save_answers.push_back(c.answer);
     EXPECT_TRUE(success("document_export", {{"id", id}, {"format", "udf"}}).is_null());
-    ASSERT_EQ(dialogs_.requests.size(), 1u);
-    EXPECT_EQ(dialogs_.requests[0].suggested_name, "Belge.udf");
+    const auto shown = shell_.dialogs.shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].suggested_name, "Belge.udf");
   }
   EXPECT_FALSE(std::filesystem::exists("göreli-belge.udf"));
   EXPECT_TRUE(folder_entries(out_).empty());
@@ -463,7 +418,7 @@ TEST_F(DocumentCommandsTest, ExportRefusesAnUnknownFormatOrDocumentBeforeAnyDial
     EXPECT_EQ(failure("document_export", {{"id", c.id}, {"format", c.format}}), c.answer);
     shell_.dialogs.save_answers.clear();
   }
-  EXPECT_TRUE(dialogs_.requests.empty());
+  EXPECT_TRUE(shell_.dialogs.shown().empty());
   EXPECT_TRUE(folder_entries(out_).empty());
 }
 
@@ -508,7 +463,7 @@ TEST_F(DocumentCommandsTest, ExportHoldsNoVaultLockWhileTheDialogIsOpen) {
   const std::string id = add_document("c1", "Dilekçe", "okunan metin");
   // The user locks the vault from another thread while choosing where to save; that could
   // not finish if the export still held the vault lock.
-  dialogs_.while_open = [this] { std::thread([this] { lock_vault(); }).join(); };
+  shell_.dialogs.while_shown = [this] { std::thread([this] { lock_vault(); }).join(); };
   const auto target = out_ / "dilekçe.docx";
   shell_.dialogs.save_answers.push_back(target);
 

@@ -6,21 +6,17 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "commands/dispatch.h"
 #include "commands/extraction_job.h"
 #include "commands/with_open_vault.h"
 #include "documents/document_writers.h"
+#include "support/command_harness.h"
 #include "support/dispatch_call.h"
-#include "support/fake_shell.h"
 #include "support/recording_responder.h"
-#include "support/temp_dir.h"
-#include "support/test_clock.h"
 #include "support/vault_test_support.h"
 #include "vault/stores/files_store.h"
 
@@ -28,37 +24,6 @@ namespace mirvak {
 namespace {
 
 using testing::RecordingResponder;
-
-// What files_add asked of the open dialog; answers come from the fake shell's script.
-class RecordingDialogs final : public Dialogs {
- public:
-  explicit RecordingDialogs(testing::ScriptedDialogs& script) : script_(script) {}
-  std::vector<std::filesystem::path> pick_files(const std::string& title, const FileFilter& filter,
-                                                bool allow_multiple) override {
-    {
-      std::lock_guard lock(mutex);
-      ++opened;
-      last_title = title;
-      last_filter = filter;
-      last_allow_multiple = allow_multiple;
-    }
-    return script_.pick_files(title, filter, allow_multiple);
-  }
-  std::optional<std::filesystem::path> pick_save_path(const std::string& title,
-                                                      const std::string& name,
-                                                      const FileFilter& filter) override {
-    return script_.pick_save_path(title, name, filter);
-  }
-
-  std::mutex mutex;  // guards the fields below
-  int opened = 0;
-  std::string last_title;
-  FileFilter last_filter;
-  bool last_allow_multiple = false;
-
- private:
-  testing::ScriptedDialogs& script_;
-};
 
 void write_bytes(const std::filesystem::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary);
@@ -71,16 +36,10 @@ std::string rejection(const std::string& message) { return Json(message).dump();
 const std::string kLocked = "Kasa kilitli. Önce kasayı açın.";
 const std::string kInterrupted = "Uygulama kapandığında işleniyordu — yeniden deneyin.";
 
-class FileCommandsTest : public ::testing::Test {
+class FileCommandsTest : public testing::CommandHarness {
  protected:
-  FileCommandsTest()
-      : dialogs_(shell_.dialogs),
-        handle_{dialogs_, shell_.opener, shell_.events},
-        state_(temp_.path(), system_clock(), platform_credential_store()),
-        dispatcher_(table_, handle_) {
+  FileCommandsTest() {
     register_file_commands(table_);
-    state_.clock = &clock_;
-    dispatcher_.set_state(&state_);
     std::filesystem::create_directory(picked_dir());
   }
 
@@ -161,15 +120,6 @@ class FileCommandsTest : public ::testing::Test {
     }
     return ids;
   }
-
-  testing::TempDir temp_;
-  testing::FakeShell shell_;
-  RecordingDialogs dialogs_;
-  AppHandle handle_;
-  testing::TestClock clock_;
-  AppState state_;
-  CommandTable table_;
-  Dispatcher dispatcher_;
 };
 
 std::vector<std::string> ids_of(const Json& files) {
@@ -207,15 +157,15 @@ TEST_F(FileCommandsTest, ImportedFilesStartProcessingAndEachEndsReadyOrFailedWit
   }
   wait_for_extractions_idle(state_);
 
-  {
-    std::lock_guard lock(dialogs_.mutex);
-    EXPECT_EQ(dialogs_.opened, 1);
-    EXPECT_EQ(dialogs_.last_title, "Kasaya belge ekle");
-    EXPECT_EQ(dialogs_.last_filter.name, "Belgeler (PDF, UDF, EYP, TIFF, görüntü, DOCX)");
-    EXPECT_EQ(dialogs_.last_filter.extensions,
+  const auto shown = shell_.dialogs.shown();
+  EXPECT_EQ(shown.size(), 1u);
+  if (!shown.empty()) {
+    EXPECT_EQ(shown.back().title, "Kasaya belge ekle");
+    EXPECT_EQ(shown.back().filter.name, "Belgeler (PDF, UDF, EYP, TIFF, görüntü, DOCX)");
+    EXPECT_EQ(shown.back().filter.extensions,
               (std::vector<std::string>{"pdf", "udf", "eyp", "tif", "tiff", "png", "jpg", "jpeg",
                                         "docx", "txt"}));
-    EXPECT_TRUE(dialogs_.last_allow_multiple);
+    EXPECT_TRUE(shown.back().allow_multiple);
   }
 
   struct Expected {

@@ -6,13 +6,10 @@
 #include <string>
 
 #include "account/session_token.h"
-#include "commands/dispatch.h"
+#include "support/command_harness.h"
 #include "support/dispatch_call.h"
 #include "support/fake_cloud.h"
-#include "support/fake_shell.h"
 #include "support/recording_responder.h"
-#include "support/temp_dir.h"
-#include "support/test_clock.h"
 #include "support/test_token_store.h"
 
 namespace mirvak {
@@ -26,14 +23,11 @@ constexpr const char* kSignedOut =
 constexpr const char* kEventsPath = "/api/Calendar/events";
 
 // The court-decision and calendar commands against a fake cloud, signed in with token "t-1".
-class RemoteCommands : public ::testing::Test {
+class RemoteCommands : public testing::CommandHarness {
  protected:
-  RemoteCommands()
-      : urls_(cloud_),
-        state_(temp_.path(), clock_, tokens_.store),
-        dispatcher_(table_, shell_.handle()) {
+  RemoteCommands() : urls_(cloud_) {
     register_remote_commands(table_);
-    dispatcher_.set_state(&state_);
+    state_.credentials = &tokens_.store;
     tokens_.put("t-1");
   }
 
@@ -55,15 +49,9 @@ class RemoteCommands : public ::testing::Test {
     return answer.resolved ? "" : Json::parse(answer.json).get<std::string>();
   }
 
-  testing::TempDir temp_;
   testing::FakeCloud cloud_;
   testing::ScopedCloudUrls urls_;
   testing::TestTokenStore tokens_;
-  testing::TestClock clock_;
-  testing::FakeShell shell_;
-  AppState state_;
-  CommandTable table_;
-  Dispatcher dispatcher_;
 };
 
 TEST_F(RemoteCommands, SearchPostsTheTrimmedQueryAndPassesTheAnswerOnUnchanged) {

@@ -3,11 +3,9 @@
 // goes on while another conversation is shown.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <iostream>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "support/app_world.h"
 #include "support/fake_cloud.h"
@@ -148,12 +146,8 @@ TEST_F(ChatView, StoppingAReplyShowsNoError) {
   ASSERT_TRUE(app_->wait_for_text_gone("Durdur"));
   EXPECT_TRUE(app_->wait_for_text("Kira artışı nasıl hesaplanır?"));
   // The send button comes back a moment after the stop button goes.
-  std::string send_state = app_->button_state("Gönder");
-  for (int tries = 0; tries < 100 && send_state == "absent"; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    send_state = app_->button_state("Gönder");
-  }
-  EXPECT_EQ(send_state, "disabled") << "the composer is empty";
+  ASSERT_TRUE(app_->wait_for_button("Gönder"));
+  EXPECT_EQ(app_->button_state("Gönder"), "disabled") << "the composer is empty";
   EXPECT_FALSE(app_->shows_text("Mesajınız kasaya kaydedildi"));
 }
 

@@ -156,9 +156,11 @@ class CalendarInZone : public ::testing::TestWithParam<Zone> {};
 TEST_P(CalendarInZone, ShowsTheMonthOfSixWeeksAndAsksForItsLocalDays) {
   const Zone zone = GetParam();
   const std::string tag = zone.offset_hours == 3 ? "istanbul" : "tokyo";
+  // The page's "now": late on the last day of February in Istanbul, already March in Tokyo.
+  const std::chrono::sys_seconds now =
+      sys_days(std::chrono::February / 28 / 2026) + std::chrono::hours(19);
   // Today and this month as the machine in that zone sees them.
-  const auto now = std::chrono::system_clock::now() + std::chrono::hours(zone.offset_hours);
-  const year_month_day today(std::chrono::floor<days>(now));
+  const year_month_day today(std::chrono::floor<days>(now + std::chrono::hours(zone.offset_hours)));
   const sys_days first = year_month_day(today.year(), today.month(), std::chrono::day(1));
   const unsigned offset = (std::chrono::weekday(first).c_encoding() + 6) % 7;
   const sys_days grid_start = first - days(offset);
@@ -198,6 +200,7 @@ TEST_P(CalendarInZone, ShowsTheMonthOfSixWeeksAndAsksForItsLocalDays) {
   world.set_time_zone(zone.name);
   auto app = start_signed_in(world, cloud);
   if (!account_status_served(*app)) GTEST_SKIP() << "account_status is not served yet";
+  ASSERT_TRUE(app->set_page_clock(now));
   ASSERT_TRUE(app->click("Takvim"));
   ASSERT_TRUE(app->wait_for_text("+2 daha"));
 

@@ -1,9 +1,13 @@
 #include "support/app_world.h"
 
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <stdexcept>
-#include <thread>
 
 #include "support/fake_cloud.h"
 #include "support/running_app.h"
@@ -53,13 +57,25 @@ std::vector<std::string> AppWorld::opened() const {
 }
 
 std::vector<std::string> AppWorld::wait_for_opened(std::size_t count) const {
-  // The opener hands over to a separate program: poll until it has written, or a hang's limit.
+  // The opener hands over to a separate program, which appends a line and closes the file: each
+  // close is an event to read the file again on, until a hang's limit. Watched before the first
+  // read, so no write falls between the two.
+  const int watch = ::inotify_init1(IN_CLOEXEC);
+  if (watch < 0 || ::inotify_add_watch(watch, folder_.path().c_str(), IN_CLOSE_WRITE) < 0) {
+    throw std::runtime_error("cannot watch the test's folder");
+  }
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   auto lines = opened();
-  while (lines.size() < count && std::chrono::steady_clock::now() < give_up) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  while (lines.size() < count) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        give_up - std::chrono::steady_clock::now());
+    pollfd written{watch, POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&written, 1, static_cast<int>(left.count())) == 0) break;
+    alignas(inotify_event) char events[4096];
+    if (::read(watch, events, sizeof events) < 0 && errno != EINTR) break;
     lines = opened();
   }
+  ::close(watch);
   return lines;
 }
 

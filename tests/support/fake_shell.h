@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -12,34 +13,66 @@
 
 namespace mirvak::testing {
 
-// Dialogs that answer from queues the test fills; an empty queue answers "cancelled".
+// Dialogs that answer from queues the test fills (an empty queue answers "cancelled") and
+// record what they were asked. While a dialog is shown, `while_shown` runs (when set), standing
+// for what the user does meanwhile.
 class ScriptedDialogs final : public Dialogs {
  public:
-  std::vector<std::filesystem::path> pick_files(const std::string&, const FileFilter&,
-                                                bool) override {
-    std::lock_guard lock(mutex_);
-    if (open_answers.empty()) return {};
-    auto answer = std::move(open_answers.front());
-    open_answers.pop_front();
-    ++shown;
+  struct Shown {
+    std::string title;
+    std::string suggested_name;  // empty for the open dialog
+    FileFilter filter;
+    bool allow_multiple = false;  // false for the save dialog
+  };
+
+  std::vector<std::filesystem::path> pick_files(const std::string& title, const FileFilter& filter,
+                                                bool allow_multiple) override {
+    std::vector<std::filesystem::path> answer;
+    {
+      std::lock_guard lock(mutex_);
+      shown_.push_back({title, "", filter, allow_multiple});
+      if (!open_answers.empty()) {
+        answer = std::move(open_answers.front());
+        open_answers.pop_front();
+      }
+    }
+    if (while_shown) while_shown();
     return answer;
   }
-  std::optional<std::filesystem::path> pick_save_path(const std::string&, const std::string&,
-                                                      const FileFilter&) override {
-    std::lock_guard lock(mutex_);
-    ++shown;
-    if (save_answers.empty()) return std::nullopt;
-    auto answer = std::move(save_answers.front());
-    save_answers.pop_front();
+  std::optional<std::filesystem::path> pick_save_path(const std::string& title,
+                                                      const std::string& suggested_name,
+                                                      const FileFilter& filter) override {
+    std::optional<std::filesystem::path> answer;
+    {
+      std::lock_guard lock(mutex_);
+      shown_.push_back({title, suggested_name, filter, false});
+      if (!save_answers.empty()) {
+        answer = std::move(save_answers.front());
+        save_answers.pop_front();
+      }
+    }
+    if (while_shown) while_shown();
     return answer;
   }
 
+  // Every dialog shown so far, in order.
+  std::vector<Shown> shown() {
+    std::lock_guard lock(mutex_);
+    return shown_;
+  }
+  void forget_shown() {
+    std::lock_guard lock(mutex_);
+    shown_.clear();
+  }
+
+  // Filled before the call that shows the dialog.
   std::deque<std::vector<std::filesystem::path>> open_answers;
   std::deque<std::optional<std::filesystem::path>> save_answers;
-  int shown = 0;
+  std::function<void()> while_shown;
 
  private:
   std::mutex mutex_;
+  std::vector<Shown> shown_;  // guarded by mutex_
 };
 
 // An opener that records what it was asked to open; fails with `failure` when set.

@@ -97,6 +97,11 @@ std::string RunningApp::button_state(const std::string& label) {
   return answer.value("value", std::string("absent"));
 }
 
+::testing::AssertionResult RunningApp::wait_for_button(const std::string& label) {
+  return run_step("görünmedi: " + label,
+                  "return until(() => !!byLabel(" + literal(label) + "), 'düğme yok');");
+}
+
 ::testing::AssertionResult RunningApp::click(const std::string& label) {
   return run_step("tıklanamadı: " + label,
                   "const found = await until(() => { const el = byLabel(" + literal(label) +
@@ -130,6 +135,19 @@ std::string RunningApp::button_state(const std::string& label) {
                       "for (const type of ['keydown', 'keyup']) el.dispatchEvent(new "
                       "KeyboardEvent(type, {key: " +
                       literal(key) + ", bubbles: true, cancelable: true})); return {ok: true};");
+}
+
+::testing::AssertionResult RunningApp::set_page_clock(std::chrono::sys_seconds instant) {
+  const std::string millis = std::to_string(instant.time_since_epoch().count() * 1000LL);
+  return run_step("saat ayarlanamadı",
+                  "const Real = Date; const shift = " + millis +
+                      " - Real.now();"
+                      "class Shifted extends Real {"
+                      "  constructor(...given) { if (given.length === 0) super(Real.now() + shift);"
+                      "                          else super(...given); }"
+                      "  static now() { return Real.now() + shift; } }"
+                      "window.Date = Shifted; return {ok: new Date().getTime() >= " +
+                      millis + "};");
 }
 
 std::string RunningApp::visible_text() {

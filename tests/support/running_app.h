@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -38,6 +39,8 @@ class RunningApp {
 
   // "enabled", "disabled" or "absent": the visible button with this text or accessible label.
   std::string button_state(const std::string& label);
+  // Waits until the visible button with this text or accessible label is there, enabled or not.
+  ::testing::AssertionResult wait_for_button(const std::string& label);
   // Waits for the enabled button with this text or accessible label and clicks it.
   ::testing::AssertionResult click(const std::string& label);
   // Waits for the element matching `selector` and clicks it.
@@ -47,6 +50,10 @@ class RunningApp {
   // Presses `key` ("Enter", "Escape", ...) in the element matching `selector` (default: the
   // focused element).
   ::testing::AssertionResult press(const std::string& key, const std::string& selector = "");
+
+  // Sets the page's clock (Date and Date.now) to `instant`, from where it runs on: a test that
+  // depends on the day does not depend on when it runs. The page keeps it until it reloads.
+  ::testing::AssertionResult set_page_clock(std::chrono::sys_seconds instant);
 
   // The page's visible text, white space runs as one space.
   std::string visible_text();

@@ -7,10 +7,13 @@
 
 #include "base/json.h"
 #include "support/child_process.h"
+#include "support/loopback_server.h"
 
 namespace mirvak::testing {
 namespace {
 
+// The pause stands for the network, not for a wait: without it the client would read the whole
+// package at once, and the progress of a download in pieces would go untested.
 bool send_piece(const std::string& body, std::size_t offset, httplib::DataSink& sink) {
   std::this_thread::sleep_for(std::chrono::milliseconds(3));
   return sink.write(body.data() + offset, std::min<std::size_t>(16384, body.size() - offset));
@@ -79,9 +82,7 @@ UpdateServer::UpdateServer() {
           return send_piece(body, offset, sink);
         });
   });
-  port_ = server_.bind_to_any_port("127.0.0.1");
-  thread_ = std::thread([this] { server_.listen_after_bind(); });
-  while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  port_ = serve_on_loopback(server_, thread_);
 }
 
 UpdateServer::~UpdateServer() {
