@@ -1,8 +1,5 @@
 #include "account/account_profile.h"
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include "base/concat.h"
 #include "base/json_reader.h"
 #include "base/utf8.h"
@@ -103,16 +100,6 @@ std::optional<std::string> period_name(std::int64_t code) {
     default:
       return std::nullopt;
   }
-}
-
-// The root locale's full upper case of one character: "i" gives "I", "ß" gives "SS".
-std::string upper_case_root(std::string_view character) {
-  icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(
-      icu::StringPiece(character.data(), static_cast<std::int32_t>(character.size())));
-  unicode.toUpper(icu::Locale::getRoot());
-  std::string out;
-  unicode.toUTF8String(out);
-  return out;
 }
 
 }  // namespace

@@ -37,14 +37,26 @@ std::size_t utf16_length(std::string_view text) {
   return units;
 }
 
-std::string lower_case_root(std::string_view text) {
+namespace {
+
+std::string root_case_mapped(std::string_view text, bool upper) {
   icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(
       icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
-  unicode.toLower(icu::Locale::getRoot());
+  if (upper) {
+    unicode.toUpper(icu::Locale::getRoot());
+  } else {
+    unicode.toLower(icu::Locale::getRoot());
+  }
   std::string out;
   unicode.toUTF8String(out);
   return out;
 }
+
+}  // namespace
+
+std::string lower_case_root(std::string_view text) { return root_case_mapped(text, false); }
+
+std::string upper_case_root(std::string_view text) { return root_case_mapped(text, true); }
 
 std::string utf8_lossy(std::string_view bytes) {
   std::string out;

@@ -44,6 +44,9 @@ std::string utf8_lossy(std::string_view bytes);
 // dot above; "I" never gives the Turkish dotless "ı").
 std::string lower_case_root(std::string_view text);
 
+// `text` with full Unicode upper-case mapping in the root locale ("i" gives "I", "ß" gives "SS").
+std::string upper_case_root(std::string_view text);
+
 // Whether every byte sequence of `text` is well-formed UTF-8 (no overlong forms, surrogates or
 // values above U+10FFFF).
 bool is_valid_utf8(std::string_view text);

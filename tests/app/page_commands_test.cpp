@@ -14,16 +14,10 @@
 #include <vector>
 
 #include "app/command_table.h"
+#include "support/file_text.h"
 
 namespace mirvak {
 namespace {
-
-std::string read_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::string trimmed(std::string_view text) {
   const auto first = text.find_first_not_of(" \t\r\n");
@@ -75,7 +69,8 @@ std::map<std::string, std::vector<std::string>> page_calls(const std::string& so
 }
 
 TEST(PageCommands, EveryWrapperCallsACommandOfTheTableWithItsArgumentKeys) {
-  const std::string source = read_text(MIRVAK_SOURCE_DIR "/ui/src/bridge/commands.ts");
+  const std::string source =
+      testing::read_file_text(MIRVAK_SOURCE_DIR "/ui/src/bridge/commands.ts");
   ASSERT_FALSE(source.empty());
   const auto calls = page_calls(source);
   const CommandTable table = build_command_table();

@@ -20,6 +20,7 @@
 #include "support/dispatch_call.h"
 #include "support/fake_shell.h"
 #include "support/faulty_credential_store.h"
+#include "support/file_text.h"
 #include "support/recording_responder.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
@@ -43,15 +44,8 @@ const std::string kAlreadyExists = "Bu cihazda zaten bir kasa var.";
 
 std::string rejection(const std::string& message) { return Json(message).dump(); }
 
-std::string file_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+std::string file_bytes(const fs::path& path) { return testing::read_file_text(path); }
+using testing::write_file;
 
 // The entries of a folder, each with its size and a digest of its bytes.
 std::map<std::string, std::string> folder_files(const fs::path& folder) {

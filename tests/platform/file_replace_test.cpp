@@ -10,23 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "support/file_text.h"
 #include "support/temp_dir.h"
 
 namespace mirvak {
 namespace {
-
-std::string read_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::set<std::string> folder_entries(const std::filesystem::path& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
 
 std::span<const std::uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -55,8 +43,9 @@ TEST(ReplaceFile, WritesTheWholeNewContentUnderAnyNameTheFolderAccepts) {
 
     auto replaced = replace_file(path, bytes_of("yeni içerik"));
     ASSERT_TRUE(replaced.has_value()) << app_error_message(replaced.error());
-    EXPECT_EQ(read_text(path), "yeni içerik");
-    EXPECT_EQ(folder_entries(dir.path()), std::set<std::string>{c.name}) << "nothing left beside";
+    EXPECT_EQ(testing::read_file_text(path), "yeni içerik");
+    EXPECT_EQ(testing::folder_entries(dir.path()), std::set<std::string>{c.name})
+        << "nothing left beside";
     std::filesystem::remove(path);
   }
 }
@@ -72,7 +61,7 @@ TEST(ReplaceFile, FailureLeavesTheTargetAndNoTemporaryFile) {
   EXPECT_EQ(replaced.error().kind(), AppError::Kind::Io);
   EXPECT_FALSE(replaced.error().text().empty());
   EXPECT_TRUE(std::filesystem::is_directory(target / "iç"));
-  EXPECT_EQ(folder_entries(dir.path()), std::set<std::string>{"hedef"});
+  EXPECT_EQ(testing::folder_entries(dir.path()), std::set<std::string>{"hedef"});
 }
 
 }  // namespace
@@ -93,7 +82,7 @@ TEST(ReplaceFile, DocumentsKeepTheReplacedFilesPermissionsAndSecretsStayPrivate)
   fs::permissions(temp.path() / "shared.udf", fs::perms(0664));
   ASSERT_TRUE(replace_file(temp.path() / "shared.udf", bytes_of("yeni"), FileAccess::Document));
   EXPECT_EQ(mode_of(temp.path() / "shared.udf"), fs::perms(0664));
-  EXPECT_EQ(read_text(temp.path() / "shared.udf"), "yeni");
+  EXPECT_EQ(testing::read_file_text(temp.path() / "shared.udf"), "yeni");
 
   ASSERT_TRUE(replace_file(temp.path() / "vault.key.json", bytes_of("{}")));
   EXPECT_EQ(mode_of(temp.path() / "vault.key.json"), fs::perms(0600));
@@ -126,7 +115,7 @@ TEST(CommitFileIfAbsent, MovesTheFileOnlyWhileNothingHasTheName) {
     auto placed = commit_file_if_absent(*written, target);
     ASSERT_TRUE(placed.has_value()) << app_error_message(placed.error());
     EXPECT_EQ(*placed, c.moved);
-    EXPECT_EQ(read_text(target), c.moved ? "yeni" : *c.at_target);
+    EXPECT_EQ(testing::read_file_text(target), c.moved ? "yeni" : *c.at_target);
     EXPECT_EQ(std::filesystem::exists(*written), !c.moved) << "left for the caller to remove";
   }
 }
@@ -144,13 +133,13 @@ TEST(CommitFileOver, ReplacesTheTargetAndCopyFillsAnExistingFile) {
   ASSERT_TRUE(written.has_value());
   ASSERT_TRUE(copy_file_content(source, *written).has_value());
   ASSERT_TRUE(commit_file_over(*written, target).has_value());
-  EXPECT_EQ(read_text(target), bytes);
-  EXPECT_EQ(folder_entries(dir.path()), (std::set<std::string>{"hedef", "kaynak"}));
+  EXPECT_EQ(testing::read_file_text(target), bytes);
+  EXPECT_EQ(testing::folder_entries(dir.path()), (std::set<std::string>{"hedef", "kaynak"}));
 
   auto missing = copy_file_content(dir.path() / "yok", target);
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error().kind(), AppError::Kind::Io);
-  EXPECT_EQ(read_text(target), bytes) << "a failed copy leaves the target as it was";
+  EXPECT_EQ(testing::read_file_text(target), bytes) << "a failed copy leaves the target as it was";
 }
 
 }  // namespace

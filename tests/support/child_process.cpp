@@ -7,18 +7,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "support/file_text.h"
+
 extern char** environ;
 
 namespace mirvak::testing {
-namespace {
-
-std::string read_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-}  // namespace
-
 ProgramRun run_program(const std::vector<std::string>& arguments,
                        const std::filesystem::path& scratch_dir) {
   ProgramRun run;
@@ -44,8 +37,8 @@ ProgramRun run_program(const std::vector<std::string>& arguments,
   }
   int status = 0;
   if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
-  run.out = read_text(out_path);
-  run.err = read_text(err_path);
+  run.out = read_file_text(out_path);
+  run.err = read_file_text(err_path);
   return run;
 }
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <thread>
 
+#include "support/file_text.h"
+
 namespace mirvak::testing {
 
-std::string read_file_text(const std::filesystem::path& path);
-void write_file(const std::filesystem::path& path, const std::string& bytes);
 // Standard Base64 with padding.
 std::string base64(const std::string& bytes);
 

@@ -15,6 +15,7 @@
 #include "base/app_error.h"
 #include "commands/app_state.h"
 #include "platform/secret.h"
+#include "support/file_text.h"
 #include "vault/vault.h"
 
 namespace mirvak {
@@ -64,23 +65,10 @@ inline void close_vault(AppState& state) {
 }
 
 inline std::string file_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return testing::read_file_text(path);
 }
-
-inline void write_file(const std::filesystem::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// Names of the entries of a folder.
-inline std::set<std::string> folder_entries(const std::filesystem::path& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
+using testing::folder_entries;
+using testing::write_file;
 
 // Runs `sql` on the vault, failing the test on an error.
 inline void run_sql(Vault& vault, std::string_view sql) {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "support/faulty_credential_store.h"
+#include "support/file_text.h"
 #include "support/secret_compare.h"
 #include "support/temp_dir.h"
 #include "vault/key/forget_stored_key.h"
@@ -26,13 +26,6 @@ constexpr const char* kReadBackFailed =
 
 Secret key_of(std::string_view hex) { return Secret::copy_of(*hex_decode(hex)); }
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 class KeychainKey : public ::testing::Test {
  protected:
   // The entry as the store holds it, read through a fresh handle.
@@ -54,7 +47,7 @@ class KeychainKey : public ::testing::Test {
 
 TEST_F(KeychainKey, StoredKeyReadsBackAndTheRecordSaysKeychain) {
   ASSERT_TRUE(store_key_in_keychain(store_, record_, key_of(kKeyHex)).has_value());
-  EXPECT_EQ(read_file(record_), "{\n  \"mode\": \"keychain\"\n}");
+  EXPECT_EQ(testing::read_file_text(record_), "{\n  \"mode\": \"keychain\"\n}");
   auto text = stored();
   ASSERT_TRUE(text.has_value() && text->has_value());
   EXPECT_EQ((*text)->expose_text(), kKeyHex) << "64 lower-case hexadecimal characters";

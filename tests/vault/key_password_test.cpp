@@ -2,9 +2,9 @@
 
 #include <fstream>
 #include <regex>
-#include <sstream>
 
 #include "support/faulty_credential_store.h"
+#include "support/file_text.h"
 #include "support/secret_compare.h"
 #include "support/temp_dir.h"
 #include "vault/key/key_record.h"
@@ -18,17 +18,6 @@ namespace {
 using testing::FaultyCredentialStore;
 using Call = FaultyCredentialStore::Call;
 using testing::secret_is_hex;
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void write_file(const std::filesystem::path& path, std::string_view text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
 
@@ -99,7 +88,7 @@ TEST_F(PasswordWrap, UnwrapsARecordMadeByIndependentTools) {
   for (const auto& text : {record_text(kSaltHex, kNonceHex, kWrappedHex),
                            record_text(upper(kSaltHex), upper(kNonceHex), upper(kWrappedHex))}) {
     SCOPED_TRACE(text);
-    write_file(record_, text);
+    testing::write_file(record_, text);
     auto key = unwrap_key_with_password(record_, password_);
     ASSERT_TRUE(key.has_value()) << key.error().text();
     EXPECT_TRUE(secret_is_hex(*key, kVaultKeyHex));
@@ -128,7 +117,7 @@ TEST_F(PasswordWrap, AlteredRecordOrWrongPasswordIsWrongKey) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    write_file(record_, c.record);
+    testing::write_file(record_, c.record);
     auto key = unwrap_key_with_password(record_, Secret::copy_of(c.password));
     ASSERT_FALSE(key.has_value());
     EXPECT_EQ(key.error(), AppError::wrong_key());
@@ -168,7 +157,7 @@ TEST_F(PasswordWrap, UnwrapChecksTheRecordInOrder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     std::filesystem::remove(record_);
-    if (c.record) write_file(record_, *c.record);
+    if (c.record) testing::write_file(record_, *c.record);
     auto key = unwrap_key_with_password(record_, password_);
     ASSERT_FALSE(key.has_value());
     if (c.error) {
@@ -188,7 +177,7 @@ TEST_F(PasswordWrap, WrapReplacesTheKeychainEntryWithAPasswordRecord) {
   auto left = stored();
   ASSERT_TRUE(left.has_value());
   EXPECT_FALSE(left->has_value()) << "the credential entry is deleted";
-  const std::string first = read_file(record_);
+  const std::string first = testing::read_file_text(record_);
   const std::regex form(
       "\\{\n"
       "  \"mode\": \"password\",\n"
@@ -204,14 +193,14 @@ TEST_F(PasswordWrap, WrapReplacesTheKeychainEntryWithAPasswordRecord) {
 
   // A second wrap under the same password makes a new salt, nonce and wrapped key.
   ASSERT_TRUE(wrap_key_with_password(store_, record_, key, password_).has_value());
-  const std::string second = read_file(record_);
+  const std::string second = testing::read_file_text(record_);
   std::smatch second_parts;
   ASSERT_TRUE(std::regex_match(second, second_parts, form)) << second;
   for (int part = 1; part <= 3; ++part) EXPECT_NE(first_parts[part], second_parts[part]);
   unwrapped = unwrap_key_with_password(record_, password_);
   ASSERT_TRUE(unwrapped.has_value());
   EXPECT_TRUE(secret_is_hex(*unwrapped, kVaultKeyHex));
-  write_file(record_, first);
+  testing::write_file(record_, first);
   unwrapped = unwrap_key_with_password(record_, password_);
   ASSERT_TRUE(unwrapped.has_value());
   EXPECT_TRUE(secret_is_hex(*unwrapped, kVaultKeyHex));
@@ -247,7 +236,7 @@ TEST_F(PasswordWrap, KeepsThePreviousRecordUnlessTheEntryIsShownGone) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     ASSERT_TRUE(store_key_in_keychain(store_, record_, key).has_value());
-    const std::string before = read_file(record_);
+    const std::string before = testing::read_file_text(record_);
     if (c.skip) {
       store_.skip(c.call);
     } else {
@@ -257,14 +246,14 @@ TEST_F(PasswordWrap, KeepsThePreviousRecordUnlessTheEntryIsShownGone) {
     store_.heal();
     ASSERT_FALSE(wrapped.has_value());
     EXPECT_EQ(wrapped.error(), c.expected);
-    EXPECT_EQ(read_file(record_), before) << "the keychain record stays";
+    EXPECT_EQ(testing::read_file_text(record_), before) << "the keychain record stays";
   }
 }
 
 TEST_F(PasswordWrap, RecordThatCannotBeWrittenIsIoAfterTheEntryIsGone) {
   const Secret key = Secret::copy_of(*hex_decode(kVaultKeyHex));
   ASSERT_TRUE(store_key_in_keychain(store_, record_, key).has_value());
-  write_file(dir_.path() / "not-a-folder", "x");
+  testing::write_file(dir_.path() / "not-a-folder", "x");
   auto wrapped = wrap_key_with_password(store_, dir_.path() / "not-a-folder" / "vault.key.json",
                                         key, password_);
   ASSERT_FALSE(wrapped.has_value());

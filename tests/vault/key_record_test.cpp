@@ -5,21 +5,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/file_text.h"
 #include "support/temp_dir.h"
 
 namespace mirvak {
 namespace {
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void write_file(const std::filesystem::path& path, std::string_view text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 const KeyRecord kPasswordRecord{
     .mode = KeyMode::Password,
@@ -35,10 +25,10 @@ TEST(KeyRecordFile, WritesTheExactIndentedForm) {
       write_key_record(path,
                        KeyRecord{.mode = KeyMode::Keychain, .salt = {}, .nonce = {}, .wrapped = {}})
           .has_value());
-  EXPECT_EQ(read_file(path), "{\n  \"mode\": \"keychain\"\n}");
+  EXPECT_EQ(testing::read_file_text(path), "{\n  \"mode\": \"keychain\"\n}");
 
   ASSERT_TRUE(write_key_record(path, kPasswordRecord).has_value());
-  EXPECT_EQ(read_file(path),
+  EXPECT_EQ(testing::read_file_text(path),
             "{\n"
             "  \"mode\": \"password\",\n"
             "  \"salt\": \"000102030405060708090a0b0c0d0e0f\",\n"
@@ -58,12 +48,12 @@ TEST(KeyRecordFile, ReplacesWholeThroughANewFileAndCreatesFolders) {
   const auto folder = dir.path() / "a" / "b";
   const auto path = folder / "vault.key.json";
   ASSERT_TRUE(write_key_record(path, kPasswordRecord).has_value());
-  const std::string old_text = read_file(path);
+  const std::string old_text = testing::read_file_text(path);
   // A reader that opened the old record keeps reading it whole: the new record is a new file
   // renamed into place, never the old one cut and rewritten.
   std::ifstream old_reader(path, std::ios::binary);
   ASSERT_TRUE(write_key_record(path, KeyRecord{}).has_value());
-  EXPECT_EQ(read_file(path), "{\n  \"mode\": \"keychain\"\n}");
+  EXPECT_EQ(testing::read_file_text(path), "{\n  \"mode\": \"keychain\"\n}");
   std::ostringstream seen_by_old_reader;
   seen_by_old_reader << old_reader.rdbuf();
   EXPECT_EQ(seen_by_old_reader.str(), old_text);
@@ -85,7 +75,7 @@ TEST(KeyRecordFile, FailedWriteAnswersIoAndLeavesNothingBehind) {
     const char* label;
     std::filesystem::path path;
   };
-  write_file(dir.path() / "plain-file", "x");
+  testing::write_file(dir.path() / "plain-file", "x");
   std::filesystem::create_directories(dir.path() / "occupied" / "vault.key.json" / "inside");
   const Case cases[] = {
       {"parent folder is a file", dir.path() / "plain-file" / "vault.key.json"},
@@ -121,11 +111,11 @@ TEST(KeyRecordFile, MissingFileIsNoRecordAndUnreadableFileIsIo) {
   ASSERT_FALSE(folder.has_value());
   EXPECT_EQ(folder.error(), AppError::io("Is a directory (21)"));
 
-  write_file(dir.path() / "vault.key.json", "{\"mode\":\"password\"}");
+  testing::write_file(dir.path() / "vault.key.json", "{\"mode\":\"password\"}");
   auto mode = key_record_mode(dir.path() / "vault.key.json");
   ASSERT_TRUE(mode.has_value());
   EXPECT_EQ(*mode, KeyMode::Password);
-  write_file(dir.path() / "vault.key.json", "{}");
+  testing::write_file(dir.path() / "vault.key.json", "{}");
   auto broken = key_record_mode(dir.path() / "vault.key.json");
   ASSERT_FALSE(broken.has_value());
   EXPECT_EQ(broken.error(), AppError::other("anahtar kaydı geçersiz: \"mode\" yok"));
