@@ -170,10 +170,6 @@ class CloudSteps : public testing::CommandHarness {
     }
     throw std::runtime_error("no conversation " + id);
   }
-
-  RecordingResponder::Answer call(const std::string& name, Json arguments) {
-    return testing::dispatch_and_wait(dispatcher_, name, std::move(arguments));
-  }
 };
 
 MaskEntry entry(std::string token, std::string real, EntityKind kind) {

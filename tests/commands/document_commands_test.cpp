@@ -125,25 +125,7 @@ class DocumentCommandsTest : public testing::CommandHarness {
     return id ? *id : std::string();
   }
 
-  RecordingResponder::Answer call(const std::string& name, Json arguments) {
-    return testing::dispatch_and_wait(dispatcher_, name, std::move(arguments));
-  }
-
-  // The answer of a call that must succeed, as JSON.
-  Json success(const std::string& name, Json arguments) {
-    const auto answer = call(name, std::move(arguments));
-    EXPECT_TRUE(answer.resolved) << name << ": " << answer.json;
-    return answer.resolved ? Json::parse(answer.json) : Json();
-  }
-
-  // The rejection text of a call that must fail.
-  std::string failure(const std::string& name, Json arguments) {
-    const auto answer = call(name, std::move(arguments));
-    EXPECT_FALSE(answer.resolved) << name << ": " << answer.json;
-    return answer.json;
-  }
-
-  Json stored_document(const std::string& id) { return success("document_get", {{"id", id}}); }
+  Json stored_document(const std::string& id) { return resolved("document_get", {{"id", id}}); }
 
   const std::filesystem::path out_ = temp_.path() / "out";
 };
@@ -167,7 +149,7 @@ TEST_F(DocumentCommandsTest, ListAnswersSummariesOfOneConversationOrAll) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    const Json list = success("documents_list", c.arguments);
+    const Json list = resolved("documents_list", c.arguments);
     ASSERT_TRUE(list.is_array());
     std::vector<std::string> ids;
     for (const auto& summary : list) ids.push_back(summary.at("id").get<std::string>());
@@ -182,7 +164,7 @@ TEST_F(DocumentCommandsTest, ListAnswersSummariesOfOneConversationOrAll) {
                 R"("createdAt":"2023-11-14T22:13:20+00:00",)"
                 R"("updatedAt":"2023-11-14T22:13:20+00:00"}])");
 
-  EXPECT_NE(failure("documents_list", {{"conversationId", 5}}), kLockedAnswer)
+  EXPECT_NE(rejected("documents_list", {{"conversationId", 5}}), kLockedAnswer)
       << "an optional text given as a number is refused";
 }
 
@@ -199,7 +181,7 @@ TEST_F(DocumentCommandsTest, GetAnswersTheRecordCompactlyAndNullForADetachedDocu
             R"({"id":")" + id +
                 R"(","conversationId":null,"title":"Dilekçe",)"
                 R"("content":"ilk satır\n  ikinci","updatedAt":"2023-11-14T22:13:20+00:00"})");
-  EXPECT_EQ(failure("document_get", {{"id", "yok"}}), kNotFoundAnswer);
+  EXPECT_EQ(rejected("document_get", {{"id", "yok"}}), kNotFoundAnswer);
 }
 
 TEST_F(DocumentCommandsTest, UpdateStoresTheTrimmedTitleAndTheContentAsGiven) {
@@ -221,7 +203,7 @@ TEST_F(DocumentCommandsTest, UpdateStoresTheTrimmedTitleAndTheContentAsGiven) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     EXPECT_TRUE(
-        success("document_update", {{"id", id}, {"title", c.title}, {"content", "  içerik \n\n"}})
+        resolved("document_update", {{"id", id}, {"title", c.title}, {"content", "  içerik \n\n"}})
             .is_null());
     const Json document = stored_document(id);
     EXPECT_EQ(document.at("title"), c.stored_title);
@@ -259,7 +241,7 @@ TEST_F(DocumentCommandsTest, UpdateRefusesABlankTitleOrAnUnknownDocument) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(failure("document_update", {{"id", c.id}, {"title", c.title}, {"content", "x"}}),
+    EXPECT_EQ(rejected("document_update", {{"id", c.id}, {"title", c.title}, {"content", "x"}}),
               c.answer);
   }
   const Json document = stored_document(id);
@@ -272,10 +254,10 @@ TEST_F(DocumentCommandsTest, DeleteAnswersNullOnceAndThenBelgeBulunamadi) {
   open_vault();
   const std::string id = add_document("c1", "Dilekçe", "metin");
   const std::string other = add_document("c1", "Kalan", "metin");
-  EXPECT_TRUE(success("document_delete", {{"id", id}}).is_null());
-  EXPECT_EQ(failure("document_delete", {{"id", id}}), kNotFoundAnswer);
-  EXPECT_EQ(failure("document_get", {{"id", id}}), kNotFoundAnswer);
-  EXPECT_EQ(success("documents_list", Json::object()).size(), 1u);
+  EXPECT_TRUE(resolved("document_delete", {{"id", id}}).is_null());
+  EXPECT_EQ(rejected("document_delete", {{"id", id}}), kNotFoundAnswer);
+  EXPECT_EQ(rejected("document_get", {{"id", id}}), kNotFoundAnswer);
+  EXPECT_EQ(resolved("documents_list", Json::object()).size(), 1u);
   EXPECT_EQ(stored_document(other).at("title"), "Kalan");
 }
 
@@ -337,7 +319,7 @@ TEST_F(DocumentCommandsTest, ExportWritesDocxOrUdfWhereTheUserChose) {
     write_bytes(target, std::string(200'000, 'x'));
     shell_.dialogs.save_answers.push_back(target);
 
-    const Json answer = success("document_export", {{"id", id}, {"format", c.format}});
+    const Json answer = resolved("document_export", {{"id", id}, {"format", c.format}});
     EXPECT_EQ(answer, target.string());
 
     const auto shown = shell_.dialogs.shown();
@@ -374,7 +356,7 @@ TEST_F(DocumentCommandsTest, ExportWritesNothingWhenTheDialogGivesNoLocalFile) {
     SCOPED_TRACE(c.label);
     shell_.dialogs.forget_shown();
     shell_.dialogs.save_answers.push_back(c.answer);
-    EXPECT_TRUE(success("document_export", {{"id", id}, {"format", "udf"}}).is_null());
+    EXPECT_TRUE(resolved("document_export", {{"id", id}, {"format", "udf"}}).is_null());
     const auto shown = shell_.dialogs.shown();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].suggested_name, "Belge.udf");
@@ -389,7 +371,7 @@ TEST_F(DocumentCommandsTest, ExportAnswersAPathThatIsNotUtf8WithReplacementChara
   const auto target = out_ / "belge\xff.udf";
   shell_.dialogs.save_answers.push_back(target);
 
-  EXPECT_EQ(success("document_export", {{"id", id}, {"format", "udf"}}),
+  EXPECT_EQ(resolved("document_export", {{"id", id}, {"format", "udf"}}),
             out_.string() + "/belge\uFFFD.udf");
   EXPECT_TRUE(std::filesystem::is_regular_file(target)) << "written under the name chosen";
 }
@@ -415,7 +397,7 @@ TEST_F(DocumentCommandsTest, ExportRefusesAnUnknownFormatOrDocumentBeforeAnyDial
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     shell_.dialogs.save_answers.push_back(out_ / "x.docx");
-    EXPECT_EQ(failure("document_export", {{"id", c.id}, {"format", c.format}}), c.answer);
+    EXPECT_EQ(rejected("document_export", {{"id", c.id}, {"format", c.format}}), c.answer);
     shell_.dialogs.save_answers.clear();
   }
   EXPECT_TRUE(shell_.dialogs.shown().empty());
@@ -435,7 +417,7 @@ TEST_F(DocumentCommandsTest, FailingExportLeavesTheEarlierFileUntouchedAndAnswer
     GTEST_SKIP() << "this file system lets the test write into a read-only folder";
   }
   shell_.dialogs.save_answers.push_back(target);
-  const std::string answer = failure("document_export", {{"id", id}, {"format", "docx"}});
+  const std::string answer = rejected("document_export", {{"id", id}, {"format", "docx"}});
   EXPECT_EQ(answer.rfind(R"("Dosya hatası: )", 0), 0u) << answer;
   EXPECT_GT(answer.size(), std::string_view(R"("Dosya hatası: ")").size())
       << "with the system's text";
@@ -452,7 +434,7 @@ TEST_F(DocumentCommandsTest, ExportThatCannotTakeThePlaceOfTheTargetLeavesNoTemp
   std::filesystem::create_directories(target / "içindeki");
   shell_.dialogs.save_answers.push_back(target);
 
-  const std::string answer = failure("document_export", {{"id", id}, {"format", "udf"}});
+  const std::string answer = rejected("document_export", {{"id", id}, {"format", "udf"}});
   EXPECT_EQ(answer.rfind(R"("Dosya hatası: )", 0), 0u) << answer;
   EXPECT_TRUE(std::filesystem::is_directory(target / "içindeki"));
   EXPECT_EQ(folder_entries(out_), std::set<std::string>{"klasör.udf"});
@@ -467,11 +449,11 @@ TEST_F(DocumentCommandsTest, ExportHoldsNoVaultLockWhileTheDialogIsOpen) {
   const auto target = out_ / "dilekçe.docx";
   shell_.dialogs.save_answers.push_back(target);
 
-  EXPECT_EQ(success("document_export", {{"id", id}, {"format", "docx"}}), target.string());
+  EXPECT_EQ(resolved("document_export", {{"id", id}, {"format", "docx"}}), target.string());
   auto text = extract_raw_text(file_bytes(target), "dilekçe.docx", 0);
   ASSERT_TRUE(text.has_value()) << app_error_message(text.error());
   EXPECT_EQ(text->text, "okunan metin\n");
-  EXPECT_EQ(failure("document_get", {{"id", id}}), kLockedAnswer);
+  EXPECT_EQ(rejected("document_get", {{"id", id}}), kLockedAnswer);
 }
 
 }  // namespace

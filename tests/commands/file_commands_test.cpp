@@ -80,33 +80,15 @@ class FileCommandsTest : public testing::CommandHarness {
     **guard = std::move(*opened);
   }
 
-  RecordingResponder::Answer call(const std::string& name, Json arguments) {
-    return testing::dispatch_and_wait(dispatcher_, name, std::move(arguments));
-  }
-
-  // The answer of a call that must succeed, as JSON.
-  Json ok_call(const std::string& name, Json arguments) {
-    auto answer = call(name, std::move(arguments));
-    EXPECT_TRUE(answer.resolved) << name << ": " << answer.json;
-    return answer.resolved ? Json::parse(answer.json) : Json();
-  }
-
-  // The rejection text of a call that must fail.
-  std::string failing_call(const std::string& name, Json arguments) {
-    auto answer = call(name, std::move(arguments));
-    EXPECT_FALSE(answer.resolved) << name << " answered " << answer.json;
-    return answer.json;
-  }
-
   Json add_files(std::vector<std::filesystem::path> paths, Json conversation = nullptr) {
     shell_.dialogs.open_answers.push_back(std::move(paths));
-    return ok_call("files_add", {{"conversationId", conversation}});
+    return resolved("files_add", {{"conversationId", conversation}});
   }
 
   // The file list of the whole vault, by file id.
   std::map<std::string, Json> files_by_id() {
     std::map<std::string, Json> files;
-    for (const auto& file : ok_call("files_list", {{"conversationId", nullptr}})) {
+    for (const auto& file : resolved("files_list", {{"conversationId", nullptr}})) {
       files[file["id"].get<std::string>()] = file;
     }
     return files;
@@ -150,7 +132,7 @@ TEST_F(FileCommandsTest, ImportedFilesStartProcessingAndEachEndsReadyOrFailedWit
       EXPECT_EQ(file["error"], nullptr);
       EXPECT_EQ(file["conversationId"], nullptr);
       EXPECT_EQ(file["createdAt"], "2023-11-14T22:13:20+00:00");
-      EXPECT_EQ(ok_call("file_text", {{"id", file["id"]}}), nullptr);
+      EXPECT_EQ(resolved("file_text", {{"id", file["id"]}}), nullptr);
     }
     EXPECT_EQ(files_by_id().size(), 3u);
     EXPECT_TRUE(shell_.events.snapshot().empty());
@@ -198,7 +180,7 @@ TEST_F(FileCommandsTest, ImportedFilesStartProcessingAndEachEndsReadyOrFailedWit
     EXPECT_EQ(file["extractedChars"], e.chars);
     EXPECT_EQ(file["method"], e.method);
     EXPECT_EQ(file["error"], e.error);
-    EXPECT_EQ(ok_call("file_text", {{"id", file["id"]}}), e.text);
+    EXPECT_EQ(resolved("file_text", {{"id", file["id"]}}), e.text);
   }
   // One event per file, in the order the files were stored.
   EXPECT_EQ(changed_events(),
@@ -247,11 +229,11 @@ TEST_F(FileCommandsTest, TheDialogAndTheFilesDecideWhatIsStored) {
 
   // Cancelling stores nothing.
   shell_.dialogs.open_answers.push_back({});
-  EXPECT_EQ(ok_call("files_add", {{"conversationId", nullptr}}), Json::array());
+  EXPECT_EQ(resolved("files_add", {{"conversationId", nullptr}}), Json::array());
 
   // Only refused files: every note, in order.
   shell_.dialogs.open_answers.push_back({over_limit, refused, picked_dir() / ".."});
-  EXPECT_EQ(failing_call("files_add", Json::object()),
+  EXPECT_EQ(rejected("files_add", Json::object()),
             rejection("fazla.pdf: 50 MB'tan büyük; notlar.xyz: desteklenmeyen tür; "
                       "belge: desteklenmeyen tür"));
   EXPECT_TRUE(files_by_id().empty());
@@ -275,10 +257,10 @@ TEST_F(FileCommandsTest, FilesAddedToAConversationBelongToItAndAnUnknownOneStore
   const Json added = add_files({picked("ek.txt", "ek")}, "c1");
   ASSERT_EQ(added.size(), 1u);
   EXPECT_EQ(added[0]["conversationId"], "c1");
-  EXPECT_EQ(ids_of(ok_call("files_list", {{"conversationId", "c1"}})), ids_of(added));
+  EXPECT_EQ(ids_of(resolved("files_list", {{"conversationId", "c1"}})), ids_of(added));
 
   shell_.dialogs.open_answers.push_back({picked("baska.txt", "b")});
-  EXPECT_EQ(failing_call("files_add", {{"conversationId", "yok"}}),
+  EXPECT_EQ(rejected("files_add", {{"conversationId", "yok"}}),
             rejection("Veritabanı hatası: FOREIGN KEY constraint failed"));
   EXPECT_EQ(files_by_id().size(), 1u);
 }
@@ -288,7 +270,7 @@ TEST_F(FileCommandsTest, FilesStoredBeforeAFailedImportAreStillExtracted) {
   // left "processing" with nothing to extract it.
   const auto stored = picked("ilk.txt", "ilk dosya");
   shell_.dialogs.open_answers.push_back({stored, picked_dir() / "kayip.txt"});
-  EXPECT_EQ(failing_call("files_add", {{"conversationId", nullptr}}),
+  EXPECT_EQ(rejected("files_add", {{"conversationId", nullptr}}),
             rejection("Dosya hatası: No such file or directory (2)"));
   wait_for_extractions_idle(state_);
   auto files = files_by_id();
@@ -318,7 +300,7 @@ TEST_F(FileCommandsTest, RetryRunsTheExtractionAgain) {
 
   {
     std::unique_lock running(extraction_lock(state_));
-    EXPECT_EQ(ok_call("file_retry", {{"id", id}}), nullptr);
+    EXPECT_EQ(resolved("file_retry", {{"id", id}}), nullptr);
     const Json file = files_by_id()[id];
     EXPECT_EQ(file["status"], "processing");
     EXPECT_EQ(file["error"], nullptr);
@@ -327,11 +309,11 @@ TEST_F(FileCommandsTest, RetryRunsTheExtractionAgain) {
   const Json file = files_by_id()[id];
   EXPECT_EQ(file["status"], "ready");
   EXPECT_EQ(file["error"], nullptr);
-  EXPECT_EQ(ok_call("file_text", {{"id", id}}), "Hüküm");
+  EXPECT_EQ(resolved("file_text", {{"id", id}}), "Hüküm");
   EXPECT_EQ(changed_events(), (std::vector<std::string>{id, id}));
 
   // An unknown id starts nothing and sends nothing.
-  EXPECT_EQ(failing_call("file_retry", {{"id", "yok"}}), rejection("dosya bulunamadı"));
+  EXPECT_EQ(rejected("file_retry", {{"id", "yok"}}), rejection("dosya bulunamadı"));
   wait_for_extractions_idle(state_);
   EXPECT_EQ(changed_events().size(), 2u);
 }
@@ -340,18 +322,18 @@ TEST_F(FileCommandsTest, AttachDeleteAndReadOnStoredAndUnknownFiles) {
   const std::string id = ids_of(add_files({picked("ek.txt", "ek metni")}))[0];
   wait_for_extractions_idle(state_);
 
-  EXPECT_EQ(ok_call("file_attach", {{"id", id}, {"conversationId", "c1"}}), nullptr);
-  EXPECT_EQ(ids_of(ok_call("files_list", {{"conversationId", "c1"}})),
+  EXPECT_EQ(resolved("file_attach", {{"id", id}, {"conversationId", "c1"}}), nullptr);
+  EXPECT_EQ(ids_of(resolved("files_list", {{"conversationId", "c1"}})),
             std::vector<std::string>{id});
-  EXPECT_EQ(ok_call("file_attach", {{"id", "yok"}, {"conversationId", "c1"}}), nullptr);
-  EXPECT_EQ(failing_call("file_attach", {{"id", id}, {"conversationId", "yok"}}),
+  EXPECT_EQ(resolved("file_attach", {{"id", "yok"}, {"conversationId", "c1"}}), nullptr);
+  EXPECT_EQ(rejected("file_attach", {{"id", id}, {"conversationId", "yok"}}),
             rejection("Veritabanı hatası: FOREIGN KEY constraint failed"));
-  EXPECT_EQ(ok_call("file_text", {{"id", id}}), "ek metni");
-  EXPECT_EQ(ok_call("file_text", {{"id", "yok"}}), nullptr);
+  EXPECT_EQ(resolved("file_text", {{"id", id}}), "ek metni");
+  EXPECT_EQ(resolved("file_text", {{"id", "yok"}}), nullptr);
 
-  EXPECT_EQ(ok_call("file_delete", {{"id", id}}), nullptr);
-  EXPECT_EQ(failing_call("file_delete", {{"id", id}}), rejection("dosya bulunamadı"));
-  EXPECT_EQ(failing_call("file_retry", {{"id", id}}), rejection("dosya bulunamadı"));
+  EXPECT_EQ(resolved("file_delete", {{"id", id}}), nullptr);
+  EXPECT_EQ(rejected("file_delete", {{"id", id}}), rejection("dosya bulunamadı"));
+  EXPECT_EQ(rejected("file_retry", {{"id", id}}), rejection("dosya bulunamadı"));
   EXPECT_TRUE(files_by_id().empty());
 }
 
@@ -360,7 +342,7 @@ TEST_F(FileCommandsTest, AFileDeletedDuringItsExtractionIsGoneAndStillAnnounced)
   {
     std::unique_lock running(extraction_lock(state_));
     id = ids_of(add_files({picked("gecici.txt", "geçici")}))[0];
-    EXPECT_EQ(ok_call("file_delete", {{"id", id}}), nullptr);
+    EXPECT_EQ(resolved("file_delete", {{"id", id}}), nullptr);
   }
   wait_for_extractions_idle(state_);
   EXPECT_TRUE(files_by_id().empty());
@@ -385,7 +367,7 @@ TEST_F(FileCommandsTest, LockingDuringAnExtractionLosesNoOutcome) {
   std::map<std::string, Json> by_name;
   for (const auto& [id, file] : files_by_id()) by_name[file["name"].get<std::string>()] = file;
   EXPECT_EQ(by_name["a.txt"]["status"], "ready");
-  EXPECT_EQ(ok_call("file_text", {{"id", by_name["a.txt"]["id"]}}), "birinci metin");
+  EXPECT_EQ(resolved("file_text", {{"id", by_name["a.txt"]["id"]}}), "birinci metin");
   EXPECT_EQ(by_name["b.docx"]["status"], "failed");
   EXPECT_EQ(by_name["b.docx"]["error"], "Word belgesi açılamadı");
 }
@@ -411,7 +393,7 @@ TEST_F(FileCommandsTest, AnUnlockSparesFilesBeingExtractedAndFailsOnlyAbandonedO
   }
   wait_for_extractions_idle(state_);
   EXPECT_EQ(files_by_id()[running_id]["status"], "ready");
-  EXPECT_EQ(ok_call("file_text", {{"id", running_id}}), "yeni metin");
+  EXPECT_EQ(resolved("file_text", {{"id", running_id}}), "yeni metin");
 }
 
 TEST_F(FileCommandsTest, ArgumentsAreCheckedBeforeAnyBodyRuns) {
@@ -430,7 +412,7 @@ TEST_F(FileCommandsTest, ArgumentsAreCheckedBeforeAnyBodyRuns) {
   shell_.dialogs.open_answers.push_back({picked("a.txt", "a")});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
-    failing_call(c.command, c.arguments);
+    rejected(c.command, c.arguments);
   }
   EXPECT_EQ(shell_.dialogs.open_answers.size(), 1u);
 }

@@ -74,24 +74,6 @@ class MaskingCommands : public testing::CommandHarness {
     register_masking_commands(table_);
   }
 
-  RecordingResponder::Answer call(const std::string& name, const Json& arguments) {
-    return testing::dispatch_and_wait(dispatcher_, name, arguments);
-  }
-
-  // The answer of a call that must succeed, as JSON.
-  Json resolved(const std::string& name, const Json& arguments) {
-    const auto answer = call(name, arguments);
-    EXPECT_TRUE(answer.resolved) << name << " " << arguments.dump() << " -> " << answer.json;
-    return answer.json.empty() ? Json() : Json::parse(answer.json);
-  }
-
-  // The rejection text of a call that must fail.
-  std::string rejected(const std::string& name, const Json& arguments) {
-    const auto answer = call(name, arguments);
-    EXPECT_FALSE(answer.resolved) << name << " " << arguments.dump() << " -> " << answer.json;
-    return answer.json;
-  }
-
   void unlock() { vault_test::open_test_vault(state_); }
   void lock() { vault_test::close_vault(state_); }
 

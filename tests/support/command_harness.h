@@ -5,6 +5,7 @@
 #include "commands/app_state.h"
 #include "commands/command_table.h"
 #include "commands/dispatch.h"
+#include "support/dispatch_call.h"
 #include "support/fake_shell.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
@@ -18,6 +19,13 @@ namespace mirvak::testing {
 class CommandHarness : public ::testing::Test {
  protected:
   CommandHarness();
+
+  // Makes one call as the page does and waits for its answer.
+  RecordingResponder::Answer call(const std::string& name, Json arguments);
+  // The answer of a call that must succeed, as JSON (null when it answered nothing).
+  Json resolved(const std::string& name, Json arguments);
+  // The rejection, as its JSON text, of a call that must fail.
+  std::string rejected(const std::string& name, Json arguments);
 
   TempDir temp_;
   FakeShell shell_;
