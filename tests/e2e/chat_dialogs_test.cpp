@@ -3,30 +3,22 @@
 // and the delete dialog covers the whole window.
 #include <gtest/gtest.h>
 
-#include <iostream>
 #include <memory>
 #include <string>
 
-#include "support/app_world.h"
-#include "support/fake_cloud.h"
-#include "support/running_app.h"
-#include "support/signed_in_app.h"
+#include "e2e/signed_in_chat.h"
 
 namespace mirvak {
 namespace {
 
-using testing::AppWorld;
-using testing::CloudAnswer;
 using testing::CloudStream;
-using testing::FakeCloud;
-using testing::RunningApp;
+using testing::kComposer;
 using testing::text_of;
 
-constexpr char kSend[] = "/api/DesktopChat/send";
-const std::string kTckn = "10000000146";
+constexpr const char* kSend = testing::kChatSend;
+const std::string& kTckn = testing::kChatTckn;
+const std::string& kName = testing::kChatParty;
 const std::string kIban = "TR180006200119000006672315";
-const std::string kName = "Nehir Tunalı";
-const std::string kComposer = "textarea[aria-label='Mesaj']";
 const std::string kPreviewHeading = "Yapay zekâya gönderilecek metin";
 
 // What a person would read on the focused element (a box: the text of its label), marked
@@ -47,23 +39,18 @@ const hitAt = (selector) => {
 };
 )";
 
-class ChatDialogs : public ::testing::Test {
+class ChatDialogs : public testing::SignedInChat {
  protected:
   void SetUp() override {
-    cloud_.answer("GET", "/api/DesktopChat/status", CloudAnswer::json(200, {{"available", true}}));
     cloud_.stream("POST", kSend, CloudStream().text_delta("Tamam.").finish());
-    app_ = testing::start_signed_in(world_, cloud_);
-    ASSERT_TRUE(app_);
-    const Json added = app_->invoke("dictionary_add", {{"value", kName}, {"kind", "kisi"}});
-    ASSERT_TRUE(added.contains("value")) << added.dump();
-    ASSERT_TRUE(app_->wait_for_text("Bu sohbet boş"));
+    SignedInChat::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(app_->resize(1366, 768));
   }
   void TearDown() override {
     if (!app_) return;
     testing::expect_no_policy_breach(*app_);
-    EXPECT_EQ(app_->finish(), 0);
-    if (HasFailure()) std::cerr << "the application wrote:\n" << app_->stderr_text() << "\n";
+    finish_app();
   }
 
   Json probe(const std::string& body) {
@@ -81,10 +68,6 @@ class ChatDialogs : public ::testing::Test {
     ASSERT_TRUE(app_->wait_for(std::string(".masking-toggle[aria-checked='") +
                                (was ? "false" : "true") + "']"));
   }
-
-  AppWorld world_;
-  FakeCloud cloud_;
-  std::unique_ptr<RunningApp> app_;
 };
 
 TEST_F(ChatDialogs, ThePreviewHoldsTheKeyboardAndThePointerAndGivesThemBackToTheComposer) {

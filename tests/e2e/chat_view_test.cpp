@@ -3,48 +3,31 @@
 // goes on while another conversation is shown.
 #include <gtest/gtest.h>
 
-#include <iostream>
 #include <memory>
 #include <string>
 
-#include "support/app_world.h"
-#include "support/fake_cloud.h"
-#include "support/running_app.h"
-#include "support/signed_in_app.h"
+#include "e2e/signed_in_chat.h"
 
 namespace mirvak {
 namespace {
 
-using testing::AppWorld;
 using testing::CloudAnswer;
 using testing::CloudGate;
 using testing::CloudStream;
-using testing::FakeCloud;
-using testing::RunningApp;
+using testing::kComposer;
 
-constexpr char kSend[] = "/api/DesktopChat/send";
-const std::string kTckn = "10000000146";
-const std::string kName = "Nehir Tunalı";
-const std::string kComposer = "textarea[aria-label='Mesaj']";
+constexpr const char* kSend = testing::kChatSend;
+const std::string& kTckn = testing::kChatTckn;
+const std::string& kName = testing::kChatParty;
 
-class ChatView : public ::testing::Test {
+class ChatView : public testing::SignedInChat {
  protected:
-  // Signed in, the chat open, the party name in the dictionary.
-  void SetUp() override {
-    cloud_.answer("GET", "/api/DesktopChat/status", CloudAnswer::json(200, {{"available", true}}));
-    app_ = testing::start_signed_in(world_, cloud_);
-    ASSERT_TRUE(app_);
-    const Json added = app_->invoke("dictionary_add", {{"value", kName}, {"kind", "kisi"}});
-    ASSERT_TRUE(added.contains("value")) << added.dump();
-    ASSERT_TRUE(app_->wait_for_text("Bu sohbet boş"));
-  }
   void TearDown() override {
     if (!app_) return;
     EXPECT_EQ(app_->evaluate("return document.querySelector('.error-banner')?.textContent ?? null")
                   .value("value", Json()),
               expected_banner_);
-    EXPECT_EQ(app_->finish(), 0);
-    if (HasFailure()) std::cerr << "the application wrote:\n" << app_->stderr_text() << "\n";
+    finish_app();
   }
 
   // Types `text`, asks for the preview and confirms it.
@@ -70,9 +53,6 @@ class ChatView : public ::testing::Test {
     ASSERT_EQ(clicked.value("value", false), true) << clicked.dump();
   }
 
-  AppWorld world_;
-  FakeCloud cloud_;
-  std::unique_ptr<RunningApp> app_;
   Json expected_banner_ = nullptr;
 };
 

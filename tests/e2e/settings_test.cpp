@@ -250,18 +250,7 @@ TEST(SettingsOverlay, AFailedDestructionShowsTheCoresMessageAndTheTypedWordsDest
 
 TEST(SettingsOverlay, TheAccountAndItsUsageComeFromTheCloudAndSigningOutLeavesTheVault) {
   FakeCloud cloud;
-  cloud.answer("GET", "/api/User",
-               CloudAnswer::json(200, {{"username", "ayse@buro.example"},
-                                       {"firstName", "Ayşe"},
-                                       {"lastName", "Yılmaz"},
-                                       {"activeUserSubscription",
-                                        {{"subscriptionType", 2},
-                                         {"subscriptionTime", 1},
-                                         {"expirationDate", "2027-01-15T00:00:00Z"}}},
-                                       {"petitionCount", 8},
-                                       {"documentReviewCount", 7}}));
-  cloud.answer("GET", "/api/UserSubscription/limits",
-               CloudAnswer::json(200, {{"petitionLimit", 10}, {"documentReviewLimit", 10}}));
+  testing::answer_subscribed_account(cloud);
   AppWorld world;
   world.set_cloud(cloud);
   testing::create_keychain_vault(world);

@@ -6,6 +6,7 @@
 #include "support/app_world.h"
 #include "support/fake_cloud.h"
 #include "support/running_app.h"
+#include "support/signed_in_app.h"
 
 namespace mirvak {
 namespace {
@@ -89,18 +90,7 @@ TEST(SignInScreens, ASignInOnTheFirstRunLeadsToTheSetUpAndTheMenuShowsTheAccount
   FakeCloud cloud;
   cloud.answer("POST", "/api/auth/desktop/token",
                CloudAnswer::json(200, {{"success", true}, {"token", "oturum-anahtari-1"}}));
-  cloud.answer("GET", "/api/User",
-               CloudAnswer::json(200, {{"username", "ayse@buro.example"},
-                                       {"firstName", "Ayşe"},
-                                       {"lastName", "Yılmaz"},
-                                       {"activeUserSubscription",
-                                        {{"subscriptionType", 2},
-                                         {"subscriptionTime", 1},
-                                         {"expirationDate", "2027-01-15T00:00:00Z"}}},
-                                       {"petitionCount", 8},
-                                       {"documentReviewCount", 7}}));
-  cloud.answer("GET", "/api/UserSubscription/limits",
-               CloudAnswer::json(200, {{"petitionLimit", 10}, {"documentReviewLimit", 10}}));
+  testing::answer_subscribed_account(cloud);
   AppWorld world;
   world.set_cloud(cloud);
   auto app = world.start();

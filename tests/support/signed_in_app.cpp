@@ -56,4 +56,19 @@ std::unique_ptr<RunningApp> start_signed_in(AppWorld& world, FakeCloud& cloud) {
   return app;
 }
 
+void answer_subscribed_account(FakeCloud& cloud) {
+  cloud.answer("GET", "/api/User",
+               CloudAnswer::json(200, {{"username", "ayse@buro.example"},
+                                       {"firstName", "Ayşe"},
+                                       {"lastName", "Yılmaz"},
+                                       {"activeUserSubscription",
+                                        {{"subscriptionType", 2},
+                                         {"subscriptionTime", 1},
+                                         {"expirationDate", "2027-01-15T00:00:00Z"}}},
+                                       {"petitionCount", 8},
+                                       {"documentReviewCount", 7}}));
+  cloud.answer("GET", "/api/UserSubscription/limits",
+               CloudAnswer::json(200, {{"petitionLimit", 10}, {"documentReviewLimit", 10}}));
+}
+
 }  // namespace mirvak::testing

@@ -20,4 +20,8 @@ void store_world_session_token(const AppWorld& world);
 // profile is answered by the cloud and the page waits in the open shell.
 std::unique_ptr<RunningApp> start_signed_in(AppWorld& world, FakeCloud& cloud);
 
+// The cloud answers the profile of Ayşe Yılmaz, on a monthly Pro plan to 15 January 2027, with 8 of
+// 10 petitions and 7 of 10 document reviews used.
+void answer_subscribed_account(FakeCloud& cloud);
+
 }  // namespace mirvak::testing
