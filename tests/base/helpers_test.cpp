@@ -35,25 +35,31 @@ TEST(HexDecode, AcceptsPairsOfHexDigitsAndRejectsTheRest) {
   EXPECT_EQ(hex_encode(all), "00017f80abff");
 }
 
-TEST(CharacterCount, CountsScalarValuesAndEachIllFormedPartAsOne) {
+// Characters are Unicode scalar values; UTF-16 units count two for one above U+FFFF. Each
+// maximal ill-formed part counts as one, the U+FFFD that utf8_lossy writes for it.
+TEST(CharacterCount, CountsScalarValuesAndUtf16UnitsAndEachIllFormedPartAsOne) {
   struct Case {
     const char* label;
     std::string_view text;
     std::size_t count;
+    std::size_t utf16_units;
   };
   const Case cases[] = {
-      {"empty", "", 0},
-      {"ASCII", "abc", 3},
-      {"Turkish letters", "çağrı İşçi", 10},
-      {"outside the BMP", "\xF0\x9F\x98\x80!", 2},
-      {"a lone continuation byte", "a\200b", 3},
-      {"a cut three-byte sequence", "a\xE2\x82", 2},
-      {"an invalid lead then a continuation", "\xC0\xAF", 2},
-      {"a surrogate", "\xED\xA0\x80", 3},
+      {"empty", "", 0, 0},
+      {"ASCII", "abc", 3, 3},
+      {"Turkish letters", "çağrı İşçi", 10, 10},
+      {"three-byte", "\u20AC", 1, 1},
+      {"outside the BMP", "\xF0\x9F\x98\x80!", 2, 3},
+      {"a lone continuation byte", "a\200b", 3, 3},
+      {"a cut three-byte sequence", "a\xE2\x82", 2, 2},
+      {"an invalid lead then a continuation", "\xC0\xAF", 2, 2},
+      {"a surrogate", "\xED\xA0\x80", 3, 3},
+      {"ill-formed between characters", "\xFF-\xE2\x82", 3, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(character_count(c.text), c.count);
+    EXPECT_EQ(utf16_length(c.text), c.utf16_units);
   }
 }
 

@@ -28,25 +28,5 @@ TEST(Utf8, ValidityLooksAtEveryByteWhereverItStands) {
   EXPECT_TRUE(is_valid_utf8(""));
 }
 
-TEST(Utf8, Utf16LengthCountsSurrogatePairsAndIllFormedBytesAsTheirReplacement) {
-  struct Case {
-    const char* label;
-    std::string text;
-    std::size_t units;
-  };
-  const Case cases[] = {
-      {"empty", "", 0},
-      {"ASCII and two-byte", "Aşk", 3},
-      {"three-byte", "\u20AC", 1},
-      {"above U+FFFF", "x\xF0\x9F\x98\x80z", 4},
-      // Each maximal ill-formed part stands for one U+FFFD, as utf8_lossy writes it.
-      {"ill-formed", "\xFF-\xE2\x82", 3},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    EXPECT_EQ(utf16_length(c.text), c.units);
-  }
-}
-
 }  // namespace
 }  // namespace mirvak
