@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/command_table.h"
+#include "base/app_error.h"
 #include "support/file_text.h"
 
 namespace mirvak {
@@ -110,6 +111,40 @@ export const e = (start: string, end: string) => callCommand<E>("calendar_events
       {"calendar_events", {"start", "end"}},
   };
   EXPECT_EQ(calls, expected);
+}
+
+// The kinds a refused call carries, as the page names them in its ErrorKind type.
+TEST(PageCommands, ThePagesErrorKindsAreTheKindsTheCoreSends) {
+  const std::string source = testing::read_file_text(MIRVAK_SOURCE_DIR "/ui/src/bridge/ipc.ts");
+  const auto start = source.find("export type ErrorKind =");
+  ASSERT_NE(start, std::string::npos);
+  const std::string type = source.substr(start, source.find(';', start) - start);
+  std::set<std::string> page;
+  for (auto open = type.find('"'); open != std::string::npos; open = type.find('"', open + 1)) {
+    const auto close = type.find('"', open + 1);
+    page.insert(type.substr(open + 1, close - open - 1));
+    open = close;
+  }
+  const AppError every_kind[] = {
+      AppError::vault_missing(),
+      AppError::vault_locked(),
+      AppError::vault_already_exists(),
+      AppError::wrong_key(),
+      AppError::invalid_recovery_phrase(""),
+      AppError::keychain(""),
+      AppError::unknown_rule(""),
+      AppError::database(""),
+      AppError::io(""),
+      AppError::network(""),
+      AppError::sign_in(""),
+      AppError::session_expired(),
+      AppError::chat_unavailable(),
+      AppError::other(""),
+      AppError::cancelled(""),
+  };
+  std::set<std::string> core;
+  for (const AppError& error : every_kind) core.insert(std::string(app_error_kind_name(error)));
+  EXPECT_EQ(page, core);
 }
 
 }  // namespace
