@@ -14,7 +14,7 @@ namespace mirvak::testing {
 
 // The real credential store under entries of the test's own, with the session token helpers.
 // Hand `store` (or its address) to the code under test; fail its calls through it. The test's
-// own writes take `lock`; hand the code under test the same lock where they could overlap.
+// own writes take `lock`, not the state's: they run between the commands, not beside them.
 struct TestTokenStore {
   FaultyCredentialStore store{platform_credential_store()};
   SessionTokenLock lock;
