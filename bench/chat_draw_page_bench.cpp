@@ -60,7 +60,9 @@ int run(int stored_messages) {
   testing::create_keychain_vault(world);
   // The session token, stored on the world's bus as a sign-in leaves it.
   ::setenv("DBUS_SESSION_BUS_ADDRESS", world.bus_address().c_str(), 1);
-  if (!store_session_token(platform_credential_store(), Secret::copy_of("t-bench")).has_value()) {
+  SessionTokenLock token_lock;  // the only writer of this process
+  if (!store_session_token(platform_credential_store(), token_lock, Secret::copy_of("t-bench"))
+           .has_value()) {
     return fail("the session token could not be stored");
   }
 

@@ -4,7 +4,7 @@
 
 #include "account/chat_request.h"
 #include "account/cloud_api.h"
-#include "account/cloud_urls.h"
+#include "base/concat.h"
 
 namespace mirvak {
 namespace {
@@ -15,10 +15,11 @@ constexpr std::chrono::milliseconds kStatusTimeout{15'000};
 
 }  // namespace
 
-Result<HttpExchange> start_chat_send(const Secret& token, std::string request_json) {
+Result<HttpExchange> start_chat_send(std::string_view api_base, const Secret& token,
+                                     std::string request_json) {
   auto client = build_chat_client();
   if (!client) return client.error();
-  HttpRequest request = HttpRequest::to(api_base_url().append(kSendPath), &token);
+  HttpRequest request = HttpRequest::to(concat({api_base, kSendPath}), &token);
   request.method = "POST";
   request.json_body = std::move(request_json);
   return client->start(request);
@@ -35,10 +36,10 @@ AppError chat_send_refusal(HttpExchange& exchange, int status) {
   return AppError::network("sunucu " + std::to_string(status) + " döndürdü");
 }
 
-Result<bool> fetch_chat_status(const Secret& token) {
+Result<bool> fetch_chat_status(std::string_view api_base, const Secret& token) {
   auto client = build_chat_client();
   if (!client) return client.error();
-  HttpRequest request = HttpRequest::to(api_base_url().append(kStatusPath), &token);
+  HttpRequest request = HttpRequest::to(concat({api_base, kStatusPath}), &token);
   request.total_timeout = kStatusTimeout;
   auto exchange = client->start(request);
   if (!exchange) return exchange.error();

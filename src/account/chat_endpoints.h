@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "base/result.h"
 #include "net/http_client.h"
@@ -11,17 +12,19 @@ namespace mirvak {
 // The chat endpoints of the cloud API: the reply stream and the chat's availability.
 
 // Starts the request for a reply on a client of the chat stream (chat_client_settings):
-// `request_json` (chat_request_json) posted to the send endpoint with the bearer token.
-Result<HttpExchange> start_chat_send(const Secret& token, std::string request_json);
+// `request_json` (chat_request_json) posted to the send endpoint under `api_base` with the
+// bearer token.
+Result<HttpExchange> start_chat_send(std::string_view api_base, const Secret& token,
+                                     std::string request_json);
 
 // What an answer of the send endpoint other than 200 means: 401 SessionExpired, 503
 // ChatUnavailable, else Network with the "message" of the answer's error body, or "sunucu {}
 // döndürdü" with the status when it holds none.
 AppError chat_send_refusal(HttpExchange& exchange, int status);
 
-// Whether the cloud chat is open for the holder of `token`; at most 15 s in all. A 401 is
-// SessionExpired (the caller keeps the token), any other status outside 2xx is false; an answer
-// that is no availability record is Network "error decoding response body".
-Result<bool> fetch_chat_status(const Secret& token);
+// Whether the cloud chat under `api_base` is open for the holder of `token`; at most 15 s in all. A
+// 401 is SessionExpired (the caller keeps the token), any other status outside 2xx is false; an
+// answer that is no availability record is Network "error decoding response body".
+Result<bool> fetch_chat_status(std::string_view api_base, const Secret& token);
 
 }  // namespace mirvak

@@ -1,8 +1,8 @@
 #include "account/cloud_api.h"
 
 #include "account/cloud_answer.h"
-#include "account/cloud_urls.h"
 #include "account/session_token.h"
+#include "base/concat.h"
 #include "net/http_status.h"
 
 namespace mirvak {
@@ -24,14 +24,14 @@ Result<HttpClient> build_api_client() { return HttpClient::build(api_client_sett
 
 Result<HttpClient> build_chat_client() { return HttpClient::build(chat_client_settings()); }
 
-Result<HttpExchange> authorized_get(HttpClient& client, const Secret& token,
-                                    std::string_view path) {
-  return client.start(HttpRequest::to(api_base_url().append(path), &token));
+Result<HttpExchange> authorized_get(HttpClient& client, std::string_view api_base,
+                                    const Secret& token, std::string_view path) {
+  return client.start(HttpRequest::to(concat({api_base, path}), &token));
 }
 
-Result<Json> cloud_api_call(CredentialStore& store, std::string_view method, std::string_view path,
-                            std::span<const QueryPair> query, const std::optional<Json>& body,
-                            const ClientSettings& settings) {
+Result<Json> cloud_api_call(CloudContext& cloud, CredentialStore& store, std::string_view method,
+                            std::string_view path, std::span<const QueryPair> query,
+                            const std::optional<Json>& body, const ClientSettings& settings) {
   auto token = load_session_token(store);
   if (!token) return token.error();
   if (!*token) return AppError::sign_in(std::string(kSignInForFeature));
@@ -39,7 +39,7 @@ Result<Json> cloud_api_call(CredentialStore& store, std::string_view method, std
 
   auto client = HttpClient::build(settings);
   if (!client) return client.error();
-  std::string url = api_base_url().append(path);
+  std::string url = concat({cloud.urls.api, path});
   if (!query.empty()) url.append("?").append(form_urlencoded(query));
   HttpRequest request = HttpRequest::to(std::move(url), &bearer);
   request.method = method;
@@ -51,7 +51,7 @@ Result<Json> cloud_api_call(CredentialStore& store, std::string_view method, std
   if (!status) return status.error();
   const int code = status->value();
   if (code == 401) {
-    auto expired = expire_session_token(store, bearer);
+    auto expired = expire_session_token(store, cloud.token_lock, bearer);
     if (!expired) return expired.error();
     return AppError::session_expired();
   }

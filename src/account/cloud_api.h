@@ -4,6 +4,7 @@
 #include <span>
 #include <string_view>
 
+#include "account/cloud_context.h"
 #include "account/form_urlencoded.h"
 #include "base/json.h"
 #include "base/result.h"
@@ -25,13 +26,15 @@ ClientSettings chat_client_settings();
 Result<HttpClient> build_api_client();
 Result<HttpClient> build_chat_client();
 
-// Starts a GET of api_base_url() followed by `path` with the bearer token; no query, no body.
-Result<HttpExchange> authorized_get(HttpClient& client, const Secret& token, std::string_view path);
+// Starts a GET of `api_base` followed by `path` with the bearer token; no query, no body.
+Result<HttpExchange> authorized_get(HttpClient& client, std::string_view api_base,
+                                    const Secret& token, std::string_view path);
 
-// One call of the cloud API with the stored session token:
+// One call of the cloud API under `cloud.urls.api` with the session token stored in `store`:
 // - no token: SignIn "bu özellik için Mirvak hesabıyla giriş yapın", nothing is sent;
 // - transport failure or time-out: Network with the client's text;
-// - 401: the stored token is removed when it is still the one sent (expire_session_token),
+// - 401: the stored token is removed when it is still the one sent (expire_session_token under
+//   `cloud.token_lock`),
 //   then SessionExpired, or the store's Keychain error when the removal fails;
 // - an answer nested deeper than kMaxJsonNesting: Network (cloud_answer_json);
 // - 2xx: the answer's JSON (cloud_answer_json);
@@ -39,8 +42,9 @@ Result<HttpExchange> authorized_get(HttpClient& client, const Secret& token, std
 //   "sunucu {} döndürdü" with http_status_text.
 // The query pairs are appended form-urlencoded after "?" (no "?" for an empty list); `body` is
 // sent as compact JSON. Blocks the calling thread until the answer is read.
-Result<Json> cloud_api_call(CredentialStore& store, std::string_view method, std::string_view path,
-                            std::span<const QueryPair> query, const std::optional<Json>& body,
+Result<Json> cloud_api_call(CloudContext& cloud, CredentialStore& store, std::string_view method,
+                            std::string_view path, std::span<const QueryPair> query,
+                            const std::optional<Json>& body,
                             const ClientSettings& settings = api_client_settings());
 
 // The SignIn reason of a cloud feature used without a stored token.

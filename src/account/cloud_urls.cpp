@@ -21,8 +21,9 @@ std::string base_from(const char* variable, const char* built_in) {
 
 }  // namespace
 
-std::string api_base_url() { return base_from(kApiUrlVariable, MIRVAK_BUILTIN_API_URL); }
-
-std::string web_base_url() { return base_from(kWebUrlVariable, MIRVAK_BUILTIN_WEB_URL); }
+CloudUrls cloud_urls_from_environment() {
+  return CloudUrls{base_from(kApiUrlVariable, MIRVAK_BUILTIN_API_URL),
+                   base_from(kWebUrlVariable, MIRVAK_BUILTIN_WEB_URL)};
+}
 
 }  // namespace mirvak

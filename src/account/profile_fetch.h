@@ -1,17 +1,19 @@
 #pragma once
 
+#include <string_view>
+
 #include "account/account_profile.h"
 #include "base/result.h"
 #include "platform/secret.h"
 
 namespace mirvak {
 
-// The profile of the account of `token`: GET "/api/User" and "/api/UserSubscription/limits",
-// both in flight at once. The user answer decides: Network with the client's text when it
-// fails, SessionExpired for 401 (the token is not touched here), Network with the client's
+// The profile of the account of `token`: GET "/api/User" and "/api/UserSubscription/limits"
+// under `api_base`, both in flight at once. The user answer decides: Network with the client's text
+// when it fails, SessionExpired for 401 (the token is not touched here), Network with the client's
 // status text for another 4xx or 5xx, Network "error decoding response body" when it is no
 // user record. The limits count only when they arrive whole with a 2xx status; otherwise every
 // row is unlimited and nothing is reported. Blocks until both answers are in.
-Result<AccountProfile> fetch_account_profile(const Secret& token);
+Result<AccountProfile> fetch_account_profile(std::string_view api_base, const Secret& token);
 
 }  // namespace mirvak

@@ -20,8 +20,9 @@ Result<SignInStart> start_sign_in(std::string_view web_base) {
       std::move(*url)};
 }
 
-Result<AccountProfile> finish_sign_in(PendingLogin attempt, CredentialStore& store,
-                                      const Clock& clock, const LoopbackTimeouts& timeouts) {
+Result<AccountProfile> finish_sign_in(PendingLogin attempt, CloudContext& cloud,
+                                      CredentialStore& store, const Clock& clock,
+                                      const LoopbackTimeouts& timeouts) {
   auto callback = serve_loopback_callback(attempt.listener, *attempt.cancel, attempt.secrets.state,
                                           clock, timeouts);
   if (!callback) return callback.error();
@@ -35,10 +36,13 @@ Result<AccountProfile> finish_sign_in(PendingLogin attempt, CredentialStore& sto
   if (callback->kind == LoopbackCallback::Kind::Denied) {
     return AppError::sign_in("tarayıcıda vazgeçildi");
   }
-  auto token = exchange_sign_in_code(callback->code, attempt.secrets.verifier, redirect_uri);
+  auto token =
+      exchange_sign_in_code(cloud.urls.api, callback->code, attempt.secrets.verifier, redirect_uri);
   if (!token) return token.error();
-  if (auto stored = store_session_token(store, *token); !stored) return stored.error();
-  return fetch_account_profile(*token);
+  if (auto stored = store_session_token(store, cloud.token_lock, *token); !stored) {
+    return stored.error();
+  }
+  return fetch_account_profile(cloud.urls.api, *token);
 }
 
 }  // namespace mirvak

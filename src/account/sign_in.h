@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "account/account_profile.h"
+#include "account/cloud_context.h"
 #include "account/loopback_server.h"
 #include "account/pending_login.h"
 #include "base/result.h"
@@ -14,8 +15,8 @@ namespace mirvak {
 
 // The browser sign-in, from the secrets of an attempt to the stored session token.
 //
-//   auto start = start_sign_in(web_base_url());      // open start->url in the browser
-//   auto profile = finish_sign_in(std::move(start->attempt), store, clock);
+//   auto start = start_sign_in(cloud.urls.web);      // open start->url in the browser
+//   auto profile = finish_sign_in(std::move(start->attempt), cloud, store, clock);
 
 // A new browser sign-in attempt and the address of its sign-in page.
 struct SignInStart {
@@ -34,13 +35,15 @@ struct LoginStart {
 Result<SignInStart> start_sign_in(std::string_view web_base);
 
 // Waits for the browser to come back to the attempt's listener, exchanges the code for the
-// session token, stores it in `store` and answers the account's profile. The attempt is
+// session token with the cloud API under `cloud.urls.api`, stores it in `store` (under
+// `cloud.token_lock`) and answers the account's profile. The attempt is
 // released (listener closed, verifier wiped) before it returns, whatever the outcome.
 // Failures: the waiting errors of serve_loopback_callback; SignIn "tarayıcıda vazgeçildi" when
 // the sign-in was given up in the browser; the errors of exchange_sign_in_code (nothing is
 // stored then); the store's Keychain error; the errors of fetch_account_profile (the token
 // stays stored then).
-Result<AccountProfile> finish_sign_in(PendingLogin attempt, CredentialStore& store,
-                                      const Clock& clock, const LoopbackTimeouts& timeouts = {});
+Result<AccountProfile> finish_sign_in(PendingLogin attempt, CloudContext& cloud,
+                                      CredentialStore& store, const Clock& clock,
+                                      const LoopbackTimeouts& timeouts = {});
 
 }  // namespace mirvak

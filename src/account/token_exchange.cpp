@@ -1,7 +1,6 @@
 #include "account/token_exchange.h"
 
 #include "account/cloud_api.h"
-#include "account/cloud_urls.h"
 #include "base/concat.h"
 #include "base/json.h"
 #include "base/json_reader.h"
@@ -54,14 +53,14 @@ Result<Secret> accept_token_response(int status, TokenResponse response) {
   return AppError::sign_in(concat({"sunucu ", http_status_text(status), " döndürdü"}));
 }
 
-Result<Secret> exchange_sign_in_code(std::string_view code, const Secret& verifier,
-                                     std::string_view redirect_uri) {
+Result<Secret> exchange_sign_in_code(std::string_view api_base, std::string_view code,
+                                     const Secret& verifier, std::string_view redirect_uri) {
   auto client = build_api_client();
   if (!client) return client.error();
 
   HttpRequest request;
   request.method = "POST";
-  request.url = concat({api_base_url(), kTokenPath});
+  request.url = concat({api_base, kTokenPath});
   {
     Json body = Json::object();
     body["code"] = code;

@@ -12,7 +12,8 @@ Result<std::unique_ptr<AppState>> app_setup(const SetupInputs& inputs) {
     if (auto registered = inputs.register_updater(); !registered) return registered.error();
   }
   const AppServices& services = inputs.services;
-  return AppState::create(services.data_folders, services.clock, services.credentials);
+  return AppState::create(services.data_folders, services.clock, services.credentials,
+                          inputs.cloud_urls);
 }
 
 }  // namespace mirvak

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "account/cloud_urls.h"
 #include "app/app_services.h"
 #include "base/result.h"
 #include "commands/app_state.h"
@@ -19,6 +20,8 @@ struct SetupInputs {
   // no updater.
   std::function<Result<void>()> register_updater;
   AppServices services;
+  // Where the cloud lives: read from the environment once at start and kept by the state.
+  CloudUrls cloud_urls;
 };
 
 // The set-up step, in this order: points the OCR engine at the shipped language data, registers

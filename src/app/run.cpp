@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "account/cloud_urls.h"
 #include "app/app_setup.h"
 #include "app/command_table.h"
 #include "app/generated_context.h"
@@ -122,7 +123,7 @@ int run(int argc, char** argv) {
                   auto created = app_setup(SetupInputs{
                       running.resource_dir(),
                       [&] { return register_updater(running, config, options.automation); },
-                      platform_services()});
+                      platform_services(), cloud_urls_from_environment()});
                   if (!created) return created.error();
                   state = std::move(*created);
                   dispatcher.set_state(state.get());

@@ -10,15 +10,18 @@ namespace {
 
 Result<AccountStatus> account_status(CommandContext& context) {
   CredentialStore& store = *context.state.credentials;
+  CloudContext& cloud = context.state.cloud;
   auto token = load_session_token(store);
   if (!token) return token.error();
   if (!*token) return AccountStatus{false, std::nullopt};
-  auto profile = fetch_account_profile(**token);
+  auto profile = fetch_account_profile(cloud.urls.api, **token);
   if (profile) return AccountStatus{true, std::move(*profile)};
   if (profile.error().kind() != AppError::Kind::SessionExpired) {
     return AccountStatus{true, std::nullopt};  // the cloud is out of reach: still signed in
   }
-  if (auto expired = expire_session_token(store, **token); !expired) return expired.error();
+  if (auto expired = expire_session_token(store, cloud.token_lock, **token); !expired) {
+    return expired.error();
+  }
   return AccountStatus{false, std::nullopt};
 }
 
@@ -27,7 +30,7 @@ Result<AccountStatus> account_status(CommandContext& context) {
 void register_account_commands(CommandTable& table) {
   table.add("account_status", Runs::Task, account_status);
   table.add("account_logout", Runs::EventLoop, [](CommandContext& context) -> Result<void> {
-    return delete_session_token(*context.state.credentials);
+    return delete_session_token(*context.state.credentials, context.state.cloud.token_lock);
   });
 }
 

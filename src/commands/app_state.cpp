@@ -7,7 +7,7 @@
 namespace mirvak {
 
 Result<std::unique_ptr<AppState>> AppState::create(const DataFolders& folders, Clock& state_clock,
-                                                   CredentialStore& store) {
+                                                   CredentialStore& store, CloudUrls urls) {
   auto folder = folders.app_data_dir(kAppIdentifier);
   if (!folder) return AppError::io("veri klasörü bulunamadı: " + folder.error().text());
   std::error_code error;
@@ -21,7 +21,9 @@ Result<std::unique_ptr<AppState>> AppState::create(const DataFolders& folders, C
   std::filesystem::permissions(*folder, std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::replace, error);
   if (error) return app_error_from_io(error);
-  return std::make_unique<AppState>(std::move(*folder), state_clock, store);
+  auto state = std::make_unique<AppState>(std::move(*folder), state_clock, store);
+  state->cloud.urls = std::move(urls);
+  return state;
 }
 
 Result<void> put_cancel_signal(PoisonLock<std::shared_ptr<CancelSignal>>& slot,

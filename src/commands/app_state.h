@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "account/cloud_context.h"
 #include "account/pending_login.h"
 #include "base/cancel_signal.h"
 #include "base/result.h"
@@ -32,8 +33,11 @@ struct AppState {
   DictionaryCache dictionary_cache;
   // The clock that stamps stored times. Never null.
   Clock* clock;
-  // The store that holds the vault key. Never null.
+  // The store that holds the vault key and the session token. Never null.
   CredentialStore* credentials;
+  // Where the cloud lives and the lock of the session token's writers. create sets the
+  // addresses; a state made directly has empty ones until they are set.
+  CloudContext cloud;
   // The background extractions of this state's vault (commands/extraction_job.h).
   ExtractionRecord extractions;
 
@@ -42,12 +46,12 @@ struct AppState {
       : data_dir(std::move(folder)), clock(&state_clock), credentials(&store) {}
 
   // Asks `folders` for the data folder of the application and creates it with its parents;
-  // the folder itself is made accessible to the owner only.
+  // the folder itself is made accessible to the owner only. The cloud calls go to `urls`.
   // Io holding "veri klasörü bulunamadı: {}" when it cannot be named; Io with the system's text
   // when it cannot be created.
   // REQUIRES: `clock` and `credentials` outlive the state.
   static Result<std::unique_ptr<AppState>> create(const DataFolders& folders, Clock& clock,
-                                                  CredentialStore& credentials);
+                                                  CredentialStore& credentials, CloudUrls urls);
 };
 
 // Puts `signal` into a cancellation slot, dropping the slot's reference to any earlier one.

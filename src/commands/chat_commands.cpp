@@ -30,8 +30,8 @@ struct FinishedReply {
 Result<FinishedReply> stream_reply(CommandContext& context, const std::string& conversation_id,
                                    const Secret& token, const ReplyContext& parts,
                                    const CancelCheck& cancelled) {
-  auto exchange =
-      start_chat_send(token, chat_request_json(parts.history, parts.message, parts.files));
+  auto exchange = start_chat_send(context.state.cloud.urls.api, token,
+                                  chat_request_json(parts.history, parts.message, parts.files));
   if (!exchange) return exchange.error();
 
   auto head = exchange->wait_head(cancelled);
@@ -91,7 +91,8 @@ Result<std::string> chat_reply(CommandContext& context, const std::string& conve
 
   if (!finished) {
     if (finished.error().kind() == AppError::Kind::SessionExpired) {
-      if (auto expired = expire_session_token(*state.credentials, bearer); !expired) {
+      if (auto expired = expire_session_token(*state.credentials, state.cloud.token_lock, bearer);
+          !expired) {
         return expired.error();
       }
     }
@@ -101,11 +102,12 @@ Result<std::string> chat_reply(CommandContext& context, const std::string& conve
 }
 
 Result<bool> chat_status(CommandContext& context) {
-  auto token = load_session_token(*context.state.credentials);
+  AppState& state = context.state;
+  auto token = load_session_token(*state.credentials);
   if (!token) return token.error();
   if (!*token) return false;
   // The token stays: only the operations that use the account sign the user out.
-  return fetch_chat_status(**token);
+  return fetch_chat_status(state.cloud.urls.api, **token);
 }
 
 }  // namespace

@@ -20,8 +20,8 @@ void register_remote_commands(CommandTable& table) {
          std::optional<std::uint16_t> to_year) -> Result<Json> {
         auto body = decision_search_body(query, from_year, to_year);
         if (!body) return body.error();
-        return cloud_api_call(*context.state.credentials, "POST", kDecisionSearchPath, {},
-                              std::move(*body));
+        return cloud_api_call(context.state.cloud, *context.state.credentials, "POST",
+                              kDecisionSearchPath, {}, std::move(*body));
       },
       TextArg{"query"}, OptionalU16Arg{"fromYear"}, OptionalU16Arg{"toYear"});
 
@@ -30,7 +30,8 @@ void register_remote_commands(CommandTable& table) {
       [](CommandContext& context, std::string id) -> Result<DecisionDetail> {
         auto path = decision_detail_path(id);
         if (!path) return path.error();
-        auto answer = cloud_api_call(*context.state.credentials, "GET", *path, {}, std::nullopt);
+        auto answer = cloud_api_call(context.state.cloud, *context.state.credentials, "GET", *path,
+                                     {}, std::nullopt);
         if (!answer) return answer.error();
         return decision_detail_from_answer(id, *answer);
       },
@@ -40,8 +41,8 @@ void register_remote_commands(CommandTable& table) {
       "calendar_events", Runs::Task,
       [](CommandContext& context, std::string start, std::string end) -> Result<Json> {
         const std::vector<QueryPair> query = {{"start", std::move(start)}, {"end", std::move(end)}};
-        auto answer = cloud_api_call(*context.state.credentials, "GET", kCalendarEventsPath, query,
-                                     std::nullopt);
+        auto answer = cloud_api_call(context.state.cloud, *context.state.credentials, "GET",
+                                     kCalendarEventsPath, query, std::nullopt);
         if (!answer) return answer.error();
         normalize_event_list(*answer);
         return answer;
@@ -52,10 +53,10 @@ void register_remote_commands(CommandTable& table) {
       "calendar_save", Runs::Task,
       [](CommandContext& context, std::optional<std::int64_t> id, Json event) -> Result<Json> {
         // The event goes exactly as the page sent it, null included.
-        auto answer = id ? cloud_api_call(*context.state.credentials, "PUT",
+        auto answer = id ? cloud_api_call(context.state.cloud, *context.state.credentials, "PUT",
                                           calendar_event_path(*id), {}, std::move(event))
-                         : cloud_api_call(*context.state.credentials, "POST", kCalendarEventsPath,
-                                          {}, std::move(event));
+                         : cloud_api_call(context.state.cloud, *context.state.credentials, "POST",
+                                          kCalendarEventsPath, {}, std::move(event));
         if (!answer) return answer.error();
         normalize_event_dates(*answer);
         return answer;
@@ -65,8 +66,8 @@ void register_remote_commands(CommandTable& table) {
   table.add(
       "calendar_delete", Runs::Task,
       [](CommandContext& context, std::int64_t id) -> Result<void> {
-        auto answer = cloud_api_call(*context.state.credentials, "DELETE", calendar_event_path(id),
-                                     {}, std::nullopt);
+        auto answer = cloud_api_call(context.state.cloud, *context.state.credentials, "DELETE",
+                                     calendar_event_path(id), {}, std::nullopt);
         if (!answer) return answer.error();
         return ok();
       },

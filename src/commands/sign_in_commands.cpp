@@ -4,7 +4,6 @@
 #include <string>
 #include <utility>
 
-#include "account/cloud_urls.h"
 #include "account/sign_in.h"
 #include "base/concat.h"
 #include "base/log.h"
@@ -21,7 +20,7 @@ AppError browser_failure(const AppError& error) {
 Result<LoginStart> begin_login(CommandContext& context) {
   AppState& state = context.state;
   if (auto given_up = take_and_signal(state.login_cancel); !given_up) return given_up.error();
-  auto start = start_sign_in(web_base_url());
+  auto start = start_sign_in(state.cloud.urls.web);
   if (!start) return start.error();
   if (auto put = put_cancel_signal(state.login_cancel, start->attempt.cancel); !put) {
     return put.error();
@@ -47,11 +46,11 @@ Result<AccountProfile> wait_login(CommandContext& context) {
     attempt = std::exchange(**pending, std::nullopt);
   }
   if (!attempt) return AppError::sign_in("başlatılmış bir giriş yok");
-  return finish_sign_in(std::move(*attempt), *state.credentials, *state.clock);
+  return finish_sign_in(std::move(*attempt), state.cloud, *state.credentials, *state.clock);
 }
 
 Result<void> open_login_page(CommandContext& context, const std::string& url) {
-  const std::string prefix = concat({web_base_url(), "/auth/desktop?"});
+  const std::string prefix = concat({context.state.cloud.urls.web, "/auth/desktop?"});
   if (!url.starts_with(prefix)) return AppError::other("geçersiz giriş adresi");
   if (auto opened = context.app.opener.open_url(url); !opened) {
     return browser_failure(opened.error());
@@ -64,7 +63,8 @@ Result<void> open_web_page(CommandContext& context, const std::string& path) {
   if (!path.starts_with('/') || path.starts_with("//")) {
     return AppError::other("geçersiz sayfa yolu");
   }
-  if (auto opened = context.app.opener.open_url(concat({web_base_url(), path})); !opened) {
+  if (auto opened = context.app.opener.open_url(concat({context.state.cloud.urls.web, path}));
+      !opened) {
     return browser_failure(opened.error());
   }
   return ok();

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "account/cloud_urls.h"
 #include "account/session_token.h"
 #include "account/token_exchange.h"
 #include "support/fake_cloud.h"
@@ -16,19 +15,21 @@ namespace {
 
 using testing::CloudAnswer;
 using testing::FakeCloud;
-using testing::ScopedCloudUrls;
 using testing::TestTokenStore;
 
 constexpr std::string_view kToken = "oturum-jetonu-123";
 
 class CloudApiCall : public ::testing::Test {
  protected:
-  CloudApiCall() : urls_(cloud_) { tokens_.put(kToken); }
+  CloudApiCall() {
+    cloud_context_.urls = cloud_.urls();
+    tokens_.put(kToken);
+  }
 
   Result<Json> call(std::string_view method, std::string_view path,
                     const std::vector<QueryPair>& query = {},
                     const std::optional<Json>& body = std::nullopt) {
-    auto answer = cloud_api_call(tokens_.store, method, path, query, body);
+    auto answer = cloud_api_call(cloud_context_, tokens_.store, method, path, query, body);
     if (!answer) {
       EXPECT_EQ(answer.error().text().find(kToken), std::string::npos) << "token in error text";
     }
@@ -36,7 +37,7 @@ class CloudApiCall : public ::testing::Test {
   }
 
   FakeCloud cloud_;
-  ScopedCloudUrls urls_;
+  CloudContext cloud_context_;
   TestTokenStore tokens_;
 };
 
@@ -135,7 +136,7 @@ TEST_F(CloudApiCall, SendsTheBearerTokenUserAgentQueryAndJsonBody) {
 }
 
 TEST_F(CloudApiCall, WithoutAStoredTokenSendsNothing) {
-  ASSERT_TRUE(delete_session_token(tokens_.store).has_value());
+  ASSERT_TRUE(delete_session_token(tokens_.store, tokens_.lock).has_value());
   for (const char* method : {"GET", "POST", "DELETE"}) {
     SCOPED_TRACE(method);
     auto answer = call(method, "/api/Calendar/events", {}, Json::object());
@@ -234,8 +235,8 @@ TEST_F(CloudApiCall, RequestBodyGoesToNoOtherOriginOnARedirect) {
 
     cloud_.answer("POST", "/api/auth/desktop/token",
                   CloudAnswer::redirect(status, elsewhere.base_url() + "/hedef"));
-    auto token =
-        exchange_sign_in_code("kod", Secret::copy_of("dogrulayici"), "http://127.0.0.1:1/callback");
+    auto token = exchange_sign_in_code(cloud_.base_url(), "kod", Secret::copy_of("dogrulayici"),
+                                       "http://127.0.0.1:1/callback");
     ASSERT_FALSE(token.has_value());
     EXPECT_EQ(token.error(), AppError::network("error following redirect for url (" +
                                                cloud_.base_url() + "/api/auth/desktop/token)"));
@@ -253,28 +254,21 @@ TEST_F(CloudApiCall, RequestBodyGoesToNoOtherOriginOnARedirect) {
   EXPECT_EQ(arrived[0].header("Authorization"), "Bearer " + std::string(kToken));
 }
 
-TEST_F(CloudApiCall, BaseUrlComesFromTheEnvironmentAsGiven) {
+TEST_F(CloudApiCall, BaseUrlIsUsedAsGiven) {
   cloud_.answer("GET", "//api/User", CloudAnswer::json(200, {{"iki", "eğik çizgi"}}));
   {
-    ScopedCloudUrls slash(cloud_.base_url() + "/", "https://web.example");
-    EXPECT_EQ(web_base_url(), "https://web.example");
+    cloud_context_.urls.api = cloud_.base_url() + "/";
     auto answer = call("GET", "/api/User");
     ASSERT_TRUE(answer.has_value()) << ::testing::PrintToString(answer.error());
     EXPECT_EQ(cloud_.requests().back().target, "//api/User");
   }
   {
-    ScopedCloudUrls empty("", "");
-    EXPECT_EQ(api_base_url(), "");
+    cloud_context_.urls.api = "";
     const auto before = cloud_.requests().size();
     auto answer = call("GET", "/api/User");
     ASSERT_FALSE(answer.has_value());
     EXPECT_EQ(answer.error(), AppError::network("builder error"));
     EXPECT_EQ(cloud_.requests().size(), before);
-  }
-  {
-    ScopedCloudUrls not_text("http://127.0.0.1:1/\xff", "\xc3");
-    EXPECT_EQ(api_base_url(), "https://api.mirvak.ai");
-    EXPECT_EQ(web_base_url(), "https://mirvak.ai");
   }
 }
 
@@ -284,7 +278,7 @@ TEST_F(CloudApiCall, RefusedConnectionIsANetworkErrorNamingTheUrl) {
     FakeCloud gone;
     url = gone.base_url();
   }
-  ScopedCloudUrls closed(url, url);
+  cloud_context_.urls = CloudUrls{url, url};
   auto answer = call("GET", "/api/User", {{"q", "a b"}});
   ASSERT_FALSE(answer.has_value());
   EXPECT_EQ(answer.error(),

@@ -26,9 +26,10 @@ TEST(SessionToken, LivesUnderItsOwnEntryOfTheApplicationService) {
     EXPECT_EQ(service, kCredentialService);
     EXPECT_EQ(user, "session-token");
   }
-  ASSERT_TRUE(delete_session_token(tokens.store).has_value());
+  ASSERT_TRUE(delete_session_token(tokens.store, tokens.lock).has_value());
   EXPECT_EQ(tokens.stored(), "<none>");
-  EXPECT_TRUE(delete_session_token(tokens.store).has_value()) << "nothing stored is no failure";
+  EXPECT_TRUE(delete_session_token(tokens.store, tokens.lock).has_value())
+      << "nothing stored is no failure";
 }
 
 TEST(SessionToken, RefusesATokenBeyondTheSecretLimitBeforeWriting) {
@@ -57,7 +58,7 @@ TEST(SessionToken, RefusesATokenBeyondTheSecretLimitBeforeWriting) {
     SCOPED_TRACE(c.label);
     TestTokenStore tokens;
     tokens.put("önceki");
-    auto stored = store_session_token(tokens.store, Secret::copy_of(c.token));
+    auto stored = store_session_token(tokens.store, tokens.lock, Secret::copy_of(c.token));
     EXPECT_EQ(stored.has_value(), c.stored);
     if (c.stored) {
       EXPECT_EQ(tokens.stored(), c.token);

@@ -20,6 +20,9 @@ class FixedDataFolders final : public DataFolders {
   Result<std::filesystem::path> folder_;
 };
 
+// Addresses no test here reaches: set-up only hands them to the state.
+const CloudUrls kUrls{"http://127.0.0.1:1", "https://web.example"};
+
 // The platform's services with the data folder of the test.
 AppServices services_with(const DataFolders& folders) {
   const AppServices platform = platform_services();
@@ -47,11 +50,13 @@ TEST(AppSetup, CreatesTheDataFolderAndTheStateOrReportsWhyNot) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     FixedDataFolders folders(c.folder);
-    auto state = app_setup(SetupInputs{std::nullopt, nullptr, services_with(folders)});
+    auto state = app_setup(SetupInputs{std::nullopt, nullptr, services_with(folders), kUrls});
     ASSERT_EQ(state.has_value(), !c.message.has_value());
     if (state) {
       EXPECT_EQ((*state)->data_dir, *c.folder);
       EXPECT_TRUE(std::filesystem::is_directory(*c.folder));
+      EXPECT_EQ((*state)->cloud.urls.api, kUrls.api);
+      EXPECT_EQ((*state)->cloud.urls.web, kUrls.web);
       auto vault = (*state)->current_vault.lock();
       ASSERT_TRUE(vault.has_value());
       EXPECT_FALSE((**vault).has_value()) << "set-up opens no vault";
@@ -63,7 +68,7 @@ TEST(AppSetup, CreatesTheDataFolderAndTheStateOrReportsWhyNot) {
 
   // A file where the folder belongs is an Io failure, and the file stays as it was.
   FixedDataFolders blocked(temp.path() / "a-file");
-  auto state = app_setup(SetupInputs{std::nullopt, nullptr, services_with(blocked)});
+  auto state = app_setup(SetupInputs{std::nullopt, nullptr, services_with(blocked), kUrls});
   ASSERT_FALSE(state.has_value());
   EXPECT_EQ(state.error().kind(), AppError::Kind::Io);
   EXPECT_TRUE(std::filesystem::is_regular_file(temp.path() / "a-file"));
@@ -76,11 +81,13 @@ TEST(AppSetup, PointsTheOcrEngineAtTheShippedLanguageDataOnlyWhenTheResourceFold
   FixedDataFolders folders(temp.path() / "data");
 
   unsetenv("TESSDATA_PREFIX");
-  ASSERT_TRUE(app_setup(SetupInputs{std::nullopt, nullptr, services_with(folders)}).has_value());
+  ASSERT_TRUE(
+      app_setup(SetupInputs{std::nullopt, nullptr, services_with(folders), kUrls}).has_value());
   EXPECT_EQ(std::getenv("TESSDATA_PREFIX"), nullptr) << "no resource folder: step skipped";
 
-  ASSERT_TRUE(app_setup(SetupInputs{temp.path() / "resources", nullptr, services_with(folders)})
-                  .has_value());
+  ASSERT_TRUE(
+      app_setup(SetupInputs{temp.path() / "resources", nullptr, services_with(folders), kUrls})
+          .has_value());
   const char* prefix = std::getenv("TESSDATA_PREFIX");
   ASSERT_NE(prefix, nullptr);
   EXPECT_EQ(std::filesystem::path(prefix), temp.path() / "resources" / "tessdata");
@@ -96,7 +103,7 @@ TEST(AppSetup, AFailingUpdaterRegistrationStopsTheSetUpBeforeTheDataFolder) {
                                        ++registered;
                                        return AppError::other("updater refused");
                                      },
-                                     services_with(folders)});
+                                     services_with(folders), kUrls});
   ASSERT_FALSE(state.has_value());
   EXPECT_EQ(app_error_message(state.error()), "updater refused");
   EXPECT_EQ(registered, 1);

@@ -112,6 +112,7 @@ class CommandWalk : public ::testing::Test {
         dispatcher_(table_, shell_.handle()) {
     std::filesystem::create_directories(state_.data_dir);
     state_.credentials = &credentials_;
+    state_.cloud.urls = cloud_.urls();
     dispatcher_.set_state(&state_);
   }
   ~CommandWalk() override { wait_for_extractions_idle(state_); }
@@ -135,7 +136,6 @@ class CommandWalk : public ::testing::Test {
   testing::TempDir temp_;
   testing::FakeShell shell_;
   testing::FakeCloud cloud_;
-  testing::ScopedCloudUrls urls_{cloud_};
   CommandTable table_;
   AppState state_;
   testing::FaultyCredentialStore credentials_;
@@ -257,7 +257,8 @@ TEST_F(CommandWalk, EveryVaultSideCommandServesARealVaultEndToEnd) {
   EXPECT_EQ(resolved("conversation_list").size(), 1u);
 
   // The cloud copy, court decisions and the calendar, signed in against the fake cloud.
-  ASSERT_TRUE(store_session_token(credentials_, Secret::copy_of("t-walk")).has_value());
+  ASSERT_TRUE(store_session_token(credentials_, state_.cloud.token_lock, Secret::copy_of("t-walk"))
+                  .has_value());
   cloud_.answer("POST", "/api/DesktopChat/import", CloudAnswer::json(200, {{"threadId", "th-1"}}));
   EXPECT_EQ(resolved("cloud_send", {{"conversationId", conversation}}), "th-1");
   const auto uploads = cloud_.requests_to("POST", "/api/DesktopChat/import");

@@ -25,9 +25,12 @@ class FixedFolders final : public DataFolders {
 TEST(AppStateCreate, CreatesTheFolderWithParentsAndStartsLocked) {
   testing::TempDir temp;
   auto state = AppState::create(FixedFolders(temp.path() / "a" / "b"), system_clock(),
-                                platform_credential_store());
+                                platform_credential_store(),
+                                CloudUrls{"http://127.0.0.1:1", "https://web.example"});
   ASSERT_TRUE(state.has_value());
   EXPECT_EQ((*state)->data_dir, temp.path() / "a" / "b" / "ai.mirvak.desktop");
+  EXPECT_EQ((*state)->cloud.urls.api, "http://127.0.0.1:1");
+  EXPECT_EQ((*state)->cloud.urls.web, "https://web.example");
   EXPECT_TRUE(std::filesystem::is_directory((*state)->data_dir));
   EXPECT_EQ(with_open_vault_is_open(**state).error(), AppError::vault_locked());
 
@@ -42,7 +45,7 @@ TEST(AppStateCreate, CreatesTheFolderWithParentsAndStartsLocked) {
                                                        perms::group_exec | perms::others_read |
                                                        perms::others_exec);
   auto again = AppState::create(FixedFolders(temp.path() / "a" / "b"), system_clock(),
-                                platform_credential_store());
+                                platform_credential_store(), CloudUrls{});
   ASSERT_TRUE(again.has_value()) << "an existing folder is used unchanged";
   EXPECT_TRUE(std::filesystem::exists((*again)->data_dir / "keep.txt"));
   EXPECT_EQ(mode((*again)->data_dir), perms::owner_all) << "a wider folder is narrowed";
@@ -50,14 +53,14 @@ TEST(AppStateCreate, CreatesTheFolderWithParentsAndStartsLocked) {
 
 TEST(AppStateCreate, FailsWithIoWhenTheFolderCannotBeNamedOrMade) {
   auto unnamed = AppState::create(FixedFolders(AppError::other("HOME yok")), system_clock(),
-                                  platform_credential_store());
+                                  platform_credential_store(), CloudUrls{});
   ASSERT_FALSE(unnamed.has_value());
   EXPECT_EQ(app_error_message(unnamed.error()), "Dosya hatası: veri klasörü bulunamadı: HOME yok");
 
   testing::TempDir temp;
   std::ofstream(temp.path() / "ai.mirvak.desktop") << "a file where the folder should be";
-  auto blocked =
-      AppState::create(FixedFolders(temp.path()), system_clock(), platform_credential_store());
+  auto blocked = AppState::create(FixedFolders(temp.path()), system_clock(),
+                                  platform_credential_store(), CloudUrls{});
   ASSERT_FALSE(blocked.has_value());
   EXPECT_EQ(blocked.error().kind(), AppError::Kind::Io);
 }

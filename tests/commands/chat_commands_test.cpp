@@ -36,12 +36,11 @@ constexpr const char* kStatus = "/api/DesktopChat/status";
 class ChatCommands : public ::testing::Test {
  protected:
   ChatCommands()
-      : urls_(cloud_),
-        state_(temp_.path(), clock_, tokens_.store),
-        dispatcher_(table_, shell_.handle()) {
+      : state_(temp_.path(), clock_, tokens_.store), dispatcher_(table_, shell_.handle()) {
     register_chat_commands(table_);
     register_conversation_commands(table_);
     register_masking_commands(table_);
+    state_.cloud.urls = cloud_.urls();
     dispatcher_.set_state(&state_);
     vault_test::open_test_vault(state_);
     tokens_.put(kToken);
@@ -123,7 +122,6 @@ class ChatCommands : public ::testing::Test {
 
   testing::TempDir temp_;
   testing::FakeCloud cloud_;
-  testing::ScopedCloudUrls urls_;
   testing::TestTokenStore tokens_;
   testing::TestClock clock_;
   testing::FakeShell shell_;
@@ -133,7 +131,7 @@ class ChatCommands : public ::testing::Test {
 };
 
 TEST_F(ChatCommands, WithoutATokenNeitherCommandTouchesTheVaultOrTheNetwork) {
-  ASSERT_TRUE(delete_session_token(tokens_.store).has_value());
+  ASSERT_TRUE(delete_session_token(tokens_.store, tokens_.lock).has_value());
   vault_test::close_vault(state_);
   EXPECT_EQ(refusal("chat_reply", reply_to("00000000-0000-4000-8000-000000000000")),
             "Giriş tamamlanamadı: yapay zekâ için Mirvak hesabıyla giriş yapın");

@@ -659,8 +659,9 @@ TEST_F(CloudSteps, CloudSummaryAnswersThePageThroughTheDispatcher) {
 // cloud_send against a fake cloud, signed in with the token "t-1".
 class CloudSend : public CloudSteps {
  protected:
-  CloudSend() : urls_(cloud_) {
+  CloudSend() {
     state_.credentials = &tokens_.store;
+    state_.cloud.urls = cloud_.urls();
     tokens_.put("t-1");
   }
 
@@ -669,7 +670,6 @@ class CloudSend : public CloudSteps {
   }
 
   testing::FakeCloud cloud_;
-  testing::ScopedCloudUrls urls_;
   testing::TestTokenStore tokens_;
 };
 
@@ -711,7 +711,7 @@ TEST_F(CloudSend, AConversationWithoutSentFormsUploadsNothing) {
   for (bool signed_in : {true, false}) {
     SCOPED_TRACE(signed_in ? "signed in" : "signed out");
     if (!signed_in) {
-      ASSERT_TRUE(delete_session_token(tokens_.store).has_value());
+      ASSERT_TRUE(delete_session_token(tokens_.store, tokens_.lock).has_value());
     }
     for (const std::string& conversation_id : {id, empty}) {
       const auto refused = call("cloud_send", {{"conversationId", conversation_id}});
@@ -751,7 +751,7 @@ TEST_F(CloudSend, AFailedUploadLeavesTheConversationLocal) {
       tokens_.put("t-1");
       cloud_.answer("POST", "/api/DesktopChat/import", *c.answer);
     } else {
-      ASSERT_TRUE(delete_session_token(tokens_.store).has_value());
+      ASSERT_TRUE(delete_session_token(tokens_.store, tokens_.lock).has_value());
     }
     const std::size_t before = uploads().size();
     const auto refused = call("cloud_send", {{"conversationId", id}});

@@ -25,9 +25,10 @@ constexpr const char* kEventsPath = "/api/Calendar/events";
 // The court-decision and calendar commands against a fake cloud, signed in with token "t-1".
 class RemoteCommands : public testing::CommandHarness {
  protected:
-  RemoteCommands() : urls_(cloud_) {
+  RemoteCommands() {
     register_remote_commands(table_);
     state_.credentials = &tokens_.store;
+    state_.cloud.urls = cloud_.urls();
     tokens_.put("t-1");
   }
 
@@ -50,7 +51,6 @@ class RemoteCommands : public testing::CommandHarness {
   }
 
   testing::FakeCloud cloud_;
-  testing::ScopedCloudUrls urls_;
   testing::TestTokenStore tokens_;
 };
 
@@ -96,7 +96,7 @@ TEST_F(RemoteCommands, OwnChecksComeBeforeTheTokenAndNothingIsSent) {
   for (bool signed_in : {true, false}) {
     SCOPED_TRACE(signed_in ? "signed in" : "signed out");
     if (!signed_in) {
-      ASSERT_TRUE(delete_session_token(tokens_.store).has_value());
+      ASSERT_TRUE(delete_session_token(tokens_.store, tokens_.lock).has_value());
     }
     for (const auto& [arguments, message] : cases) {
       EXPECT_EQ(refusal("decisions_search", arguments), message);
@@ -110,7 +110,7 @@ TEST_F(RemoteCommands, OwnChecksComeBeforeTheTokenAndNothingIsSent) {
 }
 
 TEST_F(RemoteCommands, EveryCommandNeedsTheSessionTokenAndSendsNothingWithout) {
-  ASSERT_TRUE(delete_session_token(tokens_.store).has_value());
+  ASSERT_TRUE(delete_session_token(tokens_.store, tokens_.lock).has_value());
   const std::pair<const char*, Json> calls[] = {
       {"decisions_search", {{"query", "kira tespiti"}}},
       {"decision_detail", {{"id", "k1"}}},

@@ -89,6 +89,7 @@ class SignInCommandsTest : public ::testing::Test {
   };
 
   SignInCommandsTest() {
+    state_.cloud.urls = cloud_.urls();
     register_sign_in_commands(table_);
     register_account_commands(table_);
     cloud_.handle("GET", "/auth/desktop", [this](const CloudRequest& request) -> CloudReply {
@@ -166,7 +167,6 @@ class SignInCommandsTest : public ::testing::Test {
   }
 
   testing::FakeCloud cloud_;
-  testing::ScopedCloudUrls urls_{cloud_};
   testing::TestTokenStore tokens_;
   testing::TempDir temp_;
   testing::TestClock clock_;
@@ -296,7 +296,7 @@ TEST_F(SignInCommandsTest, WhatTheBrowserDoesDuringTheWaitDecidesItsEnd) {
   for (const auto& variant : variants) {
     SCOPED_TRACE(variant.label);
     tokens_.store.heal();
-    ASSERT_TRUE(delete_session_token(tokens_.store));
+    ASSERT_TRUE(delete_session_token(tokens_.store, tokens_.lock));
     web_app_answers(own_code);
     {
       std::lock_guard lock(mutex_);
@@ -376,12 +376,11 @@ TEST_F(SignInCommandsTest, BeginWithoutABrowserStillAnswersTheAddress) {
 
 TEST_F(SignInCommandsTest, BeginRefusesAWebBaseThatIsNoAddressAndKeepsTheEarlierAttempt) {
   const std::string earlier = begin();
-  {
-    testing::ScopedCloudUrls broken(cloud_.base_url(), "not a web address");
-    auto begun = run("account_login_begin");
-    ASSERT_FALSE(begun);
-    EXPECT_EQ(begun.error(), AppError::other("geçersiz web adresi: not a web address"));
-  }
+  state_.cloud.urls.web = "not a web address";
+  auto begun = run("account_login_begin");
+  state_.cloud.urls.web = cloud_.base_url();
+  ASSERT_FALSE(begun);
+  EXPECT_EQ(begun.error(), AppError::other("geçersiz web adresi: not a web address"));
   EXPECT_TRUE(testing::port_accepts(loopback_port(earlier)));
   // The failed begin gave up the earlier attempt's wait, as every begin does.
   auto outcome = run("account_login_wait");
@@ -487,8 +486,8 @@ TEST_F(SignInCommandsTest, TokenExchangeAcceptsOnlyANonEmptyTokenWithSuccessAndA
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     cloud_.answer("POST", "/api/auth/desktop/token", c.answer);
-    auto token =
-        exchange_sign_in_code("kod", Secret::copy_of("dogrulayici"), "http://127.0.0.1:1/callback");
+    auto token = exchange_sign_in_code(cloud_.base_url(), "kod", Secret::copy_of("dogrulayici"),
+                                       "http://127.0.0.1:1/callback");
     if (c.error) {
       ASSERT_FALSE(token);
       EXPECT_EQ(token.error(), *c.error);
@@ -552,7 +551,9 @@ TEST_F(SignInCommandsTest, AccountStatusFollowsTheStoredTokenAndTheCloudsAnswer)
 
 class WebPageCommandsTest : public SignInCommandsTest {
  protected:
-  testing::ScopedCloudUrls web_{"http://127.0.0.1:9", "https://web.example.com"};
+  WebPageCommandsTest() {
+    state_.cloud.urls = CloudUrls{"http://127.0.0.1:9", "https://web.example.com"};
+  }
 };
 
 TEST_F(WebPageCommandsTest, OpenWebOpensOnlyPathsOfTheWebApplication) {
@@ -621,7 +622,7 @@ TEST_F(WebPageCommandsTest, TheLoginPageIsReopenedOnlyUnderTheWebApplicationsSig
 }
 
 TEST_F(SignInCommandsTest, AWebBaseWithCapitalsCannotReopenItsOwnNormalisedPage) {
-  testing::ScopedCloudUrls capitals(cloud_.base_url(), "https://Web.Example.com");
+  state_.cloud.urls.web = "https://Web.Example.com";
   const std::string begun = begin();
   EXPECT_TRUE(begun.starts_with("https://web.example.com/auth/desktop?challenge="));
   auto reopened = run("account_open_login_page", {{"url", begun}});

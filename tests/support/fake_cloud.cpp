@@ -1,7 +1,6 @@
 #include "support/fake_cloud.h"
 
 #include <httplib.h>
-#include <stdlib.h>
 
 #include <stdexcept>
 
@@ -17,20 +16,6 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
     }
   }
   return true;
-}
-
-std::optional<std::string> read_variable(const char* name) {
-  const char* value = getenv(name);
-  if (value == nullptr) return std::nullopt;
-  return std::string(value);
-}
-
-void restore_variable(const char* name, const std::optional<std::string>& value) {
-  if (value) {
-    setenv(name, value->c_str(), 1);
-  } else {
-    unsetenv(name);
-  }
 }
 
 }  // namespace
@@ -257,20 +242,6 @@ void FakeCloud::serve(const CloudRequest& request, void* response_pointer) {
         sink.done();
         return true;
       });
-}
-
-ScopedCloudUrls::ScopedCloudUrls(const FakeCloud& cloud)
-    : ScopedCloudUrls(cloud.base_url(), cloud.base_url()) {}
-
-ScopedCloudUrls::ScopedCloudUrls(std::string api_base, std::string web_base)
-    : old_api_(read_variable("MIRVAK_API_URL")), old_web_(read_variable("MIRVAK_WEB_URL")) {
-  setenv("MIRVAK_API_URL", api_base.c_str(), 1);
-  setenv("MIRVAK_WEB_URL", web_base.c_str(), 1);
-}
-
-ScopedCloudUrls::~ScopedCloudUrls() {
-  restore_variable("MIRVAK_API_URL", old_api_);
-  restore_variable("MIRVAK_WEB_URL", old_web_);
 }
 
 }  // namespace mirvak::testing

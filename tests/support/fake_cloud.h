@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "account/cloud_urls.h"
 #include "base/json.h"
 
 namespace httplib {
@@ -25,10 +26,10 @@ namespace mirvak::testing {
 
 // A substitute of the maker's cloud for the tests: a real HTTP server (cpp-httplib) on
 // 127.0.0.1 with a port the system picks, answering by method and path what the test scripted,
-// and recording every request. Point the client at it with `ScopedCloudUrls`.
+// and recording every request. Point the client at it with its `urls()`.
 //
 //   FakeCloud cloud;
-//   ScopedCloudUrls urls(cloud);
+//   state.cloud.urls = cloud.urls();
 //   cloud.answer("GET", "/api/User", CloudAnswer::json(200, {{"id", 7}}));
 //   cloud.stream("POST", "/api/DesktopChat/send",
 //                CloudStream().event({{"type", "text-delta"}, {"delta", "Mer"}}).finish());
@@ -139,6 +140,8 @@ class FakeCloud {
 
   // "http://127.0.0.1:<port>" (or https).
   std::string base_url() const;
+  // The cloud API and the web application both here.
+  CloudUrls urls() const { return CloudUrls{base_url(), base_url()}; }
   int port() const { return port_; }
 
   // Scripts the answer to every request of `method` and `path` (the path without query),
@@ -173,21 +176,6 @@ class FakeCloud {
   bool stopping_ = false;                                               // guarded by mutex_
   std::map<std::pair<std::string, std::string>, CloudHandler> routes_;  // guarded by mutex_
   std::vector<CloudRequest> requests_;                                  // guarded by mutex_
-};
-
-// Points the cloud API and web bases at a fake cloud for the object's life and restores the
-// earlier values after. Not for use while another thread reads the environment.
-class ScopedCloudUrls {
- public:
-  explicit ScopedCloudUrls(const FakeCloud& cloud);
-  ScopedCloudUrls(std::string api_base, std::string web_base);
-  ScopedCloudUrls(const ScopedCloudUrls&) = delete;
-  ScopedCloudUrls& operator=(const ScopedCloudUrls&) = delete;
-  ~ScopedCloudUrls();
-
- private:
-  std::optional<std::string> old_api_;
-  std::optional<std::string> old_web_;
 };
 
 // The SSE line of one stream event: "data: " + compact JSON + "\n\n".

@@ -21,7 +21,8 @@ constexpr char kTokenVariable[] = "MIRVAK_TEST_SESSION_TOKEN";
 TEST(SignedInAppChild, DISABLED_StoresTheSessionToken) {
   const char* token = std::getenv(kTokenVariable);
   ASSERT_NE(token, nullptr);
-  auto stored = store_session_token(platform_credential_store(), Secret::copy_of(token));
+  SessionTokenLock lock;  // the only writer of this process
+  auto stored = store_session_token(platform_credential_store(), lock, Secret::copy_of(token));
   ASSERT_TRUE(stored.has_value()) << stored.error().text();
 }
 

@@ -13,12 +13,14 @@
 namespace mirvak::testing {
 
 // The real credential store under entries of the test's own, with the session token helpers.
-// Hand `store` (or its address) to the code under test; fail its calls through it.
+// Hand `store` (or its address) to the code under test; fail its calls through it. The test's
+// own writes take `lock`, not the state's: they run between the commands, not beside them.
 struct TestTokenStore {
   FaultyCredentialStore store{platform_credential_store()};
+  SessionTokenLock lock;
 
   void put(std::string_view token) {
-    auto stored = store_session_token(store, Secret::copy_of(token));
+    auto stored = store_session_token(store, lock, Secret::copy_of(token));
     ASSERT_TRUE(stored.has_value()) << ::testing::PrintToString(stored.error());
   }
   // The stored token as text, "<none>" when none is stored (test tokens are no secrets).
