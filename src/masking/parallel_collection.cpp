@@ -24,22 +24,21 @@ std::vector<DetectedSpan> collect_in_parallel(const RegexSubject& subject,
     found[p].resize(whole(p) ? 1 : passes[p].pattern != nullptr ? piece_count : 0);
     tried[p].resize(passes[p].try_starts != nullptr ? piece_count : 0);
   }
-  const std::vector<std::size_t> name_bounds =
-      dictionary.empty() ? std::vector<std::size_t>{} : dictionary_bounds(text, bounds);
-  std::vector<SpanCollector> dictionary_spans(name_bounds.empty() ? 0 : name_bounds.size() - 1,
-                                              SpanCollector(enabled));
-  // The searches of the whole text first, being the longest tasks; then the pieces.
+  SpanCollector dictionary_spans(enabled);
+  // The searches of the whole text first, being the longest tasks; then the pieces. The
+  // dictionary is searched in one pass: which of two overlapping names is kept may depend on
+  // names far before them, and its spans are settled as they are found.
   struct Task {
     std::size_t pass;  // kDictionaryTask for the dictionary
     std::size_t piece;
   };
   constexpr std::size_t kDictionaryTask = static_cast<std::size_t>(-1);
   std::vector<Task> tasks;
+  if (!dictionary.empty()) tasks.push_back({kDictionaryTask, 0});
   for (std::size_t p = 0; p < passes.size(); ++p) {
     if (whole(p)) tasks.push_back({p, 0});
   }
   for (std::size_t piece_index = 0; piece_index < piece_count; ++piece_index) {
-    if (piece_index < dictionary_spans.size()) tasks.push_back({kDictionaryTask, piece_index});
     for (std::size_t p = 0; p < passes.size(); ++p) {
       if (!whole(p)) tasks.push_back({p, piece_index});
     }
@@ -47,8 +46,7 @@ std::vector<DetectedSpan> collect_in_parallel(const RegexSubject& subject,
   run_tasks_in_parallel(tasks.size(), threads, [&](std::size_t index) {
     const Task task = tasks[index];
     if (task.pass == kDictionaryTask) {
-      add_dictionary_spans(text, name_bounds[task.piece], name_bounds[task.piece + 1], dictionary,
-                           dictionary_spans[task.piece]);
+      add_dictionary_spans(text, dictionary, dictionary_spans, piece_bytes);
     } else if (whole(task.pass)) {
       found[task.pass][0] = find_pass_matches(passes[task.pass], subject);
     } else if (passes[task.pass].try_starts != nullptr) {
@@ -98,15 +96,12 @@ std::vector<DetectedSpan> collect_in_parallel(const RegexSubject& subject,
   });
   matches.clear();
 
-  std::size_t total = 0;
-  for (SpanCollector& collected : dictionary_spans) total += collected.spans().size();
+  std::size_t total = dictionary_spans.spans().size();
   for (SpanCollector& collected : pass_spans) total += collected.spans().size();
   std::vector<DetectedSpan> spans;
   spans.reserve(total);
-  for (SpanCollector& collected : dictionary_spans) {
-    spans.insert(spans.end(), collected.spans().begin(), collected.spans().end());
-    collected.spans() = {};
-  }
+  spans.insert(spans.end(), dictionary_spans.spans().begin(), dictionary_spans.spans().end());
+  dictionary_spans.spans() = {};
   for (SpanCollector& collected : pass_spans) {
     spans.insert(spans.end(), collected.spans().begin(), collected.spans().end());
     collected.spans() = {};
