@@ -59,13 +59,17 @@ std::vector<DetectedSpan> collect_in_parallel(const RegexSubject& subject,
     }
   });
 
+  // The tried matches of a street word or a legal form become spans as they are picked: a dense
+  // text has one at nearly every word, and a list of them would take more than their spans.
   std::vector<std::vector<RegexMatch>> matches(passes.size());
+  std::vector<SpanCollector> tried_spans(passes.size(), SpanCollector(enabled));
   run_tasks_in_parallel(passes.size(), threads, [&](std::size_t p) {
     const PatternPass& pass = passes[p];
     if (whole(p)) {
       matches[p] = std::move(found[p][0]);
     } else if (pass.try_starts != nullptr) {
-      matches[p] = pick_tried_matches(tried[p]);
+      pick_tried_matches(tried[p],
+                         [&](const RegexMatch& match) { pass.add(text, match, tried_spans[p]); });
       tried[p].clear();
     } else {
       matches[p] =
@@ -96,15 +100,29 @@ std::vector<DetectedSpan> collect_in_parallel(const RegexSubject& subject,
   });
   matches.clear();
 
-  std::size_t total = dictionary_spans.spans().size();
-  for (SpanCollector& collected : pass_spans) total += collected.spans().size();
+  // In the order of the sources: the dictionary, then each pass's spans.
+  std::vector<SpanCollector*> sources = {&dictionary_spans};
+  for (std::size_t p = 0, slice = 0; p < passes.size(); ++p) {
+    sources.push_back(&tried_spans[p]);
+    for (; slice < slices.size() && slices[slice].pass == p; ++slice) {
+      sources.push_back(&pass_spans[slice]);
+    }
+  }
+  // The first source's spans are taken over rather than copied: on a dense text one source
+  // often holds nearly all of them.
+  std::size_t total = 0;
+  for (SpanCollector* collected : sources) total += collected->spans().size();
   std::vector<DetectedSpan> spans;
-  spans.reserve(total);
-  spans.insert(spans.end(), dictionary_spans.spans().begin(), dictionary_spans.spans().end());
-  dictionary_spans.spans() = {};
-  for (SpanCollector& collected : pass_spans) {
-    spans.insert(spans.end(), collected.spans().begin(), collected.spans().end());
-    collected.spans() = {};
+  for (SpanCollector* collected : sources) {
+    std::vector<DetectedSpan>& more = collected->spans();
+    if (more.empty()) continue;
+    if (spans.empty()) {
+      spans = std::move(more);
+      spans.reserve(total);
+    } else {
+      spans.insert(spans.end(), more.begin(), more.end());
+    }
+    more = {};
   }
   return spans;
 }
