@@ -22,10 +22,11 @@ std::size_t source_offset(const FoldedText& folded, std::size_t position) {
   return start;
 }
 
-// The names that start in text[begin, end) into `buffer`, by end.
-void add_piece(std::string_view text, std::size_t begin, std::size_t end,
-               const CompiledDictionary& dictionary, const SpanCollector& spans,
-               DictionarySpanBuffer& buffer) {
+// sink(span, folded text, folded end) for each name that starts in text[begin, end), by end.
+template <typename Sink>
+void for_each_name_in_piece(std::string_view text, std::size_t begin, std::size_t end,
+                            const CompiledDictionary& dictionary, const SpanCollector& spans,
+                            Sink&& sink) {
   // Past `end`, enough folded text for the longest name that starts before it: a white-space
   // run folds to one byte, any other character to at least one.
   const std::size_t longest = dictionary.search().longest_needle();
@@ -51,12 +52,7 @@ void add_piece(std::string_view text, std::size_t begin, std::size_t end,
         }
         const EntityKind kind = dictionary.kind(occurrence.needle);
         if (stop <= start || !spans.accepts(kind)) return;
-        buffer.add({start, stop, kDictionaryScore, kind});
-        // Every occurrence still to come in this piece ends at or after this one, so it starts
-        // at most the longest name before; those of the next pieces start at `end` or later.
-        if (buffer.full()) {
-          buffer.settle(source_offset(folded, occurrence.end - std::min(occurrence.end, longest)));
-        }
+        sink(DetectedSpan{start, stop, kDictionaryScore, kind}, folded, occurrence.end);
       });
 }
 
@@ -72,12 +68,41 @@ void add_dictionary_spans(std::string_view text, const CompiledDictionary& dicti
   const std::vector<std::size_t> bounds =
       dictionary_bounds(text, split_into_pieces(text, piece_bytes));
   DictionarySpanBuffer buffer(batch_spans);
+  const std::size_t longest = dictionary.search().longest_needle();
   for (std::size_t piece = 0; piece + 1 < bounds.size(); ++piece) {
-    add_piece(text, bounds[piece], bounds[piece + 1], dictionary, spans, buffer);
+    for_each_name_in_piece(
+        text, bounds[piece], bounds[piece + 1], dictionary, spans,
+        [&](const DetectedSpan& span, const FoldedText& folded, std::size_t folded_end) {
+          buffer.add(span);
+          // Every name still to come in this piece ends at or after this one, so it starts at
+          // most the longest name before; those of the next pieces start at its end or later.
+          if (buffer.full()) {
+            buffer.settle(source_offset(folded, folded_end - std::min(folded_end, longest)));
+          }
+        });
   }
   for (const DetectedSpan& span : buffer.finish()) {
     spans.add(span.start, span.end, span.score, span.kind);
   }
+}
+
+bool add_dictionary_piece_spans(std::string_view text, std::size_t begin, std::size_t end,
+                                const CompiledDictionary& dictionary, SpanCollector& spans,
+                                std::size_t most_spans) {
+  if (dictionary.empty() || begin >= end) return true;
+  const std::size_t before = spans.spans().size();
+  bool within = true;
+  for_each_name_in_piece(text, begin, end, dictionary, spans,
+                         [&](const DetectedSpan& span, const FoldedText&, std::size_t) {
+                           if (!within) return;
+                           if (spans.spans().size() - before >= most_spans) {
+                             within = false;
+                             spans.spans().resize(before);
+                             return;
+                           }
+                           spans.spans().push_back(span);
+                         });
+  return within;
 }
 
 // Bounds for searching the dictionary piece by piece: `bounds` with each inner bound moved out

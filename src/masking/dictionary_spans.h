@@ -23,6 +23,14 @@ void add_dictionary_spans(std::string_view text, const CompiledDictionary& dicti
                           SpanCollector& spans, std::size_t piece_bytes = kDictionaryPieceBytes,
                           std::size_t batch_spans = DictionarySpanBuffer::kBatchSpans);
 
+// Every name that starts in text[begin, end), unresolved, as add_dictionary_spans finds them
+// before settling; or false and none when there are more than `most_spans` (names nested in one
+// another: add_dictionary_spans then keeps only what it must). Pieces of `dictionary_bounds` may
+// be searched on several threads at once.
+bool add_dictionary_piece_spans(std::string_view text, std::size_t begin, std::size_t end,
+                                const CompiledDictionary& dictionary, SpanCollector& spans,
+                                std::size_t most_spans);
+
 // Bounds for folding the text piece by piece: `bounds` (from split_into_pieces) with each inner
 // bound moved out of the white-space run it falls in, so that each piece folds as it does within
 // the whole. Linear in the text.

@@ -1,6 +1,7 @@
 #include "masking/parallel_collection.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "masking/dictionary_spans.h"
 #include "masking/piecewise_search.h"
@@ -24,21 +25,26 @@ std::vector<DetectedSpan> collect_in_parallel(const RegexSubject& subject,
     found[p].resize(whole(p) ? 1 : passes[p].pattern != nullptr ? piece_count : 0);
     tried[p].resize(passes[p].try_starts != nullptr ? piece_count : 0);
   }
-  SpanCollector dictionary_spans(enabled);
-  // The searches of the whole text first, being the longest tasks; then the pieces. The
-  // dictionary is searched in one pass: which of two overlapping names is kept may depend on
-  // names far before them, and its spans are settled as they are found.
+  // The dictionary piece by piece while its names are few; when a piece holds many (names
+  // nested in one another), in one pass that keeps only what the overlap rule can still keep,
+  // since which of two overlapping names is kept may depend on names far before them.
+  const std::vector<std::size_t> name_bounds =
+      dictionary.empty() ? std::vector<std::size_t>{} : dictionary_bounds(text, bounds);
+  std::vector<SpanCollector> piece_names(name_bounds.empty() ? 0 : name_bounds.size() - 1,
+                                         SpanCollector(enabled));
+  std::atomic<bool> names_few{true};
+  // The searches of the whole text first, being the longest tasks; then the pieces.
   struct Task {
     std::size_t pass;  // kDictionaryTask for the dictionary
     std::size_t piece;
   };
   constexpr std::size_t kDictionaryTask = static_cast<std::size_t>(-1);
   std::vector<Task> tasks;
-  if (!dictionary.empty()) tasks.push_back({kDictionaryTask, 0});
   for (std::size_t p = 0; p < passes.size(); ++p) {
     if (whole(p)) tasks.push_back({p, 0});
   }
   for (std::size_t piece_index = 0; piece_index < piece_count; ++piece_index) {
+    if (piece_index < piece_names.size()) tasks.push_back({kDictionaryTask, piece_index});
     for (std::size_t p = 0; p < passes.size(); ++p) {
       if (!whole(p)) tasks.push_back({p, piece_index});
     }
@@ -46,7 +52,13 @@ std::vector<DetectedSpan> collect_in_parallel(const RegexSubject& subject,
   run_tasks_in_parallel(tasks.size(), threads, [&](std::size_t index) {
     const Task task = tasks[index];
     if (task.pass == kDictionaryTask) {
-      add_dictionary_spans(text, dictionary, dictionary_spans, piece_bytes);
+      if (!names_few.load(std::memory_order_relaxed)) return;
+      const std::size_t begin = name_bounds[task.piece];
+      const std::size_t end = name_bounds[task.piece + 1];
+      if (!add_dictionary_piece_spans(text, begin, end, dictionary, piece_names[task.piece],
+                                      (end - begin) / 8 + 64)) {
+        names_few.store(false, std::memory_order_relaxed);
+      }
     } else if (whole(task.pass)) {
       found[task.pass][0] = find_pass_matches(passes[task.pass], subject);
     } else if (passes[task.pass].try_starts != nullptr) {
@@ -63,7 +75,13 @@ std::vector<DetectedSpan> collect_in_parallel(const RegexSubject& subject,
   // text has one at nearly every word, and a list of them would take more than their spans.
   std::vector<std::vector<RegexMatch>> matches(passes.size());
   std::vector<SpanCollector> tried_spans(passes.size(), SpanCollector(enabled));
-  run_tasks_in_parallel(passes.size(), threads, [&](std::size_t p) {
+  SpanCollector dictionary_spans(enabled);
+  if (!names_few) piece_names.clear();
+  run_tasks_in_parallel(passes.size() + 1, threads, [&](std::size_t p) {
+    if (p == passes.size()) {
+      if (!names_few) add_dictionary_spans(text, dictionary, dictionary_spans, piece_bytes);
+      return;
+    }
     const PatternPass& pass = passes[p];
     if (whole(p)) {
       matches[p] = std::move(found[p][0]);
@@ -102,6 +120,7 @@ std::vector<DetectedSpan> collect_in_parallel(const RegexSubject& subject,
 
   // In the order of the sources: the dictionary, then each pass's spans.
   std::vector<SpanCollector*> sources = {&dictionary_spans};
+  for (SpanCollector& collected : piece_names) sources.push_back(&collected);
   for (std::size_t p = 0, slice = 0; p < passes.size(); ++p) {
     sources.push_back(&tried_spans[p]);
     for (; slice < slices.size() && slices[slice].pass == p; ++slice) {

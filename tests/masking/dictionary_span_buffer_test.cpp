@@ -179,7 +179,12 @@ TEST(DictionarySpans, SettledAsFoundGiveTheSpansOfTheWholeOverlapRule) {
     const auto expected = full_reference(c.text, c.dictionary, c.kinds);
     EXPECT_EQ(detect_entities(c.text, c.dictionary, c.kinds), expected);
     EXPECT_EQ(detect_entities(c.text, *compiled, c.kinds), expected);
-    EXPECT_EQ(detect_entities_in_pieces(c.text, c.dictionary, c.kinds, 7, 3), expected);
+    // Small pieces hold few names each and are searched on their own; large ones with nested
+    // names hold many, and the names are searched in one pass.
+    for (std::size_t piece_bytes : {7, 1000}) {
+      EXPECT_EQ(detect_entities_in_pieces(c.text, c.dictionary, c.kinds, piece_bytes, 3), expected)
+          << piece_bytes;
+    }
   }
 }
 
