@@ -6,8 +6,10 @@
 //    MiB at most 4.5 times that at 4). The counter peak_bytes_per_input_byte is the growth of
 //    the resident memory during one masking (freed memory is handed back first), per byte of
 //    input.
-//  - BM_MaskNestedNames: names nested in one another ("ali", "ali ali", ... up to the longest
-//    name the dictionary takes) on 1 MiB of "ali ".
+//  - BM_MaskNestedNames/<MiB>: names nested in one another ("ali", "ali ali", ... up to the
+//    longest name the dictionary takes) on 1 and 4 MiB of "ali ": every name ends at every
+//    word, and only the spans that can still be kept are held (time and peak memory per input
+//    byte as above).
 //  - BM_MaskMessage2KB/<names>: one chat message, warm, with and without the dictionary.
 //  - BM_MaskFileText8MB/<processors>: 8 MiB of legal text on one processor and on all.
 // The machine is shared: compare medians of repetitions (--benchmark_repetitions=5).
@@ -293,7 +295,8 @@ BENCHMARK(BM_MaskMessage2KBWarm)
 
 void BM_MaskNestedNames(benchmark::State& state) {
   std::string text;
-  while (text.size() < (1u << 20)) text += "ali ";
+  const std::size_t bytes = static_cast<std::size_t>(state.range(0)) << 20;
+  while (text.size() < bytes) text += "ali ";
   std::vector<DictionaryEntry> dictionary;
   for (std::string name = "ali"; name.size() <= kMaxDictionaryNameCharacters; name += " ali") {
     dictionary.push_back({name, EntityKind::Kisi});
@@ -316,7 +319,12 @@ void BM_MaskNestedNames(benchmark::State& state) {
   state.counters["names"] = static_cast<double>(context.dictionary.size());
   state.counters["peak_bytes_per_input_byte"] = peak / static_cast<double>(text.size());
 }
-BENCHMARK(BM_MaskNestedNames)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MaskNestedNames)
+    ->ArgName("MiB")
+    ->Arg(1)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // 8 MiB of file text on one processor (the process held to it) and on all.
 void BM_MaskFileText8MB(benchmark::State& state) {

@@ -69,25 +69,22 @@ void order_by_start(TriedMatches& tried) {
 // start where a match can begin, in lists each ordered by start (one start may be tried in
 // several lists, with the same match): the first match from where the search goes on, again and
 // again. Each list is released once it is read.
-std::vector<RegexMatch> pick_tried_matches(std::vector<TriedMatches>& lists) {
+void pick_tried_matches(std::vector<TriedMatches>& lists,
+                        const std::function<void(const RegexMatch&)>& visit) {
   // The next match of each list, least start on top.
   using Head = std::pair<std::size_t, std::size_t>;  // start, list
   std::priority_queue<Head, std::vector<Head>, std::greater<>> heads;
   std::vector<std::size_t> next(lists.size(), 0);
-  std::size_t total = 0;
   for (std::size_t list = 0; list < lists.size(); ++list) {
-    total += lists[list].size();
     if (!lists[list].empty()) heads.emplace(lists[list][0].start, list);
   }
-  std::vector<RegexMatch> matches;
-  matches.reserve(std::min<std::size_t>(total, 1024));
   std::size_t resume = 0;
   while (!heads.empty()) {
     const std::size_t list = heads.top().second;
     heads.pop();
     const RegexMatch& match = lists[list][next[list]];
     if (match.start >= resume) {
-      matches.push_back(match);
+      visit(match);
       resume = match.end;
     }
     if (++next[list] < lists[list].size()) {
@@ -96,6 +93,14 @@ std::vector<RegexMatch> pick_tried_matches(std::vector<TriedMatches>& lists) {
       lists[list] = {};
     }
   }
+}
+
+std::vector<RegexMatch> pick_tried_matches(std::vector<TriedMatches>& lists) {
+  std::size_t total = 0;
+  for (const TriedMatches& list : lists) total += list.size();
+  std::vector<RegexMatch> matches;
+  matches.reserve(std::min<std::size_t>(total, 1024));
+  pick_tried_matches(lists, [&](const RegexMatch& match) { matches.push_back(match); });
   return matches;
 }
 

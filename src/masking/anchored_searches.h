@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -20,6 +21,9 @@ using TriedMatches = std::vector<RegexMatch>;
 // several lists, with the same match): the first match from where the search goes on, again and
 // again. Each list is released once it is read.
 std::vector<RegexMatch> pick_tried_matches(std::vector<TriedMatches>& lists);
+// The same matches handed to `visit` one by one, in order, without keeping them.
+void pick_tried_matches(std::vector<TriedMatches>& lists,
+                        const std::function<void(const RegexMatch&)>& visit);
 std::vector<RegexMatch> pick_tried_matches(TriedMatches tried);
 
 // ADDRESS_PATTERN tried before every street word in [begin, end) of a RegexSubject's text.

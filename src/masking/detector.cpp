@@ -33,7 +33,7 @@ std::vector<DetectedSpan> detect_entities(std::string_view text,
   if (text.empty() || enabled_kinds.empty()) return {};
   const RegexSubject subject(text);
   SpanCollector spans(enabled_kinds);
-  add_dictionary_spans(subject.text(), 0, text.size(), dictionary, spans);
+  add_dictionary_spans(subject.text(), dictionary, spans);
   for (const PatternPass& pass : pattern_passes(enabled_kinds)) {
     for (const RegexMatch& match : find_pass_matches(pass, subject)) {
       pass.add(subject.text(), match, spans);

@@ -101,20 +101,7 @@ std::uint32_t DictionarySearch::add_child(std::uint32_t node, std::uint8_t byte)
 
 std::vector<DictionarySearch::Occurrence> DictionarySearch::find_all(std::string_view text) const {
   std::vector<Occurrence> found;
-  if (nodes_.size() == 1) return found;
-  const std::uint32_t* steps = steps_.data();
-  const std::uint32_t* hits = hits_.data();
-  const std::size_t classes = classes_;
-  std::uint32_t state = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    state = steps[state * classes + byte_class_[static_cast<std::uint8_t>(text[i])]];
-    for (std::uint32_t hit = hits[state]; hit != kNone; hit = nodes_[hit].output) {
-      for (std::uint32_t needle = nodes_[hit].first_needle; needle != kNone;
-           needle = next_needle_[needle]) {
-        found.push_back({needle, i + 1 - needle_sizes_[needle], i + 1});
-      }
-    }
-  }
+  for_each_occurrence(text, [&](const Occurrence& occurrence) { found.push_back(occurrence); });
   return found;
 }
 

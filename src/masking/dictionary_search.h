@@ -31,6 +31,10 @@ class DictionarySearch {
   // for one end, longest first (copies of one needle in index order).
   std::vector<Occurrence> find_all(std::string_view text) const;
 
+  // visit(occurrence) for each occurrence find_all gives, in its order, without keeping them.
+  template <typename Visit>
+  void for_each_occurrence(std::string_view text, Visit&& visit) const;
+
   // The length of the longest needle, in bytes.
   std::size_t longest_needle() const { return longest_; }
 
@@ -63,5 +67,23 @@ class DictionarySearch {
   std::vector<std::uint32_t> steps_;
   std::vector<std::uint32_t> hits_;
 };
+
+template <typename Visit>
+void DictionarySearch::for_each_occurrence(std::string_view text, Visit&& visit) const {
+  if (nodes_.size() == 1) return;
+  const std::uint32_t* steps = steps_.data();
+  const std::uint32_t* hits = hits_.data();
+  const std::size_t classes = classes_;
+  std::uint32_t state = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    state = steps[state * classes + byte_class_[static_cast<std::uint8_t>(text[i])]];
+    for (std::uint32_t hit = hits[state]; hit != kNone; hit = nodes_[hit].output) {
+      for (std::uint32_t needle = nodes_[hit].first_needle; needle != kNone;
+           needle = next_needle_[needle]) {
+        visit(Occurrence{needle, i + 1 - needle_sizes_[needle], i + 1});
+      }
+    }
+  }
+}
 
 }  // namespace mirvak

@@ -1,6 +1,7 @@
 #include "masking/parallel_collection.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "masking/dictionary_spans.h"
 #include "masking/piecewise_search.h"
@@ -24,10 +25,14 @@ std::vector<DetectedSpan> collect_in_parallel(const RegexSubject& subject,
     found[p].resize(whole(p) ? 1 : passes[p].pattern != nullptr ? piece_count : 0);
     tried[p].resize(passes[p].try_starts != nullptr ? piece_count : 0);
   }
+  // The dictionary piece by piece while its names are few; when a piece holds many (names
+  // nested in one another), in one pass that keeps only what the overlap rule can still keep,
+  // since which of two overlapping names is kept may depend on names far before them.
   const std::vector<std::size_t> name_bounds =
       dictionary.empty() ? std::vector<std::size_t>{} : dictionary_bounds(text, bounds);
-  std::vector<SpanCollector> dictionary_spans(name_bounds.empty() ? 0 : name_bounds.size() - 1,
-                                              SpanCollector(enabled));
+  std::vector<SpanCollector> piece_names(name_bounds.empty() ? 0 : name_bounds.size() - 1,
+                                         SpanCollector(enabled));
+  std::atomic<bool> names_few{true};
   // The searches of the whole text first, being the longest tasks; then the pieces.
   struct Task {
     std::size_t pass;  // kDictionaryTask for the dictionary
@@ -39,7 +44,7 @@ std::vector<DetectedSpan> collect_in_parallel(const RegexSubject& subject,
     if (whole(p)) tasks.push_back({p, 0});
   }
   for (std::size_t piece_index = 0; piece_index < piece_count; ++piece_index) {
-    if (piece_index < dictionary_spans.size()) tasks.push_back({kDictionaryTask, piece_index});
+    if (piece_index < piece_names.size()) tasks.push_back({kDictionaryTask, piece_index});
     for (std::size_t p = 0; p < passes.size(); ++p) {
       if (!whole(p)) tasks.push_back({p, piece_index});
     }
@@ -47,8 +52,13 @@ std::vector<DetectedSpan> collect_in_parallel(const RegexSubject& subject,
   run_tasks_in_parallel(tasks.size(), threads, [&](std::size_t index) {
     const Task task = tasks[index];
     if (task.pass == kDictionaryTask) {
-      add_dictionary_spans(text, name_bounds[task.piece], name_bounds[task.piece + 1], dictionary,
-                           dictionary_spans[task.piece]);
+      if (!names_few.load(std::memory_order_relaxed)) return;
+      const std::size_t begin = name_bounds[task.piece];
+      const std::size_t end = name_bounds[task.piece + 1];
+      if (!add_dictionary_piece_spans(text, begin, end, dictionary, piece_names[task.piece],
+                                      (end - begin) / 8 + 64)) {
+        names_few.store(false, std::memory_order_relaxed);
+      }
     } else if (whole(task.pass)) {
       found[task.pass][0] = find_pass_matches(passes[task.pass], subject);
     } else if (passes[task.pass].try_starts != nullptr) {
@@ -61,13 +71,23 @@ std::vector<DetectedSpan> collect_in_parallel(const RegexSubject& subject,
     }
   });
 
+  // The tried matches of a street word or a legal form become spans as they are picked: a dense
+  // text has one at nearly every word, and a list of them would take more than their spans.
   std::vector<std::vector<RegexMatch>> matches(passes.size());
-  run_tasks_in_parallel(passes.size(), threads, [&](std::size_t p) {
+  std::vector<SpanCollector> tried_spans(passes.size(), SpanCollector(enabled));
+  SpanCollector dictionary_spans(enabled);
+  if (!names_few) piece_names.clear();
+  run_tasks_in_parallel(passes.size() + 1, threads, [&](std::size_t p) {
+    if (p == passes.size()) {
+      if (!names_few) add_dictionary_spans(text, dictionary, dictionary_spans, piece_bytes);
+      return;
+    }
     const PatternPass& pass = passes[p];
     if (whole(p)) {
       matches[p] = std::move(found[p][0]);
     } else if (pass.try_starts != nullptr) {
-      matches[p] = pick_tried_matches(tried[p]);
+      pick_tried_matches(tried[p],
+                         [&](const RegexMatch& match) { pass.add(text, match, tried_spans[p]); });
       tried[p].clear();
     } else {
       matches[p] =
@@ -98,18 +118,30 @@ std::vector<DetectedSpan> collect_in_parallel(const RegexSubject& subject,
   });
   matches.clear();
 
-  std::size_t total = 0;
-  for (SpanCollector& collected : dictionary_spans) total += collected.spans().size();
-  for (SpanCollector& collected : pass_spans) total += collected.spans().size();
-  std::vector<DetectedSpan> spans;
-  spans.reserve(total);
-  for (SpanCollector& collected : dictionary_spans) {
-    spans.insert(spans.end(), collected.spans().begin(), collected.spans().end());
-    collected.spans() = {};
+  // In the order of the sources: the dictionary, then each pass's spans.
+  std::vector<SpanCollector*> sources = {&dictionary_spans};
+  for (SpanCollector& collected : piece_names) sources.push_back(&collected);
+  for (std::size_t p = 0, slice = 0; p < passes.size(); ++p) {
+    sources.push_back(&tried_spans[p]);
+    for (; slice < slices.size() && slices[slice].pass == p; ++slice) {
+      sources.push_back(&pass_spans[slice]);
+    }
   }
-  for (SpanCollector& collected : pass_spans) {
-    spans.insert(spans.end(), collected.spans().begin(), collected.spans().end());
-    collected.spans() = {};
+  // The first source's spans are taken over rather than copied: on a dense text one source
+  // often holds nearly all of them.
+  std::size_t total = 0;
+  for (SpanCollector* collected : sources) total += collected->spans().size();
+  std::vector<DetectedSpan> spans;
+  for (SpanCollector* collected : sources) {
+    std::vector<DetectedSpan>& more = collected->spans();
+    if (more.empty()) continue;
+    if (spans.empty()) {
+      spans = std::move(more);
+      spans.reserve(total);
+    } else {
+      spans.insert(spans.end(), more.begin(), more.end());
+    }
+    more = {};
   }
   return spans;
 }

@@ -46,7 +46,7 @@ std::vector<RegexMatch> find_in_piece(const RegexPattern& pattern, std::string_v
 
 std::vector<RegexMatch> join_pieces(const RegexPattern& pattern, std::string_view text,
                                     const std::vector<std::size_t>& bounds,
-                                    const std::vector<std::vector<RegexMatch>>& pieces,
+                                    std::vector<std::vector<RegexMatch>>& pieces,
                                     RegexScratch& scratch) {
   std::vector<RegexMatch> matches;
   std::size_t total = 0;
@@ -76,9 +76,11 @@ std::vector<RegexMatch> join_pieces(const RegexPattern& pattern, std::string_vie
         matches.push_back(*match);
       }
     }
-    if (take_from == found.end()) continue;
-    matches.insert(matches.end(), take_from, found.end());
-    resume = resume_after(text, found.back());
+    if (take_from != found.end()) {
+      matches.insert(matches.end(), take_from, found.end());
+      resume = resume_after(text, found.back());
+    }
+    pieces[i] = {};
   }
   return matches;
 }

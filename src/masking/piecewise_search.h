@@ -29,10 +29,11 @@ std::vector<RegexMatch> find_in_piece(const RegexPattern& pattern, std::string_v
 
 // find_all's matches over the whole text, from find_in_piece of every piece of `bounds`. Where
 // a match runs from one piece into the next, the search goes on from its end until it meets a
-// point where the next piece's own search resumed too.
+// point where the next piece's own search resumed too. Each piece is released once it is read,
+// so that the pieces and the joined matches are not all held at once.
 std::vector<RegexMatch> join_pieces(const RegexPattern& pattern, std::string_view text,
                                     const std::vector<std::size_t>& bounds,
-                                    const std::vector<std::vector<RegexMatch>>& pieces,
+                                    std::vector<std::vector<RegexMatch>>& pieces,
                                     RegexScratch& scratch);
 
 }  // namespace mirvak

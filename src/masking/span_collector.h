@@ -16,6 +16,7 @@ class SpanCollector {
   void add(std::size_t start, std::size_t end, std::uint8_t score, EntityKind kind) {
     if (end > start && enabled_.contains(kind)) spans_.push_back({start, end, score, kind});
   }
+  bool accepts(EntityKind kind) const { return enabled_.contains(kind); }
   std::vector<DetectedSpan>& spans() { return spans_; }
 
  private:
