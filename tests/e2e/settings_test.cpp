@@ -138,9 +138,8 @@ TEST(SettingsOverlay, PasswordAutoLockAndBackupOfTheVault) {
   EXPECT_EQ(value_of(*app, "vault_status")["mode"], "keychain");
 
   ASSERT_TRUE(choose(*app, "Otomatik kilit süresi", "15"));
-  for (int tries = 0; tries < 200; ++tries) {
-    if (value_of(*app, "vault_prefs_get")["autoLockMinutes"] == 15) break;
-  }
+  // The page shows the choice at once and stores it after: wait for the core to hold it.
+  ASSERT_TRUE(app->wait_for_answer("vault_prefs_get", "autoLockMinutes", 15));
   EXPECT_EQ(value_of(*app, "vault_prefs_get")["autoLockMinutes"], 15);
 
   const auto backup = backups.path() / "Mirvak-Kasa-yedek.mirvakkasa";

@@ -11,6 +11,7 @@
 
 #include "account/cloud_api.h"
 #include "support/fake_cloud.h"
+#include "support/loopback_server.h"
 #include "support/vault_test_support.h"
 
 namespace mirvak {
@@ -90,7 +91,7 @@ TEST(HttpClient, ReadTimeoutDoesNotCountTheReadersOwnWork) {
   auto piece = exchange->read_piece();
   ASSERT_TRUE(piece.has_value());
   EXPECT_EQ(piece->bytes, "bir");
-  std::this_thread::sleep_for(milliseconds(900));
+  std::this_thread::sleep_for(milliseconds(900));  // the reader busy elsewhere, not a wait
   auto rest = read_stream(*exchange);
   ASSERT_TRUE(rest.has_value()) << ::testing::PrintToString(rest.error());
   EXPECT_EQ(*rest, "iki");
@@ -101,7 +102,7 @@ TEST(HttpClient, ReadTimeoutDoesNotCountTheReadersOwnWork) {
     exchange = get(*client, cloud.base_url() + "/sessiz");
     ASSERT_TRUE(exchange.has_value());
     ASSERT_EQ(exchange->wait_head().value(), 200);
-    std::this_thread::sleep_for(milliseconds(900));
+    std::this_thread::sleep_for(milliseconds(900));  // the busy reader again
     auto body = read_stream(*exchange);
     ASSERT_FALSE(body.has_value());
     EXPECT_EQ(body.error(), AppError::network("request or response body error for url (" +
@@ -125,16 +126,15 @@ TEST(HttpClient, ReadTimeoutDoesNotCountASlowUpload) {
     read([&](const char*, std::size_t length) {
       received += length;
       for (paced += length; paced >= 64 * 1024; paced -= 64 * 1024) {
-        std::this_thread::sleep_for(milliseconds(10));
+        std::this_thread::sleep_for(milliseconds(10));  // the slow link
       }
       return true;
     });
     response.set_content("{}", "application/json");
   });
-  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread serving;
+  const int port = testing::serve_on_loopback(server, serving);
   ASSERT_GT(port, 0);
-  std::thread serving([&] { server.listen_after_bind(); });
-  while (!server.is_running()) std::this_thread::sleep_for(milliseconds(1));
 
   ClientSettings settings = chat_client_settings();
   settings.read_timeout = milliseconds(3000);

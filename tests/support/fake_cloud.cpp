@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "support/loopback_server.h"
+
 namespace mirvak::testing {
 namespace {
 
@@ -78,6 +80,24 @@ CloudStream& CloudStream::go_silent() {
   return *this;
 }
 
+void CloudGate::open() {
+  {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+  }
+  opened_.notify_all();
+}
+
+bool CloudGate::is_open() const {
+  std::lock_guard lock(mutex_);
+  return open_;
+}
+
+bool CloudGate::wait(std::stop_token stop) const {
+  std::unique_lock lock(mutex_);
+  return opened_.wait(lock, std::move(stop), [this] { return open_; });
+}
+
 FakeCloud::FakeCloud(std::optional<CloudTls> tls) : tls_(tls.has_value()) {
   if (tls) {
     server_ =
@@ -103,11 +123,8 @@ FakeCloud::FakeCloud(std::optional<CloudTls> tls) : tls_(tls.has_value()) {
   server_->Patch(".*", serve_any);
   server_->Delete(".*", serve_any);
   server_->Options(".*", serve_any);
-  port_ = server_->bind_to_any_port("127.0.0.1");
-  if (port_ <= 0) throw std::runtime_error("the fake cloud cannot listen on 127.0.0.1");
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
-  // stop() does nothing before the loop runs, so a cloud dropped at once would never end.
-  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // Returns once the loop runs: a cloud dropped at once still ends.
+  port_ = serve_on_loopback(*server_, thread_);
 }
 
 FakeCloud::~FakeCloud() {
@@ -116,6 +133,7 @@ FakeCloud::~FakeCloud() {
     stopping_ = true;
   }
   changed_.notify_all();
+  stop_.request_stop();
   server_->stop();
   thread_.join();
 }
@@ -181,15 +199,7 @@ bool FakeCloud::stopping() const {
   return stopping_;
 }
 
-bool FakeCloud::wait_gate(const CloudGate& gate) const {
-  std::unique_lock lock(mutex_);
-  while (!gate.is_open()) {
-    if (stopping_) return false;
-    // The gate is opened without this lock: look again every few milliseconds.
-    changed_.wait_for(lock, std::chrono::milliseconds(5));
-  }
-  return true;
-}
+bool FakeCloud::wait_gate(const CloudGate& gate) const { return gate.wait(stop_.get_token()); }
 
 void FakeCloud::serve(const CloudRequest& request, void* response_pointer) {
   auto& response = *static_cast<httplib::Response*>(response_pointer);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -8,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -55,11 +55,15 @@ struct CloudRequest {
 // thread.
 class CloudGate {
  public:
-  void open() { open_ = true; }
-  bool is_open() const { return open_; }
+  void open();
+  bool is_open() const;
+  // Waits until the gate opens (true) or `stop` is asked for (false).
+  bool wait(std::stop_token stop) const;
 
  private:
-  std::atomic<bool> open_{false};
+  mutable std::mutex mutex_;
+  mutable std::condition_variable_any opened_;
+  bool open_ = false;  // guarded by mutex_
 };
 
 // An answer sent whole.
@@ -171,6 +175,8 @@ class FakeCloud {
   int port_ = 0;
   bool tls_ = false;
 
+  // Asked for when the cloud shuts down: wakes the scripts waiting at a gate.
+  std::stop_source stop_;
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   bool stopping_ = false;                                               // guarded by mutex_

@@ -6,7 +6,8 @@ namespace mirvak::testing {
 namespace {
 
 // Page-side helpers put before every step. A step's body returns {ok: true, value} or
-// {ok: false, why}; waits poll every 25 ms and give up after 30 s with the page's text.
+// {ok: false, why}; waits poll every 25 ms (a probe may be async) and give up after 30 s with
+// `what` (a text or a function giving it) and the page's text.
 constexpr char kHelpers[] = R"(
 const squash = (text) => (text || '').replace(/\s+/g, ' ').trim();
 const pageText = () => squash(document.body ? document.body.innerText : '');
@@ -27,9 +28,14 @@ const isDisabled = (el) => el.disabled === true || el.getAttribute('aria-disable
 const until = async (probe, what) => {
   const end = Date.now() + 30000;
   for (;;) {
-    const found = probe();
+    // A found element is used in the same turn: no await unless the probe is async.
+    let found = probe();
+    if (found instanceof Promise) found = await found;
     if (found) return {ok: true, value: found};
-    if (Date.now() > end) return {ok: false, why: what + ' — sayfa: ' + pageText().slice(0, 1500)};
+    if (Date.now() > end) {
+      const why = typeof what === 'function' ? what() : what;
+      return {ok: false, why: why + ' — sayfa: ' + pageText().slice(0, 1500)};
+    }
     await new Promise((resolve) => setTimeout(resolve, 25));
   }
 };
@@ -83,6 +89,21 @@ Json RunningApp::invoke(const std::string& command, const Json& arguments) {
   return run_step("görünmedi: " + selector, "return until(() => [...document.querySelectorAll(" +
                                                 literal(selector) +
                                                 ")].some(visible), 'öğe yok');");
+}
+
+::testing::AssertionResult RunningApp::wait_for_answer(const std::string& command,
+                                                       const std::string& key, const Json& expected,
+                                                       const Json& arguments) {
+  return run_step("yanıt beklenen değil: " + command + "." + key,
+                  "let last = null;"
+                  "return until(async () => {"
+                  "  try { last = await mirvak.invoke(" +
+                      literal(command) + ", " + arguments.dump() +
+                      "); } catch (error) { last = error; return false; }"
+                      "  return JSON.stringify(last?.[" +
+                      literal(key) + "]) === " + literal(expected.dump()) +
+                      ";"
+                      "}, () => 'son yanıt ' + JSON.stringify(last));");
 }
 
 bool RunningApp::shows_text(const std::string& text) {
@@ -164,15 +185,20 @@ std::vector<std::string> RunningApp::policy_violations() {
 }
 
 ::testing::AssertionResult RunningApp::resize(int width, int height) {
-  // The page's size once it is the one wanted, or after 5 s.
+  // The page's size once a resize made it the one wanted, or after 5 s.
   const std::string page_size =
       "const wanted = [" + std::to_string(width) + ", " + std::to_string(height) + R"(];
-const end = Date.now() + 5000;
-for (;;) {
-  const size = [window.innerWidth, window.innerHeight];
-  if ((size[0] === wanted[0] && size[1] === wanted[1]) || Date.now() > end) return size;
-  await new Promise((resolve) => setTimeout(resolve, 25));
-})";
+const size = () => [window.innerWidth, window.innerHeight];
+const reached = () => size()[0] === wanted[0] && size()[1] === wanted[1];
+if (!reached()) {
+  await new Promise((resolve) => {
+    const done = () => { clearTimeout(timer); removeEventListener('resize', check); resolve(); };
+    const check = () => { if (reached()) done(); };
+    const timer = setTimeout(done, 5000);
+    addEventListener('resize', check);
+  });
+}
+return size();)";
   // The window may be larger than the page by its frame: asked once more with the difference.
   int ask_width = width;
   int ask_height = height;

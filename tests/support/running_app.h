@@ -34,6 +34,11 @@ class RunningApp {
   ::testing::AssertionResult wait_for_text_gone(const std::string& text);
   // Waits until an element matching the CSS selector is in the page and visible.
   ::testing::AssertionResult wait_for(const std::string& selector);
+  // Waits until the core's answer to `command` holds `expected` under `key` (compared as
+  // compact JSON): for what the page stores after it already shows it.
+  ::testing::AssertionResult wait_for_answer(const std::string& command, const std::string& key,
+                                             const Json& expected,
+                                             const Json& arguments = Json::object());
   // True when the page shows `text` now.
   bool shows_text(const std::string& text);
 
