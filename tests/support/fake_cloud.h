@@ -139,7 +139,7 @@ class FakeCloud {
   explicit FakeCloud(std::optional<CloudTls> tls = std::nullopt);
   FakeCloud(const FakeCloud&) = delete;
   FakeCloud& operator=(const FakeCloud&) = delete;
-  // Opens every gate, ends silent connections and stops serving.
+  // Wakes the scripts waiting at a gate, ends silent connections and stops serving.
   ~FakeCloud();
 
   // "http://127.0.0.1:<port>" (or https).
