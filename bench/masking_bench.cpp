@@ -138,14 +138,16 @@ std::string chat_message() {
 }
 
 // The dictionary compiled once, as the application's DictionaryCache keeps it between calls.
-MaskingContext bench_context() {
-  std::vector<DictionaryEntry> dictionary = make_dictionary();
+// Every kind on, with `dictionary` compiled once as the application's cache keeps it.
+MaskingContext context_with(std::vector<DictionaryEntry> dictionary) {
   auto compiled = CompiledDictionary::build(dictionary, EntityKindSet::all());
   return MaskingContext{.enabled = true,
                         .dictionary = std::move(dictionary),
                         .enabled_kinds = EntityKindSet::all(),
                         .compiled_dictionary = std::move(compiled)};
 }
+
+MaskingContext bench_context() { return context_with(make_dictionary()); }
 
 void BM_MaskLongText(benchmark::State& state) {
   const std::string text = legal_text(static_cast<std::size_t>(state.range(0)), 1);
@@ -245,10 +247,9 @@ double peak_growth_bytes(Body body) {
   return peak > before ? static_cast<double>(peak - before) * 1024 : 0;
 }
 
-void BM_MaskInput(benchmark::State& state) {
-  const auto input = static_cast<Input>(state.range(0));
-  const std::string text = hostile_text(input, static_cast<std::size_t>(state.range(1)) << 20);
-  const MaskingContext context = bench_context();
+// Masks `text` once to measure the peak memory growth, then times it.
+void mask_measuring_peak(benchmark::State& state, const MaskingContext& context,
+                         const std::string& text) {
   const double peak = peak_growth_bytes([&] {
     MaskSession session;
     benchmark::DoNotOptimize(mask_text(context, text, session));
@@ -260,6 +261,12 @@ void BM_MaskInput(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
   state.counters["peak_bytes_per_input_byte"] = peak / static_cast<double>(text.size());
+}
+
+void BM_MaskInput(benchmark::State& state) {
+  const auto input = static_cast<Input>(state.range(0));
+  const std::string text = hostile_text(input, static_cast<std::size_t>(state.range(1)) << 20);
+  mask_measuring_peak(state, bench_context(), text);
 }
 BENCHMARK(BM_MaskInput)
     ->ArgNames({"input", "MiB"})
@@ -301,23 +308,8 @@ void BM_MaskNestedNames(benchmark::State& state) {
   for (std::string name = "ali"; name.size() <= kMaxDictionaryNameCharacters; name += " ali") {
     dictionary.push_back({name, EntityKind::Kisi});
   }
-  auto compiled = CompiledDictionary::build(dictionary, EntityKindSet::all());
-  const MaskingContext context{.enabled = true,
-                               .dictionary = std::move(dictionary),
-                               .enabled_kinds = EntityKindSet::all(),
-                               .compiled_dictionary = std::move(compiled)};
-  const double peak = peak_growth_bytes([&] {
-    MaskSession session;
-    benchmark::DoNotOptimize(mask_text(context, text, session));
-  });
-  for (auto _ : state) {
-    MaskSession session;
-    auto outcome = mask_text(context, text, session);
-    benchmark::DoNotOptimize(outcome);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-  state.counters["names"] = static_cast<double>(context.dictionary.size());
-  state.counters["peak_bytes_per_input_byte"] = peak / static_cast<double>(text.size());
+  state.counters["names"] = static_cast<double>(dictionary.size());
+  mask_measuring_peak(state, context_with(std::move(dictionary)), text);
 }
 BENCHMARK(BM_MaskNestedNames)
     ->ArgName("MiB")

@@ -22,6 +22,7 @@
 #include "support/faulty_credential_store.h"
 #include "support/file_text.h"
 #include "support/recording_responder.h"
+#include "support/scoped_variable.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
 #include "support/vault_test_support.h"
@@ -548,22 +549,14 @@ TEST_F(BackupCommandsTest, RestoreThatCannotForgetTheOldKeyRecordSaysSoAndKeepsT
 // Sets the process's time zone for one test; no other thread reads it meanwhile.
 class ScopedTimeZone {
  public:
-  explicit ScopedTimeZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    ::setenv("TZ", zone, 1);
-    ::tzset();
-  }
+  explicit ScopedTimeZone(const char* zone) : zone_(std::in_place, "TZ", zone) { ::tzset(); }
   ~ScopedTimeZone() {
-    if (old_) {
-      ::setenv("TZ", old_->c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
+    zone_.reset();
     ::tzset();
   }
 
  private:
-  std::optional<std::string> old_;
+  std::optional<testing::ScopedVariable> zone_;
 };
 
 TEST_F(BackupCommandsTest, SuggestsTheLocalDate) {

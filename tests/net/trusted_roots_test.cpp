@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <optional>
 #include <string>
@@ -8,6 +7,7 @@
 #include "net/builtin_roots.h"
 #include "net/http_client.h"
 #include "support/fake_cloud.h"
+#include "support/scoped_variable.h"
 #include "support/temp_dir.h"
 #include "support/test_certificates.h"
 #include "support/vault_test_support.h"
@@ -15,29 +15,11 @@
 namespace mirvak {
 namespace {
 
+using testing::ScopedVariable;
+
 using testing::CloudAnswer;
 using testing::FakeCloud;
 using testing::TestCertificates;
-
-// Sets one environment variable for the object's life.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedVariable() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 Result<std::optional<int>> status_of(TrustedRoots roots, const std::string& url) {
   ClientSettings settings = api_client_settings();
