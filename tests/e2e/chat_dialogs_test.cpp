@@ -1,6 +1,6 @@
 // The chat's dialogs on the real window at 1366 × 768, signed in against the fake cloud: the
 // send preview holds the keyboard and the pointer, its confirmation sends only what it showed,
-// and the delete dialog covers the whole window.
+// "Ne gönderildi?" tells what left masked, and the delete dialog covers the whole window.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -186,6 +186,40 @@ TEST_F(ChatDialogs, AMessageSentUnmaskedSaysSoInWhatWasSent) {
   ASSERT_TRUE(app_->press("Escape"));
   ASSERT_TRUE(app_->wait_for_text_gone("Yapay zekâya gönderilen metin"));
   EXPECT_EQ(probe("return focused();"), "dışarıda: Ne gönderildi?");
+}
+
+TEST_F(ChatDialogs, AValueRepeatedInAnotherSpellingCountsAsMaskedInWhatWasSent) {
+  // The name first as the dictionary has it, then in capitals: both leave as [KİŞİ_1].
+  for (const std::string& typed :
+       {kName + " kira tespiti istiyor", std::string("NEHİR TUNALI ile görüşüldü")}) {
+    ASSERT_TRUE(app_->type(kComposer, typed));
+    ASSERT_TRUE(app_->press("Enter", kComposer));
+    ASSERT_TRUE(app_->wait_for_text(kPreviewHeading));
+    ASSERT_TRUE(app_->click("Onayla ve gönder"));
+    ASSERT_TRUE(app_->wait_for_text_gone(kPreviewHeading));
+    ASSERT_TRUE(app_->wait_for_button("Gönder"));
+  }
+  ASSERT_TRUE(cloud_.wait_for_requests("POST", kSend, 2));
+  EXPECT_NE(cloud_.requests_to("POST", kSend).at(1).body.find("[KİŞİ_1] ile görüşüldü"),
+            std::string::npos);
+  EXPECT_EQ(probe("return [...document.querySelectorAll('.user-message-line span')]"
+                  ".map((el) => el.textContent);"),
+            Json::array({"1 kişisel veri maskelenerek gönderildi",
+                         "1 kişisel veri maskelenerek gönderildi"}));
+  EXPECT_FALSE(app_->shows_text("Maskelemeden gönderildi"));
+  EXPECT_TRUE(app_->screenshot("chat-repeat-in-capitals"));
+
+  probe(
+      "[...document.querySelectorAll('.link-button')].filter("
+      "(el) => el.textContent === 'Ne gönderildi?')[1].click();");
+  ASSERT_TRUE(app_->wait_for_text("Yapay zekâya gönderilen metin"));
+  EXPECT_EQ(text_of(*app_, "[data-testid='preview-masked']"), "[KİŞİ_1] ile görüşüldü");
+  EXPECT_TRUE(app_->shows_text("Gerçek değerler ve eşleme tablosu cihazınızdan çıkmadı."));
+  EXPECT_FALSE(app_->shows_text("maskelenmeden gönderildi"));
+  EXPECT_FALSE(app_->shows_text("Bu mesajda maskelenen bir değer yok"));
+  EXPECT_TRUE(app_->shows_text("1 kayıt"));
+  EXPECT_TRUE(app_->screenshot("chat-what-was-sent-repeat"));
+  ASSERT_TRUE(app_->click("Kapat"));
 }
 
 TEST_F(ChatDialogs, TheDeleteDialogCoversTheWholeWindow) {

@@ -205,6 +205,38 @@ describe("the messages of a conversation", () => {
     expect(screen.queryByRole("dialog")).toBeNull();
   });
 
+  it("counts what the sent form masked, whatever the spelling of the value in the message", async () => {
+    const user = await openChat(bridge, {
+      list: [chat("a", "Kira davası")],
+      entries: [TCKN, NAME],
+      messages: {
+        a: [
+          message("m1", "user", "Nehir Tunalı geldi", "[KİŞİ_1] geldi"),
+          // A repeat in capitals: masked all the same, though the table keeps the first spelling.
+          message("m2", "user", "NEHİR TUNALI ve nehir tunalı yine", "[KİŞİ_1] ve [KİŞİ_1] yine"),
+          // A placeholder the user wrote, sent as written: nothing was masked.
+          message("m3", "user", "[KİŞİ_1] diye yazdım", "[KİŞİ_1] diye yazdım"),
+          // One written, one masked.
+          message("m4", "user", "[TCKN_1] yerine 10000000146", "[TCKN_1] yerine [TCKN_1]"),
+        ],
+      },
+    });
+    const lines = Array.from(document.querySelectorAll(".user-message-line span"), (node) => node.textContent);
+    expect(lines).toEqual([
+      "1 kişisel veri maskelenerek gönderildi",
+      "2 kişisel veri maskelenerek gönderildi",
+      "Maskelemeden gönderildi",
+      "1 kişisel veri maskelenerek gönderildi",
+    ]);
+
+    await user.click(screen.getAllByRole("button", { name: "Ne gönderildi?" })[1]);
+    const dialog = screen.getByRole("dialog", { name: "Yapay zekâya gönderilen metin" });
+    expect(within(dialog).getByTestId("preview-masked").textContent).toBe("[KİŞİ_1] ve [KİŞİ_1] yine");
+    expect(dialog.textContent).toContain("Gerçek değerler ve eşleme tablosu cihazınızdan çıkmadı.");
+    expect(dialog.textContent).not.toContain("maskelenmeden");
+    expect(within(dialog).getByText("1 kayıt")).toBeTruthy();
+  });
+
   it("shows the first document of a reply and opens it beside the chat", async () => {
     const documents = [
       { id: "d2", conversationId: "a", messageId: "m2", title: "İhtarname", conversationTitle: "Kira", chars: 12508, createdAt: NOW, updatedAt: NOW },

@@ -43,7 +43,10 @@ export interface MessageView {
   id: Id;
   role: Role;
   segments: TextSegment[];
-  /** Highlighted values of a user message (occurrences). */
+  /**
+   * Values of a user message that left the device masked (occurrences): the placeholders of the
+   * table in its sent form; without a sent form, the values highlighted in its content.
+   */
   maskedCount: number;
   /** The stored sent form of a user message. */
   sent: string | null;
@@ -53,6 +56,21 @@ export interface MessageView {
 /** The entries whose placeholder left the device with `sent`: none when no sent form is stored. */
 export const entriesSentWith = (sent: string | null, entries: MaskEntry[]) =>
   sent === null ? [] : entries.filter((entry) => sent.includes(entry.token));
+
+const occurrences = (text: string, token: string) => text.split(token).length - 1;
+
+/**
+ * How many values masking replaced in a sent form: the table's placeholders in it, less those
+ * the user wrote as such. Read from what was sent, not by looking for the real values in the
+ * content, which may spell a value otherwise than the table ("NEHİR TUNALI" for "Nehir Tunalı").
+ */
+export function maskedInSent(content: string, sent: string, entries: MaskEntry[]): number {
+  return entries.reduce(
+    (sum, entry) =>
+      sum + Math.max(0, occurrences(sent, entry.token) - occurrences(content, entry.token)),
+    0,
+  );
+}
 
 export function messageViews(
   messages: MessageRecord[],
@@ -68,7 +86,10 @@ export function messageViews(
         id: message.id,
         role: message.role,
         segments,
-        maskedCount: segments.filter((segment) => segment.type === "entity").length,
+        maskedCount:
+          message.sentContent === null
+            ? segments.filter((segment) => segment.type === "entity").length
+            : maskedInSent(message.content, message.sentContent, shown),
         sent: message.sentContent,
         attachment: null,
       };
@@ -91,3 +112,4 @@ export function messageViews(
     };
   });
 }
+
