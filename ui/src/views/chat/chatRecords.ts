@@ -5,6 +5,7 @@ import type {
   MaskEntry,
   MessageRecord,
   Role,
+  VaultFileInfo,
 } from "../../bridge/types";
 import { splitByMapping, type TextSegment } from "../../text/splitByMapping";
 import { relativeTimeLabel } from "../../text/relativeTimeLabel";
@@ -113,3 +114,22 @@ export function messageViews(
   });
 }
 
+/**
+ * The names of the conversation's files whose text every chat request of it carries: those whose
+ * reading ended with a text, oldest import first, as the core sends them.
+ */
+export function readyFileNames(files: VaultFileInfo[], conversationId: Id | null): string[] {
+  if (conversationId === null) return [];
+  return files
+    .filter(
+      (file) =>
+        file.conversationId === conversationId &&
+        file.status === "ready" &&
+        file.extractedChars !== null,
+    )
+    .sort((a, b) => {
+      const [first, second] = a.createdAt === b.createdAt ? [a.id, b.id] : [a.createdAt, b.createdAt];
+      return first < second ? -1 : first > second ? 1 : 0;
+    })
+    .map((file) => file.name);
+}
