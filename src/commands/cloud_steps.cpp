@@ -6,6 +6,7 @@
 
 #include "base/utf8.h"
 #include "commands/cached_masking_context.h"
+#include "commands/cloud_title.h"
 #include "commands/with_open_vault.h"
 #include "masking/placeholders.h"
 #include "vault/stores/conversations_store.h"
@@ -77,13 +78,14 @@ Result<CloudCopy> load_cloud_copy(Vault& vault, DictionaryCache& names, const Cl
   if (!context) return context.error();
   auto table = load_mask_entries(vault, id);
   if (!table) return table.error();
-  MaskOutcome title = mask_text(*context, conversation->title, *table);
+  // A title cut from the first message's line is masked from that whole line.
+  auto messages = list_messages(vault, id);
+  if (!messages) return messages.error();
+  MaskOutcome title = mask_cloud_title(*context, conversation->title, *messages, *table);
   if (auto stored = add_mask_entries(vault, clock, id, title.new_entries); !stored) {
     return stored.error();
   }
 
-  auto messages = list_messages(vault, id);
-  if (!messages) return messages.error();
   CloudCopy copy{.title = std::move(title.masked), .messages = {}, .skipped = 0};
   for (MessageRecord& message : *messages) {
     if (message.sent_content) {

@@ -77,9 +77,10 @@ struct ReplyContext {
 // Steps on the open vault, masking with the dictionary kept in `names` (the state's
 // dictionary_cache). REQUIRES: the caller holds the vault lock for the whole call.
 
-// Masks the conversation's title with its placeholder table, stores the placeholders the title
-// added, and lists its messages. Other "sohbet bulunamadı" when no conversation has `id`;
-// nothing is written then. The title's entries stay stored when a later read fails.
+// Lists the conversation's messages, masks its title with its placeholder table
+// (mask_cloud_title: a title cut at its limit is masked from the whole line it was cut from),
+// and stores the placeholders the title added. Other "sohbet bulunamadı" when no conversation
+// has `id`; nothing is written then. The title's entries stay stored when a later read fails.
 Result<CloudCopy> load_cloud_copy(Vault& vault, DictionaryCache& names, const Clock& clock,
                                   std::string_view id);
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "account/session_token.h"
+#include "base/utf8.h"
 #include "commands/cloud_commands.h"
 #include "commands/dispatch.h"
 #include "commands/with_open_vault.h"
@@ -701,6 +702,46 @@ TEST_F(CloudSend, UploadsTheMaskedTitleAndSentFormsThenMarksTheConversation) {
   EXPECT_TRUE(call("cloud_send", {{"conversationId", id}}).resolved);
   ASSERT_EQ(uploads().size(), 2u);
   EXPECT_EQ(uploads()[1].body, sent[0].body);
+}
+
+TEST_F(CloudSend, ATitleCutInsideAValueUploadsNoPieceOfIt) {
+  // Titled as the page titles a first message: its first line cut after 59 units and "…".
+  struct Case {
+    const char* label;
+    std::string line;
+    std::string piece;  // what the cut title holds of the value
+    std::string title;  // as uploaded and summarised
+  };
+  const Case cases[] = {
+      {"an identity number",
+       "Kira davasında davacı tarafın kimlik numarası şudur 10000000146 ve vekili Nehir Tunalı",
+       "1000000", "Kira davasında davacı tarafın kimlik numarası şudur …"},
+      {"an IBAN",
+       "Kira ödemesi için müvekkilin hesabı IBAN TR18 0006 2001 1900 0006 6723 15 olarak "
+       "bildirildi",
+       "TR18 0006 2001 190", "Kira ödemesi için müvekkilin hesabı IBAN [VKN_1] olarak bil…"},
+  };
+  cloud_.answer("POST", "/api/DesktopChat/import",
+                testing::CloudAnswer::json(200, {{"threadId", "th-1"}}));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string cut = std::string(first_code_points(c.line, 59)) + "…";
+    ASSERT_NE(cut.find(c.piece), std::string::npos);
+    const std::string id = conversation(cut);
+    message(id, "user", c.line + "\nayrıntılar ektedir", "gönderilen hâli");
+
+    const auto summary = call("cloud_summary", {{"conversationId", id}});
+    ASSERT_TRUE(summary.resolved) << summary.json;
+    EXPECT_EQ(Json::parse(summary.json)["title"], c.title);
+    const std::size_t before = uploads().size();
+    ASSERT_TRUE(call("cloud_send", {{"conversationId", id}}).resolved);
+    ASSERT_EQ(uploads().size(), before + 1);
+    const Json body = Json::parse(uploads().back().body);
+    EXPECT_EQ(body["title"], c.title);
+    EXPECT_EQ(uploads().back().body.find(c.piece.substr(0, 6)), std::string::npos);
+    // The conversation keeps its title on the device.
+    EXPECT_EQ(conversation_row(id).title, cut);
+  }
 }
 
 TEST_F(CloudSend, AConversationWithoutSentFormsUploadsNothing) {

@@ -1,12 +1,16 @@
 // The chat's dialogs on the real window at 1366 × 768, signed in against the fake cloud: the
 // send preview holds the keyboard and the pointer, its confirmation sends only what it showed,
-// and the delete dialog covers the whole window.
+// it and "Ne gönderildi?" tell what left masked and which files went along, and the delete
+// dialog covers the whole window.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "e2e/signed_in_chat.h"
+#include "support/temp_dir.h"
 
 namespace mirvak {
 namespace {
@@ -186,6 +190,90 @@ TEST_F(ChatDialogs, AMessageSentUnmaskedSaysSoInWhatWasSent) {
   ASSERT_TRUE(app_->press("Escape"));
   ASSERT_TRUE(app_->wait_for_text_gone("Yapay zekâya gönderilen metin"));
   EXPECT_EQ(probe("return focused();"), "dışarıda: Ne gönderildi?");
+}
+
+TEST_F(ChatDialogs, AValueRepeatedInAnotherSpellingCountsAsMaskedInWhatWasSent) {
+  // The name first as the dictionary has it, then in capitals: both leave as [KİŞİ_1].
+  for (const std::string& typed :
+       {kName + " kira tespiti istiyor", std::string("NEHİR TUNALI ile görüşüldü")}) {
+    ASSERT_TRUE(app_->type(kComposer, typed));
+    ASSERT_TRUE(app_->press("Enter", kComposer));
+    ASSERT_TRUE(app_->wait_for_text(kPreviewHeading));
+    ASSERT_TRUE(app_->click("Onayla ve gönder"));
+    ASSERT_TRUE(app_->wait_for_text_gone(kPreviewHeading));
+    ASSERT_TRUE(app_->wait_for_button("Gönder"));
+  }
+  ASSERT_TRUE(cloud_.wait_for_requests("POST", kSend, 2));
+  EXPECT_NE(cloud_.requests_to("POST", kSend).at(1).body.find("[KİŞİ_1] ile görüşüldü"),
+            std::string::npos);
+  EXPECT_EQ(probe("return [...document.querySelectorAll('.user-message-line span')]"
+                  ".map((el) => el.textContent);"),
+            Json::array({"1 kişisel veri maskelenerek gönderildi",
+                         "1 kişisel veri maskelenerek gönderildi"}));
+  EXPECT_FALSE(app_->shows_text("Maskelemeden gönderildi"));
+  EXPECT_TRUE(app_->screenshot("chat-repeat-in-capitals"));
+
+  probe(
+      "[...document.querySelectorAll('.link-button')].filter("
+      "(el) => el.textContent === 'Ne gönderildi?')[1].click();");
+  ASSERT_TRUE(app_->wait_for_text("Yapay zekâya gönderilen metin"));
+  EXPECT_EQ(text_of(*app_, "[data-testid='preview-masked']"), "[KİŞİ_1] ile görüşüldü");
+  EXPECT_TRUE(app_->shows_text("Gerçek değerler ve eşleme tablosu cihazınızdan çıkmadı."));
+  EXPECT_FALSE(app_->shows_text("maskelenmeden gönderildi"));
+  EXPECT_FALSE(app_->shows_text("Bu mesajda maskelenen bir değer yok"));
+  EXPECT_TRUE(app_->shows_text("1 kayıt"));
+  EXPECT_TRUE(app_->screenshot("chat-what-was-sent-repeat"));
+  ASSERT_TRUE(app_->click("Kapat"));
+}
+
+TEST_F(ChatDialogs, ThePreviewAndWhatWasSentNameTheFilesThatGoWithTheMessage) {
+  testing::TempDir sources;
+  const auto record = sources.path() / "ek-1 kira sözleşmesi.txt";
+  const auto note = sources.path() / "ek-2 görüşme notu.txt";
+  std::ofstream(record) << "Kiracı " << kName << " (" << kTckn << ") aylık kirayı ödemedi.\n";
+  std::ofstream(note) << "Müvekkil ile görüşüldü; ihtarname hazırlanacak.\n";
+
+  // The files come first: the composer opens a conversation for them.
+  ASSERT_TRUE(app_->click("Dosya ekle"));
+  const Json chosen =
+      app_->process().answer_dialog(Json{{"accept", {record.string(), note.string()}}});
+  ASSERT_FALSE(chosen.contains("error")) << chosen.dump();
+  ASSERT_TRUE(app_->wait_for(".file-chip.is-text-layer"));
+  ASSERT_TRUE(app_->wait_for_text_gone("İşleniyor…"));
+  EXPECT_EQ(probe("return document.querySelectorAll('.file-chip.is-text-layer').length;"), 2);
+
+  ASSERT_TRUE(app_->type(kComposer, "Kira alacağı için ihtarname hazırla"));
+  ASSERT_TRUE(app_->press("Enter", kComposer));
+  ASSERT_TRUE(app_->wait_for_text(kPreviewHeading));
+  const Json previewed = text_of(*app_, "[data-testid='preview-files']");
+  EXPECT_TRUE(app_->screenshot("chat-send-preview-files"));
+  ASSERT_TRUE(app_->click("Onayla ve gönder"));
+  ASSERT_TRUE(app_->wait_for_text("Tamam."));
+  ASSERT_TRUE(app_->wait_for_button("Gönder"));
+
+  // What the preview named is what went: both files, masked.
+  ASSERT_TRUE(cloud_.wait_for_requests("POST", kSend, 1));
+  const Json request = Json::parse(cloud_.requests_to("POST", kSend).at(0).body);
+  ASSERT_TRUE(request.contains("files")) << request.dump();
+  ASSERT_EQ(request["files"].size(), 2u) << request.dump();
+  const std::string first = request["files"][0]["filename"];
+  const std::string second = request["files"][1]["filename"];
+  EXPECT_EQ(std::set<std::string>({first, second}),
+            std::set<std::string>({"ek-1 kira sözleşmesi.txt", "ek-2 görüşme notu.txt"}));
+  const std::string files_note =
+      "sohbete bağlı şu belgelerin adları ve metinleri de maskelenerek sunucuya gider: “" + first +
+      "”, “" + second + "”.";
+  EXPECT_EQ(previewed, "Bu mesajla birlikte, " + files_note);
+  const std::string sent = request.dump();
+  EXPECT_EQ(sent.find(kTckn), std::string::npos) << sent;
+  EXPECT_EQ(sent.find("Tunal"), std::string::npos) << sent;
+
+  ASSERT_TRUE(app_->click("Ne gönderildi?"));
+  ASSERT_TRUE(app_->wait_for_text("Yapay zekâya gönderilen metin"));
+  EXPECT_EQ(text_of(*app_, "[data-testid='preview-files']"),
+            "Bu sohbetten yapay zekâya giden her istekte, bu mesajla birlikte " + files_note);
+  EXPECT_TRUE(app_->screenshot("chat-what-was-sent-files"));
+  ASSERT_TRUE(app_->click("Kapat"));
 }
 
 TEST_F(ChatDialogs, TheDeleteDialogCoversTheWholeWindow) {

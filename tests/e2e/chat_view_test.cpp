@@ -162,6 +162,30 @@ TEST_F(ChatView, ACloudCopyUploadsTheMaskedConversationAndMovesItToTheCloudGroup
   EXPECT_TRUE(app_->screenshot("chat-cloud-copied"));
 }
 
+TEST_F(ChatView, ACloudCopyOfATitleCutInsideAValueCarriesNoPieceOfIt) {
+  cloud_.answer("POST", kSend, CloudAnswer::json(503, {{"message", "bakımda"}}));
+  cloud_.answer("POST", "/api/DesktopChat/import", CloudAnswer::json(200, {{"threadId", "th-2"}}));
+  // The title keeps the first 59 characters: "TR18 0006 2001 190" of the IBAN.
+  send(
+      "Kira ödemesi için müvekkilin hesabı IBAN TR18 0006 2001 1900 0006 6723 15 olarak "
+      "bildirildi");
+  ASSERT_TRUE(app_->wait_for_text("Mesajınız kasaya kaydedildi."));
+  const std::string masked_title = "Kira ödemesi için müvekkilin hesabı IBAN [VKN_1] olarak bil…";
+
+  ASSERT_TRUE(app_->click("Buluta gönder"));
+  ASSERT_TRUE(app_->wait_for_text("“" + masked_title + "” sohbetinin maskelenmiş bir kopyası"));
+  EXPECT_EQ(text_of(".cloud-copy").find("TR18"), std::string::npos) << text_of(".cloud-copy");
+  EXPECT_TRUE(app_->screenshot("chat-cloud-copy-cut-title"));
+  ASSERT_TRUE(app_->click_element(".cloud-copy .btn-cloud"));
+  ASSERT_TRUE(app_->wait_for_text("BULUTTA MASKELİ KOPYA"));
+  const auto uploads = cloud_.requests_to("POST", "/api/DesktopChat/import");
+  ASSERT_EQ(uploads.size(), 1u);
+  EXPECT_EQ(Json::parse(uploads[0].body)["title"], masked_title);
+  EXPECT_EQ(uploads[0].body.find("TR18"), std::string::npos) << uploads[0].body;
+  // On the device the conversation keeps the title it was given.
+  EXPECT_TRUE(app_->shows_text("Kira ödemesi için müvekkilin hesabı IBAN TR18 0006 2001 190…"));
+}
+
 TEST_F(ChatView, AReplyGoingOnWhileAnotherConversationIsShownStaysWithItsOwn) {
   cloud_.stream("POST", kSend, CloudStream().text_delta("Birinci yanıt.").finish());
   send("Birinci soru");

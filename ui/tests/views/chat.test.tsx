@@ -8,6 +8,7 @@ import type {
   Locality,
   MaskEntry,
   MessageRecord,
+  VaultFileInfo,
   VaultStatus,
 } from "../../src/bridge/types";
 import { AppRoot } from "../../src/shell/AppRoot";
@@ -40,6 +41,7 @@ interface Setup {
   messages?: Record<string, MessageRecord[]>;
   entries?: MaskEntry[];
   documents?: DocumentSummary[];
+  files?: VaultFileInfo[];
 }
 
 async function openChat(bridge: StandInBridge, setup: Setup = {}) {
@@ -51,7 +53,7 @@ async function openChat(bridge: StandInBridge, setup: Setup = {}) {
     .answer("conversation_list", setup.list ?? [])
     .answer("message_list", (args: Record<string, unknown>) => messages[args.conversationId as string] ?? [])
     .answer("mapping_table", setup.entries ?? [])
-    .answer("files_list", [])
+    .answer("files_list", setup.files ?? [])
     .answer("documents_list", setup.documents ?? [])
     .answer("masking_settings_get", { enabled: true, rules: {}, askBeforeSend: setup.askBeforeSend ?? true })
     .answer("masking_settings_set", null)
@@ -203,6 +205,38 @@ describe("the messages of a conversation", () => {
     expect(within(dialog).getByText("0 kayıt")).toBeTruthy();
     await user.keyboard("{Escape}");
     expect(screen.queryByRole("dialog")).toBeNull();
+  });
+
+  it("counts what the sent form masked, whatever the spelling of the value in the message", async () => {
+    const user = await openChat(bridge, {
+      list: [chat("a", "Kira davası")],
+      entries: [TCKN, NAME],
+      messages: {
+        a: [
+          message("m1", "user", "Nehir Tunalı geldi", "[KİŞİ_1] geldi"),
+          // A repeat in capitals: masked all the same, though the table keeps the first spelling.
+          message("m2", "user", "NEHİR TUNALI ve nehir tunalı yine", "[KİŞİ_1] ve [KİŞİ_1] yine"),
+          // A placeholder the user wrote, sent as written: nothing was masked.
+          message("m3", "user", "[KİŞİ_1] diye yazdım", "[KİŞİ_1] diye yazdım"),
+          // One written, one masked.
+          message("m4", "user", "[TCKN_1] yerine 10000000146", "[TCKN_1] yerine [TCKN_1]"),
+        ],
+      },
+    });
+    const lines = Array.from(document.querySelectorAll(".user-message-line span"), (node) => node.textContent);
+    expect(lines).toEqual([
+      "1 kişisel veri maskelenerek gönderildi",
+      "2 kişisel veri maskelenerek gönderildi",
+      "Maskelemeden gönderildi",
+      "1 kişisel veri maskelenerek gönderildi",
+    ]);
+
+    await user.click(screen.getAllByRole("button", { name: "Ne gönderildi?" })[1]);
+    const dialog = screen.getByRole("dialog", { name: "Yapay zekâya gönderilen metin" });
+    expect(within(dialog).getByTestId("preview-masked").textContent).toBe("[KİŞİ_1] ve [KİŞİ_1] yine");
+    expect(dialog.textContent).toContain("Gerçek değerler ve eşleme tablosu cihazınızdan çıkmadı.");
+    expect(dialog.textContent).not.toContain("maskelenmeden");
+    expect(within(dialog).getByText("1 kayıt")).toBeTruthy();
   });
 
   it("shows the first document of a reply and opens it beside the chat", async () => {
@@ -477,6 +511,95 @@ describe("sending a message and its reply", () => {
       sentContent: typed,
     });
     expect(bridge.callsOf("masking_commit")).toEqual([]);
+  });
+});
+
+describe("the files that go with a message", () => {
+  let bridge: StandInBridge;
+  beforeEach(() => {
+    bridge = installBridge();
+  });
+
+  const file = (id: string, conversationId: string | null, name: string, status: VaultFileInfo["status"], createdAt: string): VaultFileInfo => ({
+    id,
+    conversationId,
+    name,
+    kind: "METİN",
+    status,
+    extractedChars: status === "ready" ? 120 : null,
+    sizeBytes: 2048,
+    method: status === "ready" ? "text" : null,
+    error: status === "failed" ? "okunamadı" : null,
+    createdAt,
+  });
+  // Newest first, as files_list answers: only the ready files of the conversation go.
+  const FILES = [
+    file("f5", "b", "başka sohbet.txt", "ready", "2025-01-05T10:00:00Z"),
+    file("f4", "a", "bozuk.pdf", "failed", "2025-01-04T10:00:00Z"),
+    file("f3", "a", "okunuyor.pdf", "processing", "2025-01-03T10:00:00Z"),
+    file("f2", "a", "ek-2 tutanak.txt", "ready", "2025-01-02T10:00:00Z"),
+    file("f1", "a", "ek-1 sözleşme.txt", "ready", "2025-01-01T10:00:00Z"),
+    file("f0", null, "klasörde.txt", "ready", "2024-12-31T10:00:00Z"),
+  ];
+  const MASKED = "[KİŞİ_1] için ihtarname";
+
+  it("the preview and what was sent name the ready files of the conversation, masked or not", async () => {
+    const user = await openChat(bridge, {
+      list: [chat("a", "Kira"), chat("b", "Boşanma"), chat("c", "Tek belge")],
+      entries: [NAME],
+      files: [...FILES, file("f6", "c", "tek.txt", "ready", "2025-01-06T10:00:00Z")],
+      messages: {
+        a: [message("a1", "user", "Nehir Tunalı için ihtarname", MASKED), message("a2", "user", "Nehir Tunalı eski", null)],
+        c: [message("c1", "user", "soru", "soru")],
+      },
+    });
+    bridge.answer("masking_preview", { masked: MASKED, replaced: 1, entries: [NAME] });
+    await user.type(composer(), "Nehir Tunalı için ihtarname{Enter}");
+    await settle();
+    let dialog = screen.getByRole("dialog", { name: "Yapay zekâya gönderilecek metin" });
+    expect(within(dialog).getByTestId("preview-files").textContent).toBe(
+      "Bu mesajla birlikte, sohbete bağlı şu belgelerin adları ve metinleri de maskelenerek sunucuya gider: “ek-1 sözleşme.txt”, “ek-2 tutanak.txt”.",
+    );
+    await user.keyboard("{Escape}");
+
+    await user.click(screen.getAllByRole("button", { name: "Ne gönderildi?" })[0]);
+    dialog = screen.getByRole("dialog", { name: "Yapay zekâya gönderilen metin" });
+    expect(within(dialog).getByTestId("preview-files").textContent).toBe(
+      "Bu sohbetten yapay zekâya giden her istekte, bu mesajla birlikte sohbete bağlı şu belgelerin adları ve metinleri de maskelenerek sunucuya gider: “ek-1 sözleşme.txt”, “ek-2 tutanak.txt”.",
+    );
+    await user.keyboard("{Escape}");
+    // A message whose sent form was not stored is not known to have gone: no files are named.
+    await user.click(screen.getAllByRole("button", { name: "Ne gönderildi?" })[1]);
+    dialog = screen.getByRole("dialog", { name: "Yapay zekâya gönderilen metin" });
+    expect(within(dialog).queryByTestId("preview-files")).toBeNull();
+    await user.keyboard("{Escape}");
+
+    // With masking off, the files go as they are; one file reads in the singular.
+    await user.click(screen.getByRole("switch", { name: "Maskeleme açık" }));
+    await user.click(screen.getByText("Tek belge", { selector: ".chat-row-title" }));
+    await settle();
+    await user.click(screen.getByRole("button", { name: "Ne gönderildi?" }));
+    dialog = screen.getByRole("dialog", { name: "Yapay zekâya gönderilen metin" });
+    expect(within(dialog).getByTestId("preview-files").textContent).toBe(
+      "Bu sohbetten yapay zekâya giden her istekte, bu mesajla birlikte sohbete bağlı şu belgenin adı ve metni de maskelenmeden sunucuya gider: “tek.txt”.",
+    );
+    await user.keyboard("{Escape}");
+
+    // Each conversation names its own files; the new-conversation state has none.
+    await user.click(screen.getByText("Boşanma", { selector: ".chat-row-title" }));
+    await settle();
+    await user.click(screen.getByRole("switch", { name: "Maskeleme kapalı" }));
+    bridge.answer("masking_preview", { masked: "soru", replaced: 0, entries: [] });
+    await user.type(composer(), "soru{Enter}");
+    await settle();
+    dialog = screen.getByRole("dialog", { name: "Yapay zekâya gönderilecek metin" });
+    expect(within(dialog).getByTestId("preview-files").textContent).toContain("“başka sohbet.txt”");
+    await user.keyboard("{Escape}");
+    await user.click(screen.getByRole("button", { name: "Yeni yerel sohbet" }));
+    await user.type(composer(), "soru{Enter}");
+    await settle();
+    dialog = screen.getByRole("dialog", { name: "Yapay zekâya gönderilecek metin" });
+    expect(within(dialog).queryByTestId("preview-files")).toBeNull();
   });
 });
 

@@ -3,7 +3,7 @@ import { NEW_CONVERSATION_TITLE } from "../../text/titleFromFirstLine";
 import { DocumentPane } from "../document/DocumentPane";
 import { ChatList } from "./ChatList";
 import { ChatView } from "./ChatView";
-import { entriesSentWith } from "./chatRecords";
+import { entriesSentWith, readyFileNames } from "./chatRecords";
 import { CloudCopyDialog } from "./CloudCopyDialog";
 import { SendPreviewDialog } from "./SendPreviewDialog";
 import type { ChatScreenState } from "./useChatScreen";
@@ -75,9 +75,11 @@ export function ChatScreen({ screen }: { screen: ChatScreenState }) {
 
 /** The dialogs of the "Sohbet" view (send preview, a sent message's preview, cloud copy). */
 export function ChatDialogs({ screen }: { screen: ChatScreenState }) {
-  const { pending, cloudCopy, chat, masking } = screen;
+  const { pending, cloudCopy, chat, masking, files } = screen;
   const historyMessage = chat.messages.find((message) => message.id === screen.historyId) ?? null;
   const historyView = screen.messages.find((message) => message.id === screen.historyId) ?? null;
+  // Every request of a conversation carries the texts of its ready files with the message.
+  const fileNames = readyFileNames(files.rows, chat.activeId);
   return (
     <>
       <SendPreviewDialog
@@ -89,6 +91,7 @@ export function ChatDialogs({ screen }: { screen: ChatScreenState }) {
         onClose={screen.closePreview}
         unmasked={pending?.unmasked ?? false}
         changed={pending?.changed ?? false}
+        files={{ names: fileNames, masked: !(pending?.unmasked ?? false) }}
         onConfirm={() => {
           if (pending) void screen.confirmPreview(pending);
         }}
@@ -102,6 +105,7 @@ export function ChatDialogs({ screen }: { screen: ChatScreenState }) {
           masked={historyMessage.sentContent}
           entries={entriesSentWith(historyMessage.sentContent, chat.entries)}
           unmasked={historyView !== null && historyView.maskedCount === 0 && historyView.sent !== null}
+          files={{ names: fileNames, masked: masking.value.enabled }}
           onClose={() => screen.setHistoryId(null)}
         />
       )}

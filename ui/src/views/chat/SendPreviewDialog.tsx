@@ -4,7 +4,7 @@ import { ModalFrame } from "../../shell/ModalFrame";
 import { splitByMapping } from "../../text/splitByMapping";
 import { upperTr } from "../../text/turkish";
 import { Button, TokenChip } from "../../widgets";
-import { PadlockIcon } from "../../widgets/icons";
+import { PadlockIcon, PaperclipIcon } from "../../widgets/icons";
 import "./chatDialogs.css";
 import "./SendPreviewDialog.css";
 
@@ -24,6 +24,15 @@ export interface SendPreviewDialogProps {
   unmasked?: boolean;
   /** Shown again because the masking changed while it was open: nothing was sent. */
   changed?: boolean;
+  /** The conversation's files whose text goes with the message (names as the user sees them). */
+  files?: SentFiles;
+}
+
+/** The files a chat request carries besides the messages. */
+export interface SentFiles {
+  names: string[];
+  /** Their names and texts go masked (masking is on). */
+  masked: boolean;
 }
 
 /** Where the preview is asked for again once "do not ask" was ticked. */
@@ -49,9 +58,23 @@ function noEntriesText(history: boolean, unmasked: boolean): string {
   return "Bu metinde maskelenecek bir değer bulunmadı — sunucuya yazdığınız hâliyle gider.";
 }
 
+/** Says which files go with the message; the names come after the colon, free of suffixes. */
+function filesText(history: boolean, files: SentFiles): string {
+  const what =
+    files.names.length === 1 ? "şu belgenin adı ve metni" : "şu belgelerin adları ve metinleri";
+  const how = files.masked ? "maskelenerek" : "maskelenmeden";
+  const when = history
+    ? "Bu sohbetten yapay zekâya giden her istekte, bu mesajla birlikte"
+    : "Bu mesajla birlikte,";
+  const names = files.names.map((name) => `“${name}”`).join(", ");
+  return `${when} sohbete bağlı ${what} de ${how} sunucuya gider: ${names}.`;
+}
+
 /** The written text beside the text the cloud gets, over the mapping that stays on the device. */
 export function SendPreviewDialog(props: SendPreviewDialogProps) {
-  const { open, plain, masked, entries, onClose, history = false, unmasked = false } = props;
+  const { open, plain, masked, entries, onClose, history = false, unmasked = false, files } = props;
+  // A message stored without its sent form is not known to have gone anywhere.
+  const withFiles = files !== undefined && files.names.length > 0 && masked !== null;
   const headingId = useId();
   const [dontAsk, setDontAsk] = useState(false);
   return (
@@ -95,6 +118,12 @@ export function SendPreviewDialog(props: SendPreviewDialogProps) {
               <div className="preview-box is-cloud is-mono" data-testid="preview-masked">
                 {masked}
               </div>
+            )}
+            {withFiles && (
+              <p className="preview-files" data-testid="preview-files">
+                <PaperclipIcon size={12} />
+                <span>{filesText(history, files)}</span>
+              </p>
             )}
           </section>
         </div>

@@ -5,6 +5,7 @@ import type {
   MaskEntry,
   MessageRecord,
   Role,
+  VaultFileInfo,
 } from "../../bridge/types";
 import { splitByMapping, type TextSegment } from "../../text/splitByMapping";
 import { relativeTimeLabel } from "../../text/relativeTimeLabel";
@@ -43,7 +44,10 @@ export interface MessageView {
   id: Id;
   role: Role;
   segments: TextSegment[];
-  /** Highlighted values of a user message (occurrences). */
+  /**
+   * Values of a user message that left the device masked (occurrences): the placeholders of the
+   * table in its sent form; without a sent form, the values highlighted in its content.
+   */
   maskedCount: number;
   /** The stored sent form of a user message. */
   sent: string | null;
@@ -53,6 +57,21 @@ export interface MessageView {
 /** The entries whose placeholder left the device with `sent`: none when no sent form is stored. */
 export const entriesSentWith = (sent: string | null, entries: MaskEntry[]) =>
   sent === null ? [] : entries.filter((entry) => sent.includes(entry.token));
+
+const occurrences = (text: string, token: string) => text.split(token).length - 1;
+
+/**
+ * How many values masking replaced in a sent form: the table's placeholders in it, less those
+ * the user wrote as such. Read from what was sent, not by looking for the real values in the
+ * content, which may spell a value otherwise than the table ("NEHİR TUNALI" for "Nehir Tunalı").
+ */
+export function maskedInSent(content: string, sent: string, entries: MaskEntry[]): number {
+  return entries.reduce(
+    (sum, entry) =>
+      sum + Math.max(0, occurrences(sent, entry.token) - occurrences(content, entry.token)),
+    0,
+  );
+}
 
 export function messageViews(
   messages: MessageRecord[],
@@ -68,7 +87,10 @@ export function messageViews(
         id: message.id,
         role: message.role,
         segments,
-        maskedCount: segments.filter((segment) => segment.type === "entity").length,
+        maskedCount:
+          message.sentContent === null
+            ? segments.filter((segment) => segment.type === "entity").length
+            : maskedInSent(message.content, message.sentContent, shown),
         sent: message.sentContent,
         attachment: null,
       };
@@ -90,4 +112,24 @@ export function messageViews(
         : null,
     };
   });
+}
+
+/**
+ * The names of the conversation's files whose text every chat request of it carries: those whose
+ * reading ended with a text, oldest import first, as the core sends them.
+ */
+export function readyFileNames(files: VaultFileInfo[], conversationId: Id | null): string[] {
+  if (conversationId === null) return [];
+  return files
+    .filter(
+      (file) =>
+        file.conversationId === conversationId &&
+        file.status === "ready" &&
+        file.extractedChars !== null,
+    )
+    .sort((a, b) => {
+      const [first, second] = a.createdAt === b.createdAt ? [a.id, b.id] : [a.createdAt, b.createdAt];
+      return first < second ? -1 : first > second ? 1 : 0;
+    })
+    .map((file) => file.name);
 }
