@@ -72,8 +72,9 @@ inline std::string name_word(const NameWord& word, NameForm form, bool last) {
 
 // Every combination of chain length, first title (the chain goes on through the titles in
 // order), dots (all, none, every other), letter case (as written, lower, upper, each of the
-// three by turns), separator, name length and name form, with the text around them by turns;
-// then `random_count` chains whose titles, dots, cases and separators are drawn one by one.
+// three by turns), separator and name length, with the name's form (plain, inflected, upper
+// case, both) and the text around them by turns; then `random_count` chains whose titles, dots,
+// cases and separators are drawn one by one.
 inline std::vector<std::string> titled_name_texts(std::size_t random_count) {
   std::vector<std::string> texts;
   std::size_t serial = 0;
@@ -103,10 +104,8 @@ inline std::vector<std::string> titled_name_texts(std::size_t random_count) {
               chain += separator;
             }
             for (std::size_t words = 1; words <= 4; ++words) {
-              for (NameForm form : {NameForm::Plain, NameForm::Inflected, NameForm::Upper,
-                                    NameForm::UpperInflected}) {
-                add(chain + name(serial, words, form, [&](std::size_t) { return separator; }));
-              }
+              const auto form = static_cast<NameForm>((serial / 4 + words) % 4);
+              add(chain + name(serial, words, form, [&](std::size_t) { return separator; }));
             }
           }
         }

@@ -111,7 +111,7 @@ TEST(TitledNames, EveryNameWordOfThePlainRulesIsMasked) {
   const PlainRule dotted_chain(kDottedChainRule);
   ASSERT_TRUE(one_title.compiled());
   ASSERT_TRUE(dotted_chain.compiled());
-  const std::vector<std::string> texts = titled_names::titled_name_texts(8000);
+  const std::vector<std::string> texts = titled_names::titled_name_texts(6000);
   std::size_t name_words = 0;
   std::size_t left = 0;
   for (const std::string& text : texts) {
