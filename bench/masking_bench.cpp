@@ -1,7 +1,8 @@
 // Masking speed and memory. Every case masks with the 1,000-name dictionary and every kind on:
 //  - BM_MaskInput/<input>/<MiB>: cost by input, on hostile texts (a run of titles, capitalised
 //    words, random bytes, digits, a run of address characters without "@", a white-space run to
-//    the end of the text, a legal form at every word, a street word at every other word) and on
+//    the end of the text, a legal form at every word, a street word at every other word, a run
+//    of titles without their dots, one title before a run of capitalised words) and on
 //    legal text, at 1, 4 and 16 MiB; each should cost in proportion to its size (the time at 16
 //    MiB at most 4.5 times that at 4). The counter peak_bytes_per_input_byte is the growth of
 //    the resident memory during one masking (freed memory is handed back first), per byte of
@@ -182,7 +183,9 @@ enum Input {
   kLegalText,
   kWhiteSpaceToTheEnd,
   kLegalForms,
-  kStreetWords
+  kStreetWords,
+  kDotlessTitles,
+  kTitledRun
 };
 
 std::string hostile_text(Input input, std::size_t bytes) {
@@ -221,6 +224,16 @@ std::string hostile_text(Input input, std::size_t bytes) {
       break;
     case kStreetWords:
       while (text.size() < bytes) text += "a Sokak ";
+      break;
+    case kDotlessTitles:
+      while (text.size() < bytes) text += "Prof Dr ";
+      break;
+    case kTitledRun:
+      text = "Av ";
+      while (text.size() < bytes) {
+        text += kFirstNames[random() % 8];
+        text += ' ';
+      }
       break;
   }
   return text;
@@ -271,7 +284,8 @@ void BM_MaskInput(benchmark::State& state) {
 BENCHMARK(BM_MaskInput)
     ->ArgNames({"input", "MiB"})
     ->ArgsProduct({{kTitles, kCapitalisedWords, kRandomBytes, kDigits, kAddressCharacters,
-                    kLegalText, kWhiteSpaceToTheEnd, kLegalForms, kStreetWords},
+                    kLegalText, kWhiteSpaceToTheEnd, kLegalForms, kStreetWords, kDotlessTitles,
+                    kTitledRun},
                    {1, 4, 16}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

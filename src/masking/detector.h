@@ -45,10 +45,13 @@ inline constexpr std::string_view ADDRESS_PATTERN =
 // Titles may follow one another ("Prof. Dr. Ayşe Kara"): with a single title the second one
 // would be taken for the name and the real name left to the weaker person rule. The chain is
 // bounded: an unbounded one makes a pasted run of titles one match, whose backtracking grows with
-// the run. A title word is never the name: after a longer run the search goes on to the last
-// four titles, so the name after any run of titles is found, and the chain stays bounded.
+// the run. A title word is never a word of the name: after a longer run the search goes on to the
+// last four titles, so the name after any run of titles is found, and the chain stays bounded.
+// Since a title word cannot be the name, the chain also takes the short titles written without
+// their dot ("Sayın Av Mehmet Kaya"); and a name ends before a title, which begins the next one
+// ("Av Ali Veli Sayın Ayşe").
 inline constexpr std::string_view TITLED_PERSON_PATTERN =
-    R"re((?:(?:Sayın|Av\.|Avukat|Dr\.|Prof\.|Doç\.)\s+){1,4}(?!(?:Sayın|Avukat|Av|Dr|Prof|Doç)\b)([A-ZÇĞİÖŞÜ][\p{Ll}\p{Lu}]+(?:\s+[A-ZÇĞİÖŞÜ][\p{Ll}\p{Lu}]+){0,2}))re";
+    R"re((?:(?:Sayın|Avukat|Av\.?|Dr\.?|Prof\.?|Doç\.?)\s+){1,4}(?!(?:Sayın|Avukat|Av|Dr|Prof|Doç)\b)([A-ZÇĞİÖŞÜ][\p{Ll}\p{Lu}]+(?:\s+(?!(?:Sayın|Avukat|Av|Dr|Prof|Doç)\b)[A-ZÇĞİÖŞÜ][\p{Ll}\p{Lu}]+){0,2}))re";
 inline constexpr std::string_view PERSON_PATTERN =
     R"re(\b[A-ZÇĞİÖŞÜ][\p{Ll}\p{Lu}]+(?:\s+[A-ZÇĞİÖŞÜ][\p{Ll}\p{Lu}]+){1,2}\b)re";
 

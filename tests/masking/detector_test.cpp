@@ -195,6 +195,61 @@ TEST(Detector, SourcesAndScores) {
        {},
        kDefaultKinds,
        {{"Ece Ak", kisi, 55}}},
+      {"a title written without its dot",
+       "Sayın Av Mehmet Kaya geldi",
+       {},
+       kDefaultKinds,
+       {{"Mehmet Kaya", kisi, 55}}},
+      {"a dotless title after a full one",
+       "Avukat Dr Ali Veli imzaladı",
+       {},
+       kDefaultKinds,
+       {{"Ali Veli", kisi, 55}}},
+      {"a dotless professor",
+       "Sayın Prof Ayşe Demir",
+       {},
+       kDefaultKinds,
+       {{"Ayşe Demir", kisi, 55}}},
+      {"a dotless title after a dotted one",
+       "Prof. Dr Ayşe geldi.",
+       {},
+       kDefaultKinds,
+       {{"Ayşe", kisi, 55}}},
+      {"a title after a name begins the next name",
+       "Av Ali Veli Sayın Ayşe geldi",
+       {},
+       kDefaultKinds,
+       {{"Ali Veli", kisi, 55}, {"Ayşe", kisi, 55}}},
+      {"a name of four words after a dotless title",
+       "Dilekçeyi Av Ayşe Kaya Mehmet Demir geldi",
+       {},
+       kDefaultKinds,
+       {{"Ayşe Kaya Mehmet Demir", kisi, 55}}},
+      {"a long titled name goes on to a stop word",
+       "Sayın Ayşe Nur Kaya Demir Asliye Hukuk Mahkemesi",
+       {},
+       kDefaultKinds,
+       {{"Ayşe Nur Kaya Demir", kisi, 55}}},
+      {"a long titled name goes on to a title",
+       "Sayın Ayşe Nur Kaya Prof Ali Veli",
+       {},
+       kDefaultKinds,
+       {{"Ayşe Nur Kaya", kisi, 55}, {"Ali Veli", kisi, 55}}},
+      {"a long titled name goes on to the end of its capitalised words",
+       "Sayın Bir İki Üç Dört Beş Altı Yedi Sekiz, dedi",
+       {},
+       kDefaultKinds,
+       {{"Bir İki Üç Dört Beş Altı Yedi Sekiz", kisi, 55}}},
+      {"a long titled name ends where a title may begin",
+       "Sayın Ayşe Nur Kaya Demir KaDr Ali",
+       {},
+       kDefaultKinds,
+       {{"Ayşe Nur Kaya Demir", kisi, 55}, {"Ali", kisi, 55}}},
+      {"words that only begin like titles are names",
+       "Sayın Avni Draman geldi",
+       {},
+       kDefaultKinds,
+       {{"Avni Draman", kisi, 55}}},
       {"a word starting with a long stop word stops the name",
        "Mehmet Tekstilci Kaya",
        {},
@@ -664,22 +719,28 @@ TEST(Detector, ALongRunOfTitlesStillFindsTheNameAfterIt) {
 
 TEST(Detector, TheNameAfterAnyChainOfTitlesIsMasked) {
   // The chain holds at most four titles; a longer one is found from its last four, never with a
-  // title taken for the name.
-  static const std::vector<std::string> titles = {"Sayın", "Av.",    "Prof.", "Dr.",
-                                                  "Doç.",  "Avukat", "Dr."};
-  for (std::size_t count = 1; count <= titles.size(); ++count) {
-    std::string chain;
-    for (std::size_t i = 0; i < count; ++i) chain += titles[i] + " ";
-    SCOPED_TRACE(chain);
-    const std::string signed_by = "Dilekçeyi " + chain + "Ayşe imzaladı.";
-    EXPECT_EQ(as_found(signed_by, detect_entities(signed_by, {}, kDefaultKinds)),
-              (std::vector<Found>{{"Ayşe", EntityKind::Kisi, 55}}));
-    const std::string full_name = chain + "Ayşe Nur Kara geldi.";
-    EXPECT_EQ(as_found(full_name, detect_entities(full_name, {}, kDefaultKinds)),
-              (std::vector<Found>{{"Ayşe Nur Kara", EntityKind::Kisi, 55}}));
-    // No name after the chain: a title is no name.
-    const std::string unnamed = "Dilekçeyi " + chain + "imzaladı.";
-    EXPECT_EQ(as_found(unnamed, detect_entities(unnamed, {}, kDefaultKinds)), std::vector<Found>{});
+  // title taken for the name. The short titles may be written without their dots.
+  static const std::vector<std::vector<std::string>> spellings = {
+      {"Sayın", "Av.", "Prof.", "Dr.", "Doç.", "Avukat", "Dr."},
+      {"Sayın", "Av", "Prof", "Dr", "Doç", "Avukat", "Dr"},
+      {"Sayın", "Av", "Prof.", "Dr", "Doç.", "Avukat", "Dr"},
+  };
+  for (const auto& titles : spellings) {
+    for (std::size_t count = 1; count <= titles.size(); ++count) {
+      std::string chain;
+      for (std::size_t i = 0; i < count; ++i) chain += titles[i] + " ";
+      SCOPED_TRACE(chain);
+      const std::string signed_by = "Dilekçeyi " + chain + "Ayşe imzaladı.";
+      EXPECT_EQ(as_found(signed_by, detect_entities(signed_by, {}, kDefaultKinds)),
+                (std::vector<Found>{{"Ayşe", EntityKind::Kisi, 55}}));
+      const std::string full_name = chain + "Ayşe Nur Kara geldi.";
+      EXPECT_EQ(as_found(full_name, detect_entities(full_name, {}, kDefaultKinds)),
+                (std::vector<Found>{{"Ayşe Nur Kara", EntityKind::Kisi, 55}}));
+      // No name after the chain: a title is no name.
+      const std::string unnamed = "Dilekçeyi " + chain + "imzaladı.";
+      EXPECT_EQ(as_found(unnamed, detect_entities(unnamed, {}, kDefaultKinds)),
+                std::vector<Found>{});
+    }
   }
 }
 
