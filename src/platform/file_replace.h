@@ -9,7 +9,8 @@
 namespace mirvak {
 
 // Who may read a written file: the owner only (0600), or as an ordinary document (the replaced
-// file's permission bits, 0644 for a new file).
+// file's permission bits; a new file gets what the user's umask leaves of 0666, as any new file
+// the user makes).
 enum class FileAccess { OwnerOnly, Document };
 
 // Replaces the content of the file at `path` with `bytes`, or creates it with `access`. The bytes
