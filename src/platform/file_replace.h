@@ -26,6 +26,11 @@ Result<void> replace_file(const std::filesystem::path& path, std::span<const std
 // REQUIRES: the parent folder exists. Io with the system's text on failure.
 Result<std::filesystem::path> create_file_beside(const std::filesystem::path& target);
 
+// A new, empty, owner-only file at exactly `path`, for a caller that names its temporary files
+// itself. REQUIRES: the parent folder exists. Io with the system's text on failure (EEXIST's
+// when something already has the name; it is left as it is).
+Result<void> create_new_file(const std::filesystem::path& path);
+
 // Flushes the filled file `written` to disk and renames it over `target`, replacing whatever
 // file is there; then flushes the folder as far as the system allows. Io with the system's text
 // on failure; `written` is then left for the caller to remove.

@@ -140,6 +140,17 @@ Result<std::filesystem::path> create_file_beside(const std::filesystem::path& ta
   return std::filesystem::path(temporary);
 }
 
+Result<void> create_new_file(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return app_error_from_errno(errno);
+  if (::close(fd) != 0) {
+    const int error = errno;
+    ::unlink(path.c_str());
+    return app_error_from_errno(error);
+  }
+  return ok();
+}
+
 Result<void> commit_file_over(const std::filesystem::path& written,
                               const std::filesystem::path& target) {
   if (auto synced = sync_file(written); !synced) return synced;
