@@ -1,10 +1,12 @@
 #include "base/json_reader.h"
 
+#include <functional>
 #include <limits>
 #include <unordered_map>
 #include <vector>
 
 #include "base/json_depth.h"
+#include "base/sip_hash.h"
 
 namespace mirvak {
 
@@ -21,8 +23,9 @@ const RepeatedKeys& RepeatedKeys::elements() const {
 
 // Builds a document from the parser's events (nlohmann's SAX interface). Each open object keeps
 // a hash table of its keys: the ordered object's own lookup scans every key, so building an
-// object of n keys through it takes n² steps. The RepeatedKeys tree grows only along the way to
-// a repeat, each open level adding at most one node.
+// object of n keys through it takes n² steps. The table hashes with a key of this process, so
+// the text cannot bring keys that all fall into one bucket, which would be n² steps again. The
+// RepeatedKeys tree grows only along the way to a repeat, each open level adding at most one node.
 class JsonDocumentBuilder {
  public:
   explicit JsonDocumentBuilder(JsonDocument& document) : document_(document) {}
@@ -58,9 +61,10 @@ class JsonDocumentBuilder {
  private:
   struct Frame {
     Json* container;  // stays in place while open: its parent takes no value meanwhile
-    std::unordered_map<std::string, std::size_t> positions;  // object: each key's member index
-    std::size_t member = 0;                                  // object: the member being read
-    RepeatedKeys* repeats = nullptr;                         // made on the first repeat within
+    // object: each key's member index
+    std::unordered_map<std::string, std::size_t, KeyedStringHash, std::equal_to<>> positions;
+    std::size_t member = 0;           // object: the member being read
+    RepeatedKeys* repeats = nullptr;  // made on the first repeat within
   };
 
   // Stores `value` where the document expects its next value; where it went.

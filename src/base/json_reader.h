@@ -43,7 +43,8 @@ struct JsonDocument {
 
 // The one JSON document of `text` (white space around it allowed); an empty optional when the
 // text is anything else, a document followed by a NUL byte included, or when its arrays and
-// objects nest deeper than kMaxJsonNesting. Time and memory grow linearly with the text.
+// objects nest deeper than kMaxJsonNesting. Time and memory grow linearly with the text, whatever
+// its keys (they are hashed under a key of this process that the text cannot know).
 // String values are moved out of the parser's buffer, not copied; the parser still frees,
 // unwiped, the raw text of the last token it read and the shorter buffers it outgrew.
 std::optional<JsonDocument> read_json_document(std::string_view text);

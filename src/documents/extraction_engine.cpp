@@ -142,7 +142,8 @@ Result<EngineOutput> extract_pdf(std::span<const std::uint8_t> bytes,
       return true;
     };
     auto configured = check_ocr_config(config);
-    auto read = configured ? recognise_pages(config.ocr_language, workers, next, done)
+    auto read = configured ? recognise_pages(config.ocr_language, config.ocr_data_folder, workers,
+                                             next, done)
                            : Result<std::vector<OcrPageText>>(configured.error());
     if (stopped) return extraction_stopped_error();
     if (!read) {
@@ -198,7 +199,8 @@ Result<EngineOutput> extract_image(std::span<const std::uint8_t> bytes,
     prefix.set(static_cast<std::size_t>(index), *text);
     return true;
   };
-  auto read = recognise_pages(config.ocr_language, ocr_worker_count(images.count()), next, done);
+  auto read = recognise_pages(config.ocr_language, config.ocr_data_folder,
+                              ocr_worker_count(images.count()), next, done);
   if (!read) return std::move(read).error();
   if (stopped) return extraction_stopped_error();
   std::vector<std::optional<std::string>> texts(pages);

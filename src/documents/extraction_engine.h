@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <span>
@@ -16,6 +17,8 @@ struct ExtractionConfig {
   bool ocr_enabled = false;
   std::string ocr_backend;   // only "tesseract" is known
   std::string ocr_language;  // a Tesseract language, e.g. "tur"
+  // The folder that holds the language data files; empty: where Tesseract itself looks.
+  std::filesystem::path ocr_data_folder;
 };
 
 // What the engine found in one file.

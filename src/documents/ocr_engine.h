@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -16,9 +17,11 @@ namespace mirvak {
 // not safe to share between threads.
 class OcrEngine {
  public:
-  // Loads the language data of `language` from the folder that TESSDATA_PREFIX names. Fails
-  // with Other when it cannot be loaded.
-  static Result<std::unique_ptr<OcrEngine>> start(const std::string& language);
+  // Loads the language data of `language` from `data_folder` (the folder of the
+  // ".traineddata" files), or from where Tesseract itself looks when it is empty. Fails with
+  // Other when it cannot be loaded.
+  static Result<std::unique_ptr<OcrEngine>> start(const std::string& language,
+                                                  const std::filesystem::path& data_folder);
   ~OcrEngine();
 
   // The text recognised in `picture`, as UTF-8 (empty when none was found).

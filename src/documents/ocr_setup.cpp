@@ -1,9 +1,8 @@
 #include "documents/ocr_setup.h"
 
+#include <mutex>
 #include <string>
 #include <system_error>
-
-#include "platform/environment.h"
 
 namespace mirvak {
 namespace {
@@ -12,6 +11,17 @@ bool holds_language_data(const std::filesystem::path& folder) {
   std::error_code error;
   return std::filesystem::is_regular_file(folder / (std::string(kOcrLanguage) + ".traineddata"),
                                           error);
+}
+
+// The folder chosen at start-up, read by every extraction thread.
+struct ChosenFolder {
+  std::mutex mutex;
+  std::filesystem::path folder;  // guarded by mutex
+};
+
+ChosenFolder& chosen_folder() {
+  static ChosenFolder chosen;
+  return chosen;
 }
 
 }  // namespace
@@ -23,8 +33,10 @@ void prepare_ocr_data(const std::filesystem::path& folder, const OcrDataPaths& p
       chosen = *system;
     }
   }
-  // The folder itself: Tesseract 4 and later no longer add "tessdata" to the variable.
-  set_environment_variable("TESSDATA_PREFIX", paths.engine_readable(chosen).string());
+  std::filesystem::path readable = paths.engine_readable(chosen);
+  ChosenFolder& kept = chosen_folder();
+  std::lock_guard lock(kept.mutex);
+  kept.folder = std::move(readable);
 }
 
 ExtractionConfig extraction_config() {
@@ -32,6 +44,9 @@ ExtractionConfig extraction_config() {
   config.ocr_enabled = true;
   config.ocr_backend = "tesseract";
   config.ocr_language = kOcrLanguage;
+  ChosenFolder& kept = chosen_folder();
+  std::lock_guard lock(kept.mutex);
+  config.ocr_data_folder = kept.folder;
   return config;
 }
 

@@ -16,9 +16,11 @@ int ocr_worker_count(int pages) {
   return std::max(1, std::min({kMaxOcrWorkers, cores, pages}));
 }
 
-Result<std::vector<OcrPageText>> recognise_pages(const std::string& language, int workers,
-                                                 const NextOcrPage& next, const OcrPageDone& done) {
-  auto first = OcrEngine::start(language);
+Result<std::vector<OcrPageText>> recognise_pages(const std::string& language,
+                                                 const std::filesystem::path& data_folder,
+                                                 int workers, const NextOcrPage& next,
+                                                 const OcrPageDone& done) {
+  auto first = OcrEngine::start(language, data_folder);
   if (!first) return std::move(first).error();
 
   std::mutex mutex;
@@ -36,7 +38,7 @@ Result<std::vector<OcrPageText>> recognise_pages(const std::string& language, in
       std::optional<AppError> failure;
       if (!page->second) failure = page->second.error();
       if (!failure && !engine) {
-        auto started = OcrEngine::start(language);
+        auto started = OcrEngine::start(language, data_folder);
         if (started) {
           engine = std::move(*started);
         } else {

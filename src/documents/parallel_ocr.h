@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -31,10 +32,13 @@ struct OcrPageText {
   Result<std::string> text = std::string();
 };
 
-// Reads pages with up to `workers` Tesseract engines of `language`, one per thread, until
-// `next` has none or `done` says stop. The first engine starts before any thread, and its
-// failure is the answer. Returns every page taken, in no particular order.
-Result<std::vector<OcrPageText>> recognise_pages(const std::string& language, int workers,
-                                                 const NextOcrPage& next, const OcrPageDone& done);
+// Reads pages with up to `workers` Tesseract engines of `language` (its data read from
+// `data_folder`, as OcrEngine::start takes it), one per thread, until `next` has none or `done`
+// says stop. The first engine starts before any thread, and its failure is the answer. Returns
+// every page taken, in no particular order.
+Result<std::vector<OcrPageText>> recognise_pages(const std::string& language,
+                                                 const std::filesystem::path& data_folder,
+                                                 int workers, const NextOcrPage& next,
+                                                 const OcrPageDone& done);
 
 }  // namespace mirvak

@@ -12,10 +12,13 @@ OcrEngine::~OcrEngine() {
   if (api_) api_->End();
 }
 
-Result<std::unique_ptr<OcrEngine>> OcrEngine::start(const std::string& language) {
+Result<std::unique_ptr<OcrEngine>> OcrEngine::start(const std::string& language,
+                                                    const std::filesystem::path& data_folder) {
   auto api = std::make_unique<tesseract::TessBaseAPI>();
-  // No data path: Tesseract reads the folder that TESSDATA_PREFIX names.
-  if (api->Init(nullptr, language.c_str(), tesseract::OEM_DEFAULT) != 0) {
+  // A data path given here wins over TESSDATA_PREFIX; without one Tesseract reads that variable
+  // or its built-in folder.
+  const char* data_path = data_folder.empty() ? nullptr : data_folder.c_str();
+  if (api->Init(data_path, language.c_str(), tesseract::OEM_DEFAULT) != 0) {
     api->End();
     return AppError::other("OCR dil verisi yüklenemedi (" + language + ")");
   }

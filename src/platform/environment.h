@@ -6,12 +6,9 @@
 
 namespace mirvak {
 
-// Sets the process environment variable `name` to `value`. Not safe while another thread
-// reads or writes the environment: call it during start-up.
-void set_environment_variable(const std::string& name, const std::string& value);
-
 // The bytes of the process environment variable `name`, or an empty optional when it is not
-// set. Not safe while another thread writes the environment.
+// set. Not safe while another thread writes the environment; nothing of ours writes it, since
+// the toolkit's and the libraries' threads read it from the start.
 std::optional<std::string> environment_variable(const std::string& name);
 
 }  // namespace mirvak

@@ -9,7 +9,8 @@
 namespace mirvak {
 
 // Who may read a written file: the owner only (0600), or as an ordinary document (the replaced
-// file's permission bits, 0644 for a new file).
+// file's permission bits; a new file gets what the user's umask leaves of 0666, as any new file
+// the user makes).
 enum class FileAccess { OwnerOnly, Document };
 
 // Replaces the content of the file at `path` with `bytes`, or creates it with `access`. The bytes
@@ -24,6 +25,11 @@ Result<void> replace_file(const std::filesystem::path& path, std::span<const std
 // name: a new, empty, owner-only file in the folder of `target`, under a name of its own.
 // REQUIRES: the parent folder exists. Io with the system's text on failure.
 Result<std::filesystem::path> create_file_beside(const std::filesystem::path& target);
+
+// A new, empty, owner-only file at exactly `path`, for a caller that names its temporary files
+// itself. REQUIRES: the parent folder exists. Io with the system's text on failure (EEXIST's
+// when something already has the name; it is left as it is).
+Result<void> create_new_file(const std::filesystem::path& path);
 
 // Flushes the filled file `written` to disk and renames it over `target`, replacing whatever
 // file is there; then flushes the folder as far as the system allows. Io with the system's text

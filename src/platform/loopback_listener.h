@@ -65,9 +65,11 @@ class LoopbackListener {
 
   // Waits at most `wait` for the next queued connection: it, or an empty optional when none
   // came in time. A connection that the peer dropped before it was taken is skipped. So is one
-  // whose other end is not a socket of this process's user, as the system tells its owner: it is
-  // closed at once, unread and unanswered. Io for any other failure (the owner cannot be looked
-  // up included), and on a closed listener.
+  // whose other end is not a socket of this process's user, as the system tells its owner (asked
+  // about that one socket, so the cost does not grow with the sockets of other users): it is
+  // closed at once, unread and unanswered. SignIn "tarayıcıdan gelen bağlantının kime ait olduğu
+  // sistemden öğrenilemedi (<the system's text>)" when the system cannot tell the owner; Io for
+  // any other failure, and on a closed listener.
   Result<std::optional<TcpConnection>> accept_for(std::chrono::milliseconds wait);
 
   // Waits at most `wait` until one of `connections` has something to read (bytes, its end or a

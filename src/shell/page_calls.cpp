@@ -1,6 +1,7 @@
 #include "shell/page_calls.h"
 
 #include "base/json_depth.h"
+#include "base/json_reader.h"
 #include "base/json_text.h"
 #include "commands/dispatch.h"
 #include "platform/secret.h"
@@ -40,8 +41,12 @@ void PageCalls::serve(std::string_view text, bool local,
   }
   // Half an emoji in a typed text becomes U+FFFD instead of failing the whole call.
   std::string cleaned = with_lone_surrogates_replaced(text);
-  Json message = Json::parse(cleaned, nullptr, false);
+  // The strict reader: the library's own parse stops at a NUL byte and would serve the call
+  // before it whatever follows. A key given twice keeps its last value, as before.
+  std::optional<JsonDocument> document = read_json_document(cleaned);
   wipe(cleaned);
+  Json message = document ? std::move(document->value) : Json();
+  document.reset();
   if (!message.is_object() || !message.contains("command") || !message["command"].is_string()) {
     reject_malformed(*responder);
     return;

@@ -1,13 +1,21 @@
 #include "vault/backup.h"
 
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <string>
 #include <system_error>
+#include <vector>
 
+#include "base/concat.h"
+#include "base/hex.h"
 #include "base/utf8.h"
 #include "platform/file_replace.h"
+#include "platform/random.h"
 #include "vault/keyed_statement.h"
 #include "vault/schema.h"
 
@@ -21,6 +29,101 @@ constexpr std::string_view kBackupSchema = "yedek";
 // The header of an unencrypted SQLite database: the text and its NUL.
 constexpr std::array<char, 16> kPlainHeader = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
                                                'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+
+// The parts of a backup's temporary name after the target's name.
+constexpr std::size_t kKeptNameBytes = 200;
+constexpr std::size_t kNonceDigits = 8;
+constexpr std::size_t kTagBytes = 8;
+constexpr std::size_t kTagDigits = 2 * kTagBytes;
+// SQLite's side files of a database file; an attached backup being written has its journal.
+constexpr std::array<std::string_view, 3> kSideFileSuffixes = {"-journal", "-wal", "-shm"};
+
+// The target's name cut to kKeptNameBytes at a character boundary, so that the temporary name
+// and its side files keep within the 255 bytes of a file name.
+std::string_view kept_name(std::string_view name) {
+  std::size_t kept = std::min(name.size(), kKeptNameBytes);
+  while (kept > 0 && kept < name.size() &&
+         (static_cast<unsigned char>(name[kept]) & 0xC0) == 0x80) {
+    --kept;
+  }
+  return name.substr(0, kept);
+}
+
+// The tag that marks a temporary name as one this vault's backups made.
+Result<std::string> leftover_tag(const Secret& key, std::string_view kept,
+                                 std::string_view nonce_digits) {
+  using namespace std::string_view_literals;
+  const std::string message =
+      concat({"mirvak kasa yedeği geçici dosyası"sv, "\0"sv, kept, "\0"sv, nonce_digits});
+  std::array<unsigned char, EVP_MAX_MD_SIZE> mac{};
+  unsigned int mac_size = 0;
+  const auto key_bytes = key.expose();
+  if (HMAC(EVP_sha256(), key_bytes.data(), static_cast<int>(key_bytes.size()),
+           reinterpret_cast<const unsigned char*>(message.data()), message.size(), mac.data(),
+           &mac_size) == nullptr ||
+      mac_size < kTagBytes) {
+    return AppError::other("yedeğin geçici dosya adı oluşturulamadı");
+  }
+  return hex_encode(std::span<const std::uint8_t>(mac.data(), kTagBytes));
+}
+
+bool is_lower_hex(std::string_view text) {
+  return text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+// Whether `name` is a backup's temporary name under `key`, or a side file of one.
+bool is_backup_leftover(const Secret& key, std::string_view name) {
+  for (std::string_view suffix : kSideFileSuffixes) {
+    if (name.ends_with(suffix)) {
+      name.remove_suffix(suffix.size());
+      break;
+    }
+  }
+  constexpr std::size_t kTail = 1 + kNonceDigits + 1 + kTagDigits;
+  if (name.size() < 2 + kTail || name.front() != '.') return false;
+  const std::string_view tail = name.substr(name.size() - kTail);
+  const std::string_view nonce = tail.substr(1, kNonceDigits);
+  const std::string_view tag = tail.substr(2 + kNonceDigits);
+  if (tail[0] != '.' || tail[1 + kNonceDigits] != '.' || !is_lower_hex(nonce) ||
+      !is_lower_hex(tag)) {
+    return false;
+  }
+  const std::string_view kept = name.substr(1, name.size() - 1 - kTail);
+  auto expected = leftover_tag(key, kept, nonce);
+  return expected && CRYPTO_memcmp(expected->data(), tag.data(), kTagDigits) == 0;
+}
+
+// Removes what backups of this vault killed part-way left in `folder`: only regular files whose
+// names carry this vault's tag. Best effort: a leftover that cannot be listed or removed does not
+// stop a new backup.
+void remove_backup_leftovers(const Secret& key, const fs::path& folder) {
+  std::vector<fs::path> leftovers;
+  std::error_code error;
+  for (fs::directory_iterator entries(folder, error), end; !error && entries != end;
+       entries.increment(error)) {
+    if (!is_backup_leftover(key, entries->path().filename().native())) continue;
+    std::error_code status_error;
+    const fs::file_status status = entries->symlink_status(status_error);
+    if (!status_error && fs::is_regular_file(status)) leftovers.push_back(entries->path());
+  }
+  for (const fs::path& leftover : leftovers) {
+    std::error_code ignored;
+    fs::remove(leftover, ignored);
+  }
+}
+
+// A new, empty, owner-only file under a fresh backup temporary name beside `target`.
+Result<fs::path> create_backup_file(const Secret& key, const fs::path& target) {
+  std::array<std::uint8_t, 4> nonce_bytes{};
+  if (auto filled = fill_random(nonce_bytes); !filled) return filled.error();
+  const std::uint32_t nonce = static_cast<std::uint32_t>(nonce_bytes[0]) << 24 |
+                              static_cast<std::uint32_t>(nonce_bytes[1]) << 16 |
+                              static_cast<std::uint32_t>(nonce_bytes[2]) << 8 | nonce_bytes[3];
+  auto path = backup_temporary_path(key, target, nonce);
+  if (!path) return path.error();
+  if (auto created = create_new_file(*path); !created) return created.error();
+  return *path;
+}
 
 AppError refused_over_vault() { return AppError::other(std::string(kBackupOverVaultMessage)); }
 
@@ -104,12 +207,14 @@ Result<void> export_vault(Vault& vault, const std::string& utf8_path) {
   return detached;
 }
 
-// Removes a file this module made, with the rollback journal SQLite may have left beside it.
+// Removes a file this module made, with the side files SQLite may have left beside it.
 // Best effort: the error being reported is the one that matters.
 void remove_written(const fs::path& path) {
   std::error_code ignored;
   fs::remove(path, ignored);
-  fs::remove(fs::path(path.native() + "-journal"), ignored);
+  for (std::string_view suffix : kSideFileSuffixes) {
+    fs::remove(fs::path(concat({path.native(), suffix})), ignored);
+  }
 }
 
 bool is_text_path(const fs::path& path) {
@@ -131,15 +236,30 @@ Result<void> backup_vault_to(Vault& vault, const fs::path& target) {
   if (*touches) return refused_over_vault();
   if (!is_text_path(resolved)) return AppError::io(std::string(kBackupPathNotTextMessage));
 
+  // A backup killed part-way left its temporary file and journal; a stale journal of a name
+  // could also be replayed by SQLite into a new file of that name.
+  remove_backup_leftovers(vault.key(), resolved.parent_path());
   // The copy is made under a name of its own beside the target (a new, empty file, as the
   // keyed attach needs), so the target keeps its earlier content until the copy is whole.
-  auto written = create_file_beside(resolved);
+  auto written = create_backup_file(vault.key(), resolved);
   if (!written) return written.error();
   // The path is absolute, so SQLite never takes it for a "file:" URI.
   auto exported = export_vault(vault, written->native());
   if (exported) exported = commit_file_over(*written, resolved);
   if (!exported) remove_written(*written);
   return exported;
+}
+
+Result<fs::path> backup_temporary_path(const Secret& key, const fs::path& target,
+                                       std::uint32_t nonce) {
+  const std::string nonce_digits = hex_encode(std::array<std::uint8_t, 4>{
+      static_cast<std::uint8_t>(nonce >> 24), static_cast<std::uint8_t>(nonce >> 16),
+      static_cast<std::uint8_t>(nonce >> 8), static_cast<std::uint8_t>(nonce)});
+  const fs::path name = target.filename();
+  const std::string_view kept = kept_name(name.native());
+  auto tag = leftover_tag(key, kept, nonce_digits);
+  if (!tag) return tag.error();
+  return target.parent_path() / concat({".", kept, ".", nonce_digits, ".", *tag});
 }
 
 Result<void> check_backup_file(const fs::path& path) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "platform/secret.h"
 #include "vault/vault.h"
 
 namespace mirvak {
@@ -32,12 +33,25 @@ inline constexpr std::string_view kPlainDatabaseMessage =
 // The target is resolved first (links, "." and ".."); a target in the vault's folder or below
 // it, or one that is the same file as any file in that folder, is refused with Other
 // kBackupOverVaultMessage and nothing is touched. The copy is written into a new file beside
-// the target and renamed over it only once it is complete, so a failure leaves an earlier file
-// at the target as it was, and no partial file anywhere.
+// the target (under backup_temporary_path's name) and renamed over it only once it is complete,
+// so a failure leaves an earlier file at the target as it was, and no partial file anywhere.
+// What a backup killed part-way left in the target's folder (files of a backup's temporary name
+// under this vault's key, and SQLite's side files of them) is removed first; no other file there
+// is touched.
 // Errors: Io kBackupPathNotTextMessage for a path that is not UTF-8 text; Io with the system's
 // text for the file work; the database's error through map_db_error for the copy.
 // Holds the vault's connection for the whole copy (the caller holds the vault lock).
 Result<void> backup_vault_to(Vault& vault, const std::filesystem::path& target);
+
+// The name a backup to `target` is written under before it takes the target's name, in the
+// target's folder: ".", the target's name (cut to at most 200 bytes at a character boundary),
+// ".", `nonce` as 8 hexadecimal digits, "." and a tag of 16: the start of the HMAC-SHA256 under
+// the vault's `key` of the cut name and the nonce. Only a name whose tag is right under the open
+// vault's key is ever taken for a backup's leftover, so no file of anyone else is. Other (the
+// library's failure) when the tag cannot be made.
+Result<std::filesystem::path> backup_temporary_path(const Secret& key,
+                                                    const std::filesystem::path& target,
+                                                    std::uint32_t nonce);
 
 // Whether the file at `path` may be put in place as a vault: it must be at least
 // kSmallestBackupBytes long (else Other kNotABackupMessage) and must not begin with the header of

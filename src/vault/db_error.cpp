@@ -6,18 +6,17 @@
 
 namespace mirvak {
 
-AppError map_db_error(std::string_view text) {
-  // Case-sensitive on purpose: these are the exact words SQLite and the codec use.
-  if (text.find("not a database") != std::string_view::npos ||
-      text.find("encrypted") != std::string_view::npos) {
-    return AppError::wrong_key();
-  }
+AppError map_db_error(std::string_view text) { return AppError::database(std::string(text)); }
+
+AppError map_db_error(int code, std::string_view text) {
+  // NOTADB has no extended forms; the low byte is the primary code either way.
+  if ((code & 0xff) == SQLITE_NOTADB) return AppError::wrong_key();
   return AppError::database(std::string(text));
 }
 
 AppError map_db_error(sqlite3* db) {
-  // sqlite3_errmsg answers "out of memory" for a null handle.
-  return map_db_error(std::string_view(sqlite3_errmsg(db)));
+  // For a null handle SQLite answers SQLITE_NOMEM with "out of memory".
+  return map_db_error(sqlite3_extended_errcode(db), std::string_view(sqlite3_errmsg(db)));
 }
 
 }  // namespace mirvak

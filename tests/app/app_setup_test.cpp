@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "app/run.h"
+#include "documents/ocr_setup.h"
 #include "support/temp_dir.h"
 
 namespace mirvak {
@@ -81,17 +82,17 @@ TEST(AppSetup, PointsTheOcrEngineAtTheShippedLanguageDataOnlyWhenTheResourceFold
   FixedDataFolders folders(temp.path() / "data");
 
   unsetenv("TESSDATA_PREFIX");
+  const std::filesystem::path before = extraction_config().ocr_data_folder;
   ASSERT_TRUE(
       app_setup(SetupInputs{std::nullopt, nullptr, services_with(folders), kUrls}).has_value());
-  EXPECT_EQ(std::getenv("TESSDATA_PREFIX"), nullptr) << "no resource folder: step skipped";
+  EXPECT_EQ(extraction_config().ocr_data_folder, before) << "no resource folder: step skipped";
 
   ASSERT_TRUE(
       app_setup(SetupInputs{temp.path() / "resources", nullptr, services_with(folders), kUrls})
           .has_value());
-  const char* prefix = std::getenv("TESSDATA_PREFIX");
-  ASSERT_NE(prefix, nullptr);
-  EXPECT_EQ(std::filesystem::path(prefix), temp.path() / "resources" / "tessdata");
-  unsetenv("TESSDATA_PREFIX");
+  EXPECT_EQ(extraction_config().ocr_data_folder, temp.path() / "resources" / "tessdata");
+  // Handed to the engine, not put into the environment that other threads read.
+  EXPECT_EQ(std::getenv("TESSDATA_PREFIX"), nullptr);
 }
 
 TEST(AppSetup, AFailingUpdaterRegistrationStopsTheSetUpBeforeTheDataFolder) {

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "base/json_depth.h"
+#include "base/sip_hash.h"
 
 namespace mirvak {
 namespace {
@@ -112,6 +114,62 @@ TEST(JsonReader, RefusesAnythingButOneDocumentWithinTheNestingLimit) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(read_json_document(c.text).has_value(), c.readable);
   }
+}
+
+TEST(JsonReader, ReadsObjectsOfManyKeysAndRepeatsAsThePlainParserDoes) {
+  // The key table hashes under a key of the process; what it gives must not depend on it.
+  for (const std::size_t count : {1u, 2u, 100u, 5000u}) {
+    SCOPED_TRACE(count);
+    std::string text = "{";
+    std::set<std::string> repeated;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i > 0) text += ",";
+      // Keys of one length that differ in one byte, and every seventh key given again later.
+      const std::string key = "anahtar-" + std::to_string(100000 + i);
+      text += "\"" + key + "\":" + std::to_string(i);
+      if (i % 7 == 3) {
+        text += ",\"" + key + "\":{\"ic\":" + std::to_string(i) + "}";
+        repeated.insert(key);
+      }
+    }
+    text += "}";
+    auto document = read_json_document(text);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->value.dump(), Json::parse(text).dump());
+    EXPECT_EQ(document->value.size(), count);
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string key = "anahtar-" + std::to_string(100000 + i);
+      EXPECT_EQ(document->repeated_keys.contains(key), repeated.contains(key)) << key;
+    }
+  }
+}
+
+TEST(SipHash, GivesTheReferenceValuesAndAKeyOfThisProcess) {
+  // The reference implementation's values under the key 00 01 .. 0f for the messages 00 01 ..
+  // of each length.
+  SipHashKey key{};
+  for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(i);
+  struct Case {
+    std::size_t length;
+    std::uint64_t hash;
+  };
+  const Case cases[] = {
+      {0, 0x726fdb47dd0e0e31ULL},  {1, 0x74f839c593dc67fdULL},  {2, 0x0d6c8009d9a94f5aULL},
+      {3, 0x85676696d7fb7e2dULL},  {7, 0xab0200f58b01d137ULL},  {8, 0x93f5f5799a932462ULL},
+      {15, 0xa129ca6149be45e5ULL}, {16, 0x3f2acc7f57c29bdbULL}, {63, 0x958a324ceb064572ULL},
+  };
+  std::string message;
+  for (std::size_t i = 0; i < 64; ++i) message += static_cast<char>(i);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    EXPECT_EQ(sip_hash_2_4(key, std::string_view(message).substr(0, c.length)), c.hash);
+  }
+
+  // Drawn once: every table of the process hashes alike, and the key is no fixed value.
+  EXPECT_EQ(&process_hash_key(), &process_hash_key());
+  EXPECT_NE(process_hash_key(), SipHashKey{});
+  EXPECT_EQ(KeyedStringHash{}("anahtar"),
+            static_cast<std::size_t>(sip_hash_2_4(process_hash_key(), "anahtar")));
 }
 
 TEST(JsonReader, Int64TakesOnlyIntegersInTheSignedRange) {

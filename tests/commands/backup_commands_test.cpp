@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -26,6 +28,7 @@
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
 #include "support/vault_test_support.h"
+#include "vault/backup.h"
 #include "vault/codec/vault_codec.h"
 #include "vault/key/key_record.h"
 #include "vault/key/keychain_key.h"
@@ -392,6 +395,73 @@ TEST_F(BackupCommandsTest, FailedCopyKeepsYesterdaysBackupAndLeavesNoPartialFile
   auto restored = Vault::open_existing(fresh_vault_path(), *key);
   ASSERT_TRUE(restored.has_value()) << app_error_message(restored.error());
   EXPECT_EQ(texts_of(*restored, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+}
+
+TEST_F(BackupCommandsTest, ALaterBackupRemovesWhatAKilledOneLeftAndNothingElse) {
+  // A backup killed during its copy leaves its temporary file and SQLite's journal of it.
+  const fs::path killed_target = user_dir() / "Mirvak-Kasa-2025-03-06.mirvakkasa";
+  fs::path leftover;
+  std::string other_keys;
+  on_vault(source_, [&](Vault& vault) {
+    auto path = backup_temporary_path(vault.key(), killed_target, 0x1234abcdu);
+    ASSERT_TRUE(path.has_value());
+    leftover = *path;
+    auto foreign = backup_temporary_path(key_with(9), killed_target, 0x1234abcdu);
+    ASSERT_TRUE(foreign.has_value());
+    other_keys = foreign->filename().string();
+  });
+  const std::string name = leftover.filename().string();
+  ASSERT_EQ(name.substr(0, name.size() - 16), ".Mirvak-Kasa-2025-03-06.mirvakkasa.1234abcd.");
+  write_file(leftover, noise(3 * 4096));
+  write_file(fs::path(leftover.string() + "-journal"), noise(512));
+
+  // Files of other people and programs with names like it, which must all stay.
+  std::string wrong_tag = name;
+  wrong_tag.back() = wrong_tag.back() == '0' ? '1' : '0';
+  std::string upper = name;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::vector<std::string> foreign_files = {
+      "Mirvak-Kasa-2025-03-06.mirvakkasa",
+      ".Mirvak-Kasa-2025-03-06.mirvakkasa.aB3xYz",
+      other_keys,
+      other_keys + "-journal",
+      wrong_tag,
+      upper,
+      name + ".bak",
+      name + "-journalx",
+      "x" + name,
+  };
+  for (const std::string& foreign : foreign_files) write_file(user_dir() / foreign, "başkasının");
+  // A link and a folder under the leftover's own kind of name are not files a backup wrote.
+  const fs::path linked = temp_.path() / "bağlantının-hedefi.txt";
+  write_file(linked, "dokunulmaz");
+  std::string link_name;
+  std::string folder_name;
+  on_vault(source_, [&](Vault& vault) {
+    link_name = backup_temporary_path(vault.key(), killed_target, 1)->filename().string();
+    folder_name = backup_temporary_path(vault.key(), killed_target, 2)->filename().string();
+  });
+  fs::create_symlink(linked, user_dir() / link_name);
+  fs::create_directory(user_dir() / folder_name);
+
+  const fs::path today = user_dir() / "Mirvak-Kasa.mirvakkasa";
+  ASSERT_EQ(backup_to(today), "ok: " + Json(today.string()).dump());
+
+  std::vector<std::string> expected = foreign_files;
+  expected.push_back(today.filename().string());
+  expected.push_back(link_name);
+  expected.push_back(folder_name);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(folder_names(user_dir()), expected);
+  for (const std::string& foreign : foreign_files) {
+    EXPECT_EQ(file_bytes(user_dir() / foreign), "başkasının") << foreign;
+  }
+  EXPECT_EQ(file_bytes(linked), "dokunulmaz");
+  EXPECT_TRUE(fs::is_symlink(user_dir() / link_name));
+
+  // Another backup over it leaves nothing of its own beside it either.
+  EXPECT_EQ(backup_to(today), "ok: " + Json(today.string()).dump());
+  EXPECT_EQ(folder_names(user_dir()), expected);
 }
 
 TEST_F(BackupCommandsTest, RestoreChecksTheChosenFile) {

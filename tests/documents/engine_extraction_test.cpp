@@ -7,13 +7,25 @@
 #include "documents/extraction_engine.h"
 #include "documents/fixtures.h"
 #include "documents/ocr_setup.h"
-#include "platform/environment.h"
+#include "support/scoped_variable.h"
 #include "support/temp_dir.h"
 
 namespace mirvak {
 namespace {
 
 using testing::Bytes;
+
+// Debian's tesseract-ocr-tur installs its data here.
+constexpr const char* kSystemTessdata = "/usr/share/tesseract-ocr/5/tessdata";
+
+// A platform with no language data of its own.
+class NoSystemData final : public OcrDataPaths {
+ public:
+  std::filesystem::path engine_readable(const std::filesystem::path& folder) const override {
+    return folder;
+  }
+  std::optional<std::filesystem::path> system_data_folder() const override { return std::nullopt; }
+};
 
 class EngineExtraction : public ::testing::Test {
  protected:
@@ -151,8 +163,10 @@ TEST_F(EngineExtraction, MissingLanguageDataFailsImagesButKeepsPdfTextLayers) {
       {testing::text_page({"Metin katmani"}), testing::scanned_page(jpeg, 1240, 1754)});
   const Bytes scan_only = testing::make_pdf({testing::scanned_page(jpeg, 1240, 1754)});
 
+  // The engine reads the folder it is handed, even when TESSDATA_PREFIX names good data.
   testing::TempDir empty;
-  set_environment_variable("TESSDATA_PREFIX", empty.path().string());
+  const testing::ScopedVariable variable("TESSDATA_PREFIX", kSystemTessdata);
+  prepare_ocr_data(empty.path(), NoSystemData());
   auto image = extract_text(png, "resim.png");
   auto mixed = extract_text(text_and_scan, "karma.pdf");
   auto scanned = extract_text(scan_only, "tarama.pdf");

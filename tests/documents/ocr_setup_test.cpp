@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <thread>
+#include <vector>
 
-#include "platform/environment.h"
 #include "support/temp_dir.h"
 
 namespace mirvak {
@@ -20,17 +22,13 @@ class PrepareOcrData : public ::testing::Test {
     if (const char* value = std::getenv("TESSDATA_PREFIX")) saved_ = value;
   }
   void TearDown() override {
-    if (saved_) {
-      set_environment_variable("TESSDATA_PREFIX", *saved_);
-    } else {
-      unsetenv("TESSDATA_PREFIX");
-    }
+    // The environment is read by other threads while set-up runs: it is never written.
+    const char* value = std::getenv("TESSDATA_PREFIX");
+    EXPECT_EQ(value != nullptr ? std::optional<std::string>(value) : std::nullopt, saved_);
   }
 
-  static std::string prefix() {
-    const char* value = std::getenv("TESSDATA_PREFIX");
-    return value != nullptr ? value : "<unset>";
-  }
+  // The folder the engine is handed.
+  static std::string prefix() { return extraction_config().ocr_data_folder.string(); }
 
   fs::path data_folder(const fs::path& relative, bool with_turkish) {
     const fs::path folder = dir_.path() / relative;
@@ -96,6 +94,29 @@ TEST(ExtractionConfig, AsksForTesseractInTurkish) {
   EXPECT_TRUE(config.ocr_enabled);
   EXPECT_EQ(config.ocr_backend, "tesseract");
   EXPECT_EQ(config.ocr_language, "tur");
+}
+
+TEST_F(PrepareOcrData, TheChoiceIsReadSafelyByExtractionsOnOtherThreads) {
+  const fs::path shipped = data_folder("uygulama/tessdata", true);
+  const fs::path other = data_folder("diger/tessdata", true);
+  std::vector<std::thread> readers;
+  std::atomic<bool> torn = false;
+  for (int i = 0; i < 4; ++i) {
+    readers.emplace_back([&] {
+      for (int round = 0; round < 2000; ++round) {
+        const fs::path seen = extraction_config().ocr_data_folder;
+        if (!seen.empty() && seen != shipped && seen != other && seen != kDebianTessdata) {
+          torn = true;
+        }
+      }
+    });
+  }
+  for (int round = 0; round < 200; ++round) {
+    prepare_ocr_data(round % 2 == 0 ? shipped : other, platform_ocr_data_paths());
+  }
+  for (auto& reader : readers) reader.join();
+  EXPECT_FALSE(torn);
+  EXPECT_EQ(prefix(), other.string());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/file_replace.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <iterator>
@@ -75,6 +76,7 @@ TEST(ReplaceFile, DocumentsKeepTheReplacedFilesPermissionsAndSecretsStayPrivate)
   testing::TempDir temp;
   const auto mode_of = [](const fs::path& path) { return fs::status(path).permissions(); };
 
+  const mode_t old_mask = ::umask(022);
   ASSERT_TRUE(replace_file(temp.path() / "new.docx", bytes_of("a"), FileAccess::Document));
   EXPECT_EQ(mode_of(temp.path() / "new.docx"), fs::perms(0644));
 
@@ -86,6 +88,45 @@ TEST(ReplaceFile, DocumentsKeepTheReplacedFilesPermissionsAndSecretsStayPrivate)
 
   ASSERT_TRUE(replace_file(temp.path() / "vault.key.json", bytes_of("{}")));
   EXPECT_EQ(mode_of(temp.path() / "vault.key.json"), fs::perms(0600));
+  ::umask(old_mask);
+}
+
+TEST(ReplaceFile, ANewDocumentFollowsTheUmaskAndAReplacedOneKeepsItsMode) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* label;
+    mode_t umask;
+    fs::perms created;
+  };
+  const Case cases[] = {
+      {"umask 077", 077, fs::perms(0600)}, {"umask 027", 027, fs::perms(0640)},
+      {"umask 022", 022, fs::perms(0644)}, {"umask 002", 002, fs::perms(0664)},
+      {"umask 000", 0, fs::perms(0666)},
+  };
+  const mode_t old_mask = ::umask(022);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    testing::TempDir temp;
+    ::umask(c.umask);
+    const auto created = temp.path() / "dilekçe.udf";
+    ASSERT_TRUE(replace_file(created, bytes_of("yeni"), FileAccess::Document));
+    EXPECT_EQ(fs::status(created).permissions(), c.created);
+    EXPECT_EQ(testing::read_file_text(created), "yeni");
+
+    // A file that is there keeps the mode its owner gave it, whatever the umask says.
+    for (const fs::perms kept : {fs::perms(0640), fs::perms(0604), fs::perms(0666)}) {
+      const auto replaced = temp.path() / "eski.docx";
+      std::ofstream(replaced) << "eski";
+      fs::permissions(replaced, kept);
+      ASSERT_TRUE(replace_file(replaced, bytes_of("yeni"), FileAccess::Document));
+      EXPECT_EQ(fs::status(replaced).permissions(), kept);
+      EXPECT_EQ(testing::read_file_text(replaced), "yeni");
+      fs::remove(replaced);
+    }
+    EXPECT_EQ(testing::folder_entries(temp.path()), std::set<std::string>{"dilekçe.udf"})
+        << "nothing left beside";
+  }
+  ::umask(old_mask);
 }
 
 TEST(CommitFileIfAbsent, MovesTheFileOnlyWhileNothingHasTheName) {

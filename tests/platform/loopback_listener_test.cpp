@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -51,6 +52,62 @@ TEST(LoopbackListener, HandsOutConnectionsOfItsOwnUserFromEitherKindOfSocket) {
   auto second = listener->accept_for(std::chrono::seconds(10));
   ASSERT_TRUE(second) << second.error().text();
   EXPECT_TRUE(second->has_value());
+}
+
+// Connects an IPv4 socket of this process to 127.0.0.1:`port`.
+void connect_to(const OwnSocket& socket, std::uint16_t port) {
+  sockaddr_in v4{};
+  v4.sin_family = AF_INET;
+  v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  v4.sin_port = htons(port);
+  ASSERT_EQ(::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&v4), sizeof v4), 0)
+      << std::strerror(errno);
+}
+
+TEST(LoopbackListener, SkipsAConnectionResetBeforeItWasTaken) {
+  auto listener = LoopbackListener::open();
+  ASSERT_TRUE(listener) << listener.error().text();
+  {
+    OwnSocket reset(AF_INET);
+    connect_to(reset, listener->port());
+    const linger at_once{1, 0};
+    ASSERT_EQ(::setsockopt(reset.fd(), SOL_SOCKET, SO_LINGER, &at_once, sizeof at_once), 0);
+  }
+  auto skipped = listener->accept_for(std::chrono::seconds(10));
+  ASSERT_TRUE(skipped) << app_error_message(skipped.error());
+  EXPECT_FALSE(skipped->has_value());
+
+  OwnSocket next(AF_INET);
+  connect_to(next, listener->port());
+  auto taken = listener->accept_for(std::chrono::seconds(10));
+  ASSERT_TRUE(taken) << app_error_message(taken.error());
+  EXPECT_TRUE(taken->has_value());
+}
+
+TEST(LoopbackListener, SaysInTurkishWhenTheOwnerOfAConnectionCannotBeLearned) {
+  auto listener = LoopbackListener::open();
+  ASSERT_TRUE(listener) << listener.error().text();
+  OwnSocket client(AF_INET);
+  connect_to(client, listener->port());
+
+  // One descriptor left: the accepted connection takes it, and the question to the kernel
+  // finds none.
+  const int lowest_free = ::dup(0);
+  ASSERT_GE(lowest_free, 0);
+  ::close(lowest_free);
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+  rlimit narrow = before;
+  narrow.rlim_cur = static_cast<rlim_t>(lowest_free) + 1;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &narrow), 0);
+  auto refused = listener->accept_for(std::chrono::seconds(10));
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind(), AppError::Kind::SignIn);
+  EXPECT_EQ(app_error_message(refused.error()),
+            "Giriş tamamlanamadı: tarayıcıdan gelen bağlantının kime ait olduğu sistemden "
+            "öğrenilemedi (Too many open files (24))");
 }
 
 }  // namespace

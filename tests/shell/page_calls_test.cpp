@@ -6,11 +6,13 @@
 #include <optional>
 #include <vector>
 
+#include "base/json_text.h"
 #include "support/recording_responder.h"
 
 namespace mirvak {
 namespace {
 
+using namespace std::string_literals;
 using testing::RecordingResponder;
 
 // Records what the shell's own plugin "updater" is asked; answers with the command's name.
@@ -160,6 +162,48 @@ TEST_F(PageCallsTest, ProcessCommandsReachTheEventLoop) {
   EXPECT_FALSE(failed.resolved);
   EXPECT_EQ(Json::parse(failed.json), "Dosya hatası: No such file or directory (2)");
   EXPECT_EQ(failed.kind, "io");
+}
+
+TEST_F(PageCallsTest, ACallWithANulAndMoreTextIsRefusedAndNothingElseChanges) {
+  // The library's parse stopped at the NUL, so the call before it was served.
+  for (const std::string& text :
+       {R"({"command":"echo","args":{"a":1}})"s + '\0' + "garbage", R"({"command":"echo"})"s + '\0',
+        R"({"command":"echo","args":{"a":"x)"s + '\0' + R"("}})"}) {
+    SCOPED_TRACE(::testing::PrintToString(text));
+    const auto answer = serve(text);
+    EXPECT_FALSE(answer.resolved);
+    EXPECT_EQ(Json::parse(answer.json), "invalid command message");
+  }
+
+  // Old rule against new over calls with one byte put in at every place: only texts that hold a
+  // raw NUL are answered differently.
+  const std::string base = R"({"command":"echo","args":{"ad":"Işıl","n":[1,2.5,null],"ad":true}})";
+  int compared = 0;
+  int differing = 0;
+  for (std::size_t at = 0; at <= base.size(); ++at) {
+    for (const char inserted : {'\0', ' ', '}', ']', '"', ',', ':', 'x', '1', '\n'}) {
+      std::string text = base;
+      text.insert(at, 1, inserted);
+      // The old rule: the library's parse of the text with ill-formed pieces replaced.
+      const Json old = Json::parse(with_lone_surrogates_replaced(text), nullptr, false);
+      const bool old_serves =
+          old.is_object() && old.contains("command") && old["command"] == Json("echo");
+      const auto answer = serve(text);
+      ++compared;
+      if (answer.resolved != old_serves) {
+        ++differing;
+        EXPECT_EQ(inserted, '\0') << ::testing::PrintToString(text);
+        EXPECT_TRUE(old_serves);
+      } else if (answer.resolved) {
+        const Json arguments = old.contains("args") ? old.at("args") : Json::object();
+        EXPECT_EQ(Json::parse(answer.json), arguments) << ::testing::PrintToString(text);
+      }
+    }
+  }
+  EXPECT_EQ(compared, 10 * static_cast<int>(base.size() + 1));
+  // Only the NUL after the last brace: anywhere else the old parse also failed, meeting the NUL
+  // as the end of an unfinished call or as a raw control character within a string.
+  EXPECT_EQ(differing, 1);
 }
 
 TEST_F(PageCallsTest, BuiltInAndRepeatedPluginNamesAreRefused) {

@@ -115,6 +115,46 @@ TEST_F(VaultOpenTest, AnotherKeyAnswersWrongKeyAndLeavesTheFileAsItWas) {
             std::vector<std::string>{"Kira davası"});
 }
 
+TEST_F(VaultOpenTest, AWrongKeyAndADamagedPageAreToldApartByTheirCodeNotTheirWords) {
+  std::int64_t root_page = 0;
+  {
+    auto vault = Vault::create(vault_path(), vault_key(1));
+    ASSERT_TRUE(vault.has_value()) << ::testing::PrintToString(vault.error());
+    // Enough rows for the table to spread over pages below an interior root page.
+    vault_test::run_sql(*vault,
+                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                        "300) INSERT INTO conversations (id, title, created_at, updated_at) "
+                        "SELECT 'c' || i, printf('%.*c', 200, 'x'), '2024-01-01T00:00:00+00:00', "
+                        "'2024-01-01T00:00:00+00:00' FROM n");
+    root_page =
+        integer_of(*vault, "SELECT rootpage FROM sqlite_master WHERE name = 'conversations'");
+    ASSERT_GT(root_page, 1);
+    // A failure whose text holds the old words is the database's own, not the key's.
+    auto named = vault->connection().prepare("SELECT * FROM encrypted");
+    ASSERT_FALSE(named.has_value());
+    EXPECT_EQ(named.error(), AppError::database("no such table: encrypted"));
+  }
+  const std::string intact = file_bytes(vault_path());
+
+  auto wrong = Vault::open_existing(vault_path(), vault_key(2));
+  ASSERT_FALSE(wrong.has_value());
+  EXPECT_EQ(wrong.error(), AppError::wrong_key());
+  EXPECT_EQ(file_bytes(vault_path()), intact);
+
+  // One byte of the table's root page changed on disk: the key still opens the file, so the
+  // page is damage, not a wrong key.
+  std::string damaged = intact;
+  damaged[static_cast<std::size_t>(root_page - 1) * 4096 + 1000] ^= 0x01;
+  vault_test::write_file(vault_path(), damaged);
+  auto vault = Vault::open_existing(vault_path(), vault_key(1));
+  ASSERT_TRUE(vault.has_value()) << ::testing::PrintToString(vault.error());
+  auto read = vault->connection().prepare("SELECT sum(length(title)) FROM conversations");
+  ASSERT_TRUE(read.has_value()) << ::testing::PrintToString(read.error());
+  auto row = read->step_to_row();
+  ASSERT_FALSE(row.has_value());
+  EXPECT_EQ(row.error(), AppError::database("database disk image is malformed"));
+}
+
 TEST_F(VaultOpenTest, AFileShorterThanAPageIsRefusedAndLeftAsItWas) {
   // The codec would take such a file for a new database and write an empty vault over it.
   struct Case {

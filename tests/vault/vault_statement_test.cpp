@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdint>
 #include <optional>
@@ -20,27 +21,37 @@ using vault_test::run_sql;
 using vault_test::vault_key;
 using Bytes = std::vector<std::uint8_t>;
 
-TEST(MapDbError, KeyFailuresBecomeWrongKeyAndEverythingElseDatabase) {
+TEST(MapDbError, OnlySqlitesNotADatabaseCodeIsAWrongKey) {
   struct Case {
     const char* label;
+    int code;
     std::string text;
     AppError expected;
   };
   const Case cases[] = {
-      {"SQLite's wrong-key text", "file is not a database", AppError::wrong_key()},
-      {"older wrong-key text", "file is encrypted or is not a database", AppError::wrong_key()},
-      {"encrypted anywhere", "page is encrypted", AppError::wrong_key()},
-      {"not a database inside other words", "xnot a databasey", AppError::wrong_key()},
-      {"missing table", "no such table: nope", AppError::database("no such table: nope")},
-      {"other case of the words", "Not A Database", AppError::database("Not A Database")},
-      {"upper case", "ENCRYPTED", AppError::database("ENCRYPTED")},
-      {"words apart", "not a data base", AppError::database("not a data base")},
-      {"empty", "", AppError::database("")},
-      {"locked", "database is locked", AppError::database("database is locked")},
+      {"SQLite's wrong-key answer", SQLITE_NOTADB, "file is not a database", AppError::wrong_key()},
+      {"the code whatever the text", SQLITE_NOTADB, "", AppError::wrong_key()},
+      {"damage under the right key", SQLITE_CORRUPT, "database disk image is malformed",
+       AppError::database("database disk image is malformed")},
+      {"the words in a name", SQLITE_ERROR, "no such table: encrypted",
+       AppError::database("no such table: encrypted")},
+      {"the words in a raised message", SQLITE_CONSTRAINT_TRIGGER, "file is not a database",
+       AppError::database("file is not a database")},
+      {"older wrong-key text under another code", SQLITE_ERROR,
+       "file is encrypted or is not a database",
+       AppError::database("file is encrypted or is not a database")},
+      {"a read failure", SQLITE_IOERR_READ, "disk I/O error", AppError::database("disk I/O error")},
+      {"locked", SQLITE_BUSY, "database is locked", AppError::database("database is locked")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(map_db_error(c.text), c.expected);
+    EXPECT_EQ(map_db_error(c.code, c.text), c.expected);
+  }
+  // Our own texts around the database are never a key failure, whatever words they hold.
+  for (const char* text :
+       {"file is not a database", "page is encrypted", "query returned no row"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(map_db_error(text), AppError::database(text));
   }
 }
 

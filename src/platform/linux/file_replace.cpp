@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "base/concat.h"
+#include "platform/random.h"
 
 namespace mirvak {
 namespace {
@@ -67,6 +68,31 @@ std::filesystem::path folder_of(const std::filesystem::path& path) {
   return folder.empty() ? std::filesystem::path(".") : folder;
 }
 
+// Creates the file `pattern` names, its last six characters replaced by random letters and
+// digits, exclusively and with `mode` as open(2) applies it: through the umask and the folder's
+// default ACL, as for any new file the user makes. The file descriptor, or -1 with errno set;
+// `pattern` then holds the name used.
+int create_temporary(std::string& pattern, mode_t mode) {
+  constexpr std::string_view kLetters =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  constexpr std::size_t kRandom = 6;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::array<std::uint8_t, kRandom> noise{};
+    if (!fill_random(noise)) {
+      errno = EIO;
+      return -1;
+    }
+    for (std::size_t i = 0; i < kRandom; ++i) {
+      pattern[pattern.size() - kRandom + i] = kLetters[noise[i] % kLetters.size()];
+    }
+    const int fd =
+        ::open(pattern.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
 }  // namespace
 
 Result<void> replace_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
@@ -74,15 +100,18 @@ Result<void> replace_file(const std::filesystem::path& path, std::span<const std
   std::filesystem::path folder = path.parent_path();
   if (folder.empty()) folder = ".";
   std::string temporary = (folder / temporary_name(path.filename().string())).string();
-  // mkostemp creates the file exclusively with mode 0600.
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  struct stat existing {};
+  const bool replaces = ::stat(path.c_str(), &existing) == 0;
+  // mkostemp creates the file exclusively with mode 0600; a new document is created as the
+  // user's own programs would create it, so that their umask decides who may read it.
+  const bool new_document = access == FileAccess::Document && !replaces;
+  const int fd =
+      new_document ? create_temporary(temporary, 0666) : ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return app_error_from_errno(errno);
 
   Result<void> result = ok();
-  if (access == FileAccess::Document) {
-    struct stat existing {};
-    const mode_t mode = ::stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
-    if (::fchmod(fd, mode) != 0) result = app_error_from_errno(errno);
+  if (access == FileAccess::Document && replaces) {
+    if (::fchmod(fd, existing.st_mode & 07777) != 0) result = app_error_from_errno(errno);
   }
   if (result) result = write_all(fd, bytes);
   if (result && ::fsync(fd) != 0) result = app_error_from_errno(errno);
@@ -109,6 +138,17 @@ Result<std::filesystem::path> create_file_beside(const std::filesystem::path& ta
     return app_error_from_errno(error);
   }
   return std::filesystem::path(temporary);
+}
+
+Result<void> create_new_file(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return app_error_from_errno(errno);
+  if (::close(fd) != 0) {
+    const int error = errno;
+    ::unlink(path.c_str());
+    return app_error_from_errno(error);
+  }
+  return ok();
 }
 
 Result<void> commit_file_over(const std::filesystem::path& written,

@@ -1,7 +1,6 @@
 #include "platform/loopback_listener.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -17,7 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/linux/socket_table.h"
+#include "base/concat.h"
+#include "platform/linux/socket_owner.h"
 
 namespace mirvak {
 namespace {
@@ -42,69 +42,17 @@ Result<bool> wait_readable(int fd, std::chrono::milliseconds wait) {
   }
 }
 
-std::optional<TcpEndpoint> endpoint_of(const sockaddr_storage& address) {
-  if (address.ss_family == AF_INET) {
-    const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
-    std::array<std::uint8_t, 4> bytes{};
-    std::memcpy(bytes.data(), &v4.sin_addr, bytes.size());
-    return ipv4_endpoint(bytes, ntohs(v4.sin_port));
+// Whether the other end of the accepted connection `fd` is a socket of the user this process runs
+// as, as the kernel tells for that one socket. Its failure is the sign-in's: it says in the
+// user's words that the owner could not be learned.
+Result<bool> peer_is_own_user(int fd) {
+  auto owner = tcp_peer_owner(fd, ::geteuid());
+  if (!owner) {
+    return AppError::sign_in(
+        concat({"tarayıcıdan gelen bağlantının kime ait olduğu sistemden öğrenilemedi (",
+                owner.error().text(), ")"}));
   }
-  if (address.ss_family == AF_INET6) {
-    const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
-    TcpEndpoint endpoint;
-    std::memcpy(endpoint.address.data(), &v6.sin6_addr, endpoint.address.size());
-    endpoint.port = ntohs(v6.sin6_port);
-    return endpoint;
-  }
-  return std::nullopt;
-}
-
-// The whole text of a file under /proc, whose size the system does not tell in advance; an
-// empty optional when the file does not exist.
-Result<std::optional<std::string>> proc_text(const char* path) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return std::optional<std::string>();
-    return app_error_from_errno(errno);
-  }
-  std::string text;
-  std::array<char, 16384> chunk{};
-  for (;;) {
-    const ssize_t count = ::read(fd, chunk.data(), chunk.size());
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) {
-      const int error = errno;
-      ::close(fd);
-      return app_error_from_errno(error);
-    }
-    if (count == 0) break;
-    text.append(chunk.data(), static_cast<std::size_t>(count));
-  }
-  ::close(fd);
-  return std::optional<std::string>(std::move(text));
-}
-
-// Whether the other end of the accepted connection `fd`, at `peer`, is a socket of the user this
-// process runs as. The kernel's socket table holds the owner of every socket of this network
-// namespace: the peer's row is the one whose local end is the peer and whose remote end is ours.
-// A peer socket of the IPv6 kind speaking to 127.0.0.1 is in tcp6 with v4-mapped addresses.
-Result<bool> peer_is_own_user(int fd, const sockaddr_storage& peer) {
-  sockaddr_storage local{};
-  socklen_t length = sizeof local;
-  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
-    return app_error_from_errno(errno);
-  }
-  const auto peer_end = endpoint_of(peer);
-  const auto local_end = endpoint_of(local);
-  if (!peer_end || !local_end) return false;
-  auto table = proc_text("/proc/net/tcp");
-  if (!table) return table.error();
-  if (!*table) return app_error_from_errno(ENOENT);
-  // Without IPv6 in the kernel there is no tcp6 table, and no IPv6 peer either.
-  auto table6 = proc_text("/proc/net/tcp6");
-  if (!table6) return table6.error();
-  if (*table6) **table += **table6;
-  return socket_table_names_owner(**table, *peer_end, *local_end, ::geteuid());
+  return *owner == PeerOwner::ThatUser;
 }
 
 }  // namespace
@@ -207,13 +155,10 @@ Result<std::optional<TcpConnection>> LoopbackListener::accept_for(std::chrono::m
   if (!readable) return readable.error();
   if (!*readable) return std::optional<TcpConnection>();
   for (;;) {
-    sockaddr_storage peer{};
-    socklen_t length = sizeof peer;
-    const int fd = ::accept4(fd_of(handle_), reinterpret_cast<sockaddr*>(&peer), &length,
-                             SOCK_CLOEXEC | SOCK_NONBLOCK);
+    const int fd = ::accept4(fd_of(handle_), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd >= 0) {
       TcpConnection connection(fd);
-      auto own = peer_is_own_user(fd, peer);
+      auto own = peer_is_own_user(fd);
       if (!own) return own.error();
       // Another user's connection is closed here, unanswered.
       if (!*own) return std::optional<TcpConnection>();
