@@ -24,7 +24,12 @@ bool Dispatcher::dispatch(CommandCall call) {
   if (command->runs == Runs::EventLoop) {
     run(*command, call);
   } else {
-    runtime_.spawn([this, command, call = std::move(call)]() mutable { run(*command, call); });
+    // The dispatcher keeps a share of the call to answer it when no thread can take it.
+    auto held = std::make_shared<CommandCall>(std::move(call));
+    if (auto started = runtime_.spawn([this, command, held] { run(*command, *held); }); !started) {
+      wipe_json_strings(held->arguments);
+      held->responder->reject(started.error());
+    }
   }
   return true;
 }

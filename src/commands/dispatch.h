@@ -20,7 +20,10 @@ std::string unknown_command_message(std::string_view name);
 // destruction waits for every task it started and every background extraction.
 class Dispatcher {
  public:
-  Dispatcher(const CommandTable& table, AppHandle app) : table_(table), app_(app) {}
+  // `start_thread` starts the tasks' threads (replaced by tests).
+  Dispatcher(const CommandTable& table, AppHandle app,
+             TaskRuntime::ThreadStarter start_thread = TaskRuntime::start_detached_thread)
+      : table_(table), app_(app), runtime_(std::move(start_thread)) {}
   Dispatcher(const Dispatcher&) = delete;
   Dispatcher& operator=(const Dispatcher&) = delete;
   ~Dispatcher();
@@ -30,7 +33,8 @@ class Dispatcher {
 
   // Called on the event loop for every call. False when the name is not a command: the call
   // is left unanswered for the shell. True when the call has been answered (event-loop
-  // commands) or handed to a task that will answer it exactly once.
+  // commands, and a task that no thread could be started for) or handed to a task that will
+  // answer it exactly once.
   bool dispatch(CommandCall call);
 
  private:

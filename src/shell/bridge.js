@@ -8,19 +8,23 @@
   const channel = window.webkit.messageHandlers.mirvak;
   const listeners = new Map();
   const textOf = (error) => (error instanceof Error ? error.message : String(error));
-  // The shell sends a refusal as the JSON text {"message": ..., "kind": ...}; anything else
-  // (a failure of the channel itself) is a refusal of kind "other".
-  const refusalOf = (error) => {
+  // The shell answers every call as text, through the channel's error message: an answer as the
+  // JSON text {"answer": value}, a refusal as {"message": ..., "kind": ...}. Anything else (a
+  // failure of the channel itself) is a refusal of kind "other".
+  const outcomeOf = (error) => {
     const text = textOf(error);
     try {
-      const refusal = JSON.parse(text);
-      if (typeof refusal?.message === 'string' && typeof refusal?.kind === 'string') {
-        return { message: refusal.message, kind: refusal.kind };
+      const outcome = JSON.parse(text);
+      if (outcome !== null && typeof outcome === 'object' && Object.hasOwn(outcome, 'answer')) {
+        return { answer: outcome.answer };
+      }
+      if (typeof outcome?.message === 'string' && typeof outcome?.kind === 'string') {
+        return { refusal: { message: outcome.message, kind: outcome.kind } };
       }
     } catch {
-      // Not the shell's refusal.
+      // Not the shell's text.
     }
-    return { message: text, kind: 'other' };
+    return { refusal: { message: text, kind: 'other' } };
   };
 
   function invoke(command, args) {
@@ -31,9 +35,12 @@
       return Promise.reject({ message: textOf(error), kind: 'other' });
     }
     return channel.postMessage(message).then(
+      // Only WebKit itself answers with a value: undefined, for a call the shell dropped.
       (answer) => JSON.parse(answer),
       (error) => {
-        throw refusalOf(error);
+        const outcome = outcomeOf(error);
+        if ('answer' in outcome) return outcome.answer;
+        throw outcome.refusal;
       },
     );
   }

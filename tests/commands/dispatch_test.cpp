@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <future>
+#include <system_error>
+#include <thread>
 
 #include "commands/arguments.h"
 #include "commands/with_open_vault.h"
@@ -200,6 +203,38 @@ TEST_F(DispatchTest, LongCommandAnswersOnceFromAnotherThreadWhileShortOnesGoOn) 
   ASSERT_TRUE(rejected.has_value());
   EXPECT_FALSE(rejected->resolved);
   EXPECT_NE(rejected->thread, std::this_thread::get_id());
+}
+
+TEST_F(DispatchTest, ATaskNoThreadCanBeStartedForIsRefusedOnTheEventLoopAndLaterTasksRun) {
+  // The system refuses the first thread, as at its limit of threads.
+  int starts = 0;
+  Dispatcher dispatcher(table_, shell_.handle(), [&starts](std::function<void()> body) {
+    if (++starts == 1) throw std::system_error(EAGAIN, std::generic_category());
+    TaskRuntime::start_detached_thread(std::move(body));
+  });
+  dispatcher.set_state(&state_);
+  std::atomic<int> runs{0};
+  table_.add(
+      "task", Runs::Task,
+      [&runs](CommandContext&, std::string text) -> Result<std::string> {
+        ++runs;
+        return text;
+      },
+      TextArg{"text"});
+
+  auto refused = std::make_shared<RecordingResponder>();
+  ASSERT_TRUE(dispatcher.dispatch({"task", Json{{"text", "ilk"}}, refused}));
+  EXPECT_EQ(refused->count(), 1) << "answered before dispatch returns";
+  const auto answer = refused->wait();
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_FALSE(answer->resolved);
+  EXPECT_EQ(answer->json, "\"işlem başlatılamadı: Resource temporarily unavailable\"");
+  EXPECT_EQ(answer->kind, "other");
+  EXPECT_EQ(answer->thread, std::this_thread::get_id());
+
+  EXPECT_EQ(testing::dispatch_and_wait(dispatcher, "task", Json{{"text", "ikinci"}}).json,
+            "\"ikinci\"");
+  EXPECT_EQ(runs, 1);
 }
 
 TEST_F(DispatchTest, FailureInsideTheVaultLockPoisonsItAndTheProcessGoesOn) {

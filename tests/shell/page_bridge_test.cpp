@@ -103,6 +103,14 @@ TEST_F(PageBridgeTest, CommandsResolveWithTheirAnswerOrRejectWithTheErrorText) {
       {"an event-loop command", "echo", R"({"value": {"ad": "Işıl Çağrı", "n": [1, 2.5, null]}})",
        true, R"({"ad":"Işıl Çağrı","n":[1,2.5,null]})"},
       {"a task on a worker thread", "echo_task", R"({"value": "görev"})", true, R"("görev")"},
+      {"an answer shaped like a refusal", "echo_task",
+       R"({"value": {"message": "disk dolu", "kind": "io"}})", true,
+       R"({"message": "disk dolu", "kind": "io"})"},
+      {"an answer holding the key answer", "echo", R"({"value": {"answer": [null]}})", true,
+       R"({"answer": [null]})"},
+      {"an answer of null", "echo_task", R"({"value": null})", true, "null"},
+      {"an answer with escapes and a line break", "echo", R"({"value": "\"}\\\n\u2028\u0000son"})",
+       true, R"("\"}\\\n\u2028\u0000son")"},
       {"half an emoji becomes U+FFFD", "echo",
        R"({"value": ["a\ud83d", "\ude00b", "\ud83d\ude00"]})", true,
        R"(["a\ufffd", "\ufffdb", "\ud83d\ude00"])"},
@@ -144,6 +152,21 @@ TEST_F(PageBridgeTest, CommandsResolveWithTheirAnswerOrRejectWithTheErrorText) {
       EXPECT_EQ(got["rejected"]["kind"], std::string(c.kind)) << got.dump();
     }
   }
+}
+
+TEST_F(PageBridgeTest, ALateAnswerReachesItsCallAfterLaterCallsWereAnswered) {
+  const Json got = page_value(R"(
+      const late = mirvak.invoke('echo_when_released', {value: {ad: 'Işıl', n: 1}});
+      const quick = [];
+      for (let i = 0; i < 20; ++i) quick.push(await mirvak.invoke('echo', {value: i}));
+      const refused = await mirvak.invoke('fail', {text: 'sohbet bulunamadı'}).catch((e) => e);
+      await mirvak.invoke('release_held');
+      return {late: await late, quick, refused};)");
+  EXPECT_EQ(got["late"], Json::parse(R"({"ad": "Işıl", "n": 1})"));
+  ASSERT_EQ(got["quick"].size(), 20u);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(got["quick"][i], i);
+  EXPECT_EQ(got["refused"]["message"], "sohbet bulunamadı");
+  EXPECT_EQ(got["refused"]["kind"], "other");
 }
 
 TEST_F(PageBridgeTest, EventsEmittedFromAWorkerThreadArriveInOrder) {

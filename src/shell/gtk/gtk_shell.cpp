@@ -29,21 +29,20 @@ constexpr char kOrigin[] = "mirvak://localhost";
 constexpr char kChannel[] = "mirvak";
 constexpr int kSetupFailedStatus = 101;
 
-// Answers one page call through WebKit's reply object. WebKit objects are touched only on the
-// main thread; answering from a worker posts there.
+// Answers one page call through WebKit's reply object, always as text: an answer as the
+// JSON text {"answer": <the command's JSON>}, a refusal as {"message": ..., "kind": ...}; the
+// page's bridge tells them apart. A reply value would have to be built in the script context
+// of the call's message, which WebKit shares between messages and drops after some seconds
+// without use: a value made there for a late answer is then read in its successor, and WebKit's
+// heap breaks. Text needs no context. WebKit objects are touched only on the main thread;
+// answering from a worker posts there.
 class ReplyResponder final : public Responder {
  public:
-  ReplyResponder(WebKitScriptMessageReply* reply, JSCContext* context)
-      : reply_(webkit_script_message_reply_ref(reply)),
-        context_(JSC_CONTEXT(g_object_ref(context))) {}
+  explicit ReplyResponder(WebKitScriptMessageReply* reply)
+      : reply_(webkit_script_message_reply_ref(reply)) {}
 
   ~ReplyResponder() override {
-    WebKitScriptMessageReply* reply = reply_;
-    JSCContext* context = context_;
-    post_to_main_loop([reply, context] {
-      webkit_script_message_reply_unref(reply);
-      g_object_unref(context);
-    });
+    post_to_main_loop([reply = reply_] { webkit_script_message_reply_unref(reply); });
   }
 
   void resolve(std::string json_text) override {
@@ -53,33 +52,35 @@ class ReplyResponder final : public Responder {
     }
     // An answer may hold a recovery phrase: it waits for the main loop in a wiping buffer,
     // zero-filled one byte longer than the text, so that it ends with a terminator.
-    auto text = std::make_shared<Secret>(json_text.size() + 1);
-    std::copy(json_text.begin(), json_text.end(), text->expose().begin());
+    constexpr std::string_view kOpen = "{\"answer\":";
+    constexpr std::string_view kClose = "}";
+    auto text = std::make_shared<Secret>(kOpen.size() + json_text.size() + kClose.size() + 1);
+    auto end = std::copy(kOpen.begin(), kOpen.end(), text->expose().begin());
+    end = std::copy(json_text.begin(), json_text.end(), end);
+    std::copy(kClose.begin(), kClose.end(), end);
     wipe(json_text);
-    post_to_main_loop([reply = webkit_script_message_reply_ref(reply_),
-                       context = JSC_CONTEXT(g_object_ref(context_)), text = std::move(text)] {
-      JSCValue* value =
-          jsc_value_new_string(context, reinterpret_cast<const char*>(text->expose().data()));
-      webkit_script_message_reply_return_value(reply, value);
-      g_object_unref(value);
-      webkit_script_message_reply_unref(reply);
-      g_object_unref(context);
-    });
+    send(std::move(text));
   }
 
   void reject(const AppError& error) override {
     if (answered_.exchange(true)) return;
-    // WebKit carries an error message only: the page's bridge reads the kind back out of it.
-    post_to_main_loop(
-        [reply = webkit_script_message_reply_ref(reply_), text = app_error_to_page_json(error)] {
-          webkit_script_message_reply_return_error_message(reply, text.c_str());
-          webkit_script_message_reply_unref(reply);
-        });
+    const std::string refusal = app_error_to_page_json(error);
+    auto text = std::make_shared<Secret>(refusal.size() + 1);
+    std::copy(refusal.begin(), refusal.end(), text->expose().begin());
+    send(std::move(text));
   }
 
  private:
+  // Hands the zero-terminated `text` to the page as the call's one answer.
+  void send(std::shared_ptr<Secret> text) {
+    post_to_main_loop([reply = webkit_script_message_reply_ref(reply_), text = std::move(text)] {
+      webkit_script_message_reply_return_error_message(
+          reply, reinterpret_cast<const char*>(text->expose().data()));
+      webkit_script_message_reply_unref(reply);
+    });
+  }
+
   WebKitScriptMessageReply* reply_;
-  JSCContext* context_;
   std::atomic<bool> answered_{false};
 };
 
@@ -350,7 +351,7 @@ class GtkShell final : public Shell {
   }
 
   void serve_message(JSCValue* value, WebKitScriptMessageReply* reply) {
-    auto responder = std::make_shared<ReplyResponder>(reply, jsc_value_get_context(value));
+    auto responder = std::make_shared<ReplyResponder>(reply);
     if (!jsc_value_is_string(value)) {
       PageCalls::reject_malformed(*responder);
       return;

@@ -2,7 +2,9 @@
 // automation channel. Lets the shell's tests not depend on the application's own commands.
 #include <brotli/encode.h>
 
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <string_view>
 #include <thread>
 
@@ -75,6 +77,18 @@ AppConfig test_config() {
   return config;
 }
 
+// The gate of "echo_when_released".
+struct HeldCalls {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool released = false;  // guarded by mutex
+};
+
+HeldCalls& held_calls() {
+  static HeldCalls held;
+  return held;
+}
+
 CommandTable test_commands() {
   CommandTable table;
   table.add(
@@ -91,6 +105,24 @@ CommandTable test_commands() {
       "fail_task", Runs::Task,
       [](CommandContext&, std::string text) -> Result<void> { return AppError::io(text); },
       TextArg{"text"});
+  // A task that answers only once "release_held" has been called: a late answer, given after
+  // later calls were answered.
+  table.add(
+      "echo_when_released", Runs::Task,
+      [](CommandContext&, Json value) -> Result<Json> {
+        std::unique_lock lock(held_calls().mutex);
+        held_calls().changed.wait(lock, [] { return held_calls().released; });
+        return value;
+      },
+      JsonArg{"value"});
+  table.add("release_held", Runs::EventLoop, [](CommandContext&) -> Result<void> {
+    {
+      std::lock_guard lock(held_calls().mutex);
+      held_calls().released = true;
+    }
+    held_calls().changed.notify_all();
+    return ok();
+  });
   // Emits `count` "tick" events from the task's worker thread, then answers.
   table.add(
       "emit_ticks", Runs::Task,
