@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -24,6 +25,9 @@ struct AppState {
   std::filesystem::path data_dir;
   // The open vault; empty means locked.
   PoisonLock<std::optional<Vault>> current_vault;
+  // Whether the open vault's key is known to be in the credential entry: set by the commands
+  // that open the vault or change how its key is held, from what they found or wrote.
+  std::atomic<bool> key_in_keychain{false};
   PoisonLock<std::shared_ptr<CancelSignal>> login_cancel;
   // The sign-in in progress; taken by one sign-in operation at a time.
   PoisonLock<std::optional<PendingLogin>> pending_login;

@@ -5,12 +5,14 @@
 #include <string_view>
 #include <system_error>
 
+#include "base/log.h"
 #include "base/utf8.h"
 #include "commands/with_open_vault.h"
 #include "platform/local_date.h"
 #include "vault/backup.h"
 #include "vault/key/forget_stored_key.h"
 #include "vault/key/key_record.h"
+#include "vault/unopened_copy.h"
 
 namespace mirvak {
 namespace {
@@ -49,7 +51,7 @@ Result<Json> vault_backup(CommandContext& context) {
 
 // The restore takes no vault lock: it relies on "vault.db" being absent before the dialog and
 // when the copy takes its name. The restored vault stays locked, with no stored key, until the
-// user opens it with its recovery phrase.
+// user opens it with its recovery phrase; until then it carries the mark of an unopened copy.
 Result<bool> vault_restore(CommandContext& context) {
   const fs::path vault_path = context.state.data_dir / "vault.db";
   if (vault_file_present(vault_path)) return AppError::vault_already_exists();
@@ -59,6 +61,11 @@ Result<bool> vault_restore(CommandContext& context) {
   if (auto checked = check_backup_file(chosen.front()); !checked) return checked.error();
   if (auto installed = install_backup_file(chosen.front(), vault_path); !installed) {
     return installed.error();
+  }
+  if (auto marked = mark_unopened_copy(context.state.data_dir); !marked) {
+    // Without the mark the copy only counts as opened: removing it then takes the typed
+    // confirmation of a destroy.
+    log_warning("geri yüklenen kasa işaretlenemedi: " + app_error_message(marked.error()));
   }
   auto forgotten =
       forget_stored_key(*context.state.credentials, context.state.data_dir / kKeyRecordFileName);

@@ -23,6 +23,7 @@
 #include "vault/key/password_wrap.h"
 #include "vault/key/recovery_key.h"
 #include "vault/stores/settings_store.h"
+#include "vault/unopened_copy.h"
 
 namespace mirvak {
 namespace {
@@ -37,6 +38,12 @@ struct VaultStatus {
   bool unlocked = false;
   std::optional<KeyMode> mode;
   std::string path;
+  // The open vault's key is known to be in the credential entry, so the vault opens by itself
+  // at the next start; false while locked.
+  bool key_in_keychain = false;
+  // A restored copy that no unlock has opened, with no key record: it may be put aside without
+  // the typed confirmation of a destroy.
+  bool unopened_copy = false;
 };
 
 void to_json(Json& json, const VaultStatus& status) {
@@ -45,6 +52,8 @@ void to_json(Json& json, const VaultStatus& status) {
   json["unlocked"] = status.unlocked;
   json["mode"] = status.mode ? Json(std::string(key_mode_text(*status.mode))) : Json(nullptr);
   json["path"] = status.path;
+  json["keyInKeychain"] = status.key_in_keychain;
+  json["unopenedCopy"] = status.unopened_copy;
 }
 
 std::filesystem::path database_path(const AppState& state) {
@@ -115,10 +124,13 @@ Result<void> install_vault(AppState& state, Vault vault, Settle settle) {
 }
 
 // Opens the existing vault with `key` and installs it in place of any open one. The opening
-// runs without the vault lock. On failure the new vault is closed and the open one stays.
+// runs without the vault lock. A restored copy loses its unopened mark before it can take any
+// change; when the mark cannot be removed the vault is not installed. On failure the new vault
+// is closed and the open one stays.
 Result<void> open_vault_with_key(AppState& state, const Secret& key) {
   auto vault = Vault::open_existing(database_path(state), key);
   if (!vault) return vault.error();
+  if (auto cleared = clear_unopened_copy_mark(state.data_dir); !cleared) return cleared.error();
   return install_vault(state, std::move(*vault), Settle::Files);
 }
 
@@ -152,22 +164,52 @@ Result<void> check_current_password(const std::filesystem::path& record, const V
 // After a phrase unlock: puts the key back into the credential entry when there is no record
 // (as after a restore), or a keychain record whose entry is missing or holds another key. In
 // password mode nothing is written. A failure is logged; the unlock has succeeded anyway.
-void write_back_key(AppState& state, const Secret& key) {
+// Answers whether the entry now holds the key.
+bool write_back_key(AppState& state, const Secret& key) {
   const auto record = record_path(state);
   auto mode = key_record_mode(record);
   if (!mode) {
     // An unreadable record is left as it is; the user's password record may be behind it.
     log_warning("anahtar zincirine geri yazılamadı: " + app_error_message(mode.error()));
-    return;
+    return false;
   }
-  if (*mode == KeyMode::Password) return;
+  if (*mode == KeyMode::Password) return false;
   if (*mode == KeyMode::Keychain) {
     auto stored = read_key_from_keychain(*state.credentials);
-    if (stored && stored->equals(key)) return;
+    if (stored && stored->equals(key)) return true;
   }
   if (auto written = store_key_in_keychain(*state.credentials, record, key); !written) {
     log_warning("anahtar zincirine geri yazılamadı: " + app_error_message(written.error()));
+    return false;
   }
+  return true;
+}
+
+// The refusal of a key change that would leave a copy of the key in the credential store beside
+// the password record: that copy would open the vault without the password. Says why and what
+// to do, with the store's own text.
+AppError copy_not_shown_gone(const AppError& store_error) {
+  return AppError::other(
+      "Parola konamadı: kasa anahtarının işletim sisteminin anahtar deposunda kopyası kalmadığı "
+      "doğrulanamadı. Orada bir kopya kalırsa kasa parolasız da açılabilir. Anahtar deposunun "
+      "(Secret Service) çalıştığından emin olup yeniden deneyin. Ayrıntı: " +
+      app_error_message(store_error));
+}
+
+// The refusal of a one-step removal of a vault that has been opened, or may have been.
+AppError opened_vault_refusal() {
+  return AppError::other(
+      "Yalnızca hiç açılmamış, geri yüklenmiş bir kopya tek adımda kaldırılabilir. Bu kasayı "
+      "silmek için açın ve Ayarlar › Gelişmiş bölümünde “" +
+      std::string(kDestroyConfirmation) + "” yazın.");
+}
+
+// Removes the database files, the unopened mark and the stored key, in this order; stops at the
+// first failure, what is left staying for a later call.
+Result<void> remove_vault_files(AppState& state) {
+  if (auto removed = remove_database_files(database_path(state)); !removed) return removed.error();
+  if (auto cleared = clear_unopened_copy_mark(state.data_dir); !cleared) return cleared.error();
+  return forget_stored_key(*state.credentials, record_path(state));
 }
 
 Result<VaultStatus> vault_status(CommandContext& context) {
@@ -182,6 +224,9 @@ Result<VaultStatus> vault_status(CommandContext& context) {
   if (!mode) return mode.error();
   status.mode = *mode;
   status.path = database.string();
+  status.key_in_keychain = status.unlocked && state.key_in_keychain.load();
+  status.unopened_copy =
+      status.exists && !status.unlocked && !status.mode && has_unopened_copy_mark(state.data_dir);
   return status;
 }
 
@@ -191,6 +236,8 @@ Result<Json> vault_create(CommandContext& context, std::optional<std::string> pa
   if (auto usable = refuse_if_poisoned(state); !usable) return usable.error();
   const auto database = database_path(state);
   if (database_exists(database)) return AppError::vault_already_exists();
+  // A mark left from an earlier copy must not stand beside the new vault.
+  if (auto cleared = clear_unopened_copy_mark(state.data_dir); !cleared) return cleared.error();
 
   auto fresh = new_recovery_key();
   if (!fresh) return fresh.error();
@@ -202,11 +249,13 @@ Result<Json> vault_create(CommandContext& context, std::optional<std::string> pa
     }
     return created.error();
   }
-  // The empty text counts as no password: the key goes to the credential store.
-  auto stored =
-      password.empty()
-          ? store_key_in_keychain(*state.credentials, record_path(state), fresh->key)
-          : wrap_key_with_password(*state.credentials, record_path(state), fresh->key, password);
+  // The empty text counts as no password: the key goes to the credential store. A new key has
+  // never been in the store, so a password vault leaves the store alone: it is made where no
+  // store can be reached too.
+  auto stored = password.empty()
+                    ? store_key_in_keychain(*state.credentials, record_path(state), fresh->key)
+                    : wrap_key_with_password(*state.credentials, record_path(state), fresh->key,
+                                             password, KeychainCopy::Never);
   if (!stored) {
     discard_new_vault(state, std::move(*created));
     return stored.error();
@@ -215,6 +264,7 @@ Result<Json> vault_create(CommandContext& context, std::optional<std::string> pa
     discard_new_vault(state, std::nullopt);
     return installed.error();
   }
+  state.key_in_keychain = password.empty();
 
   Json words = Json::array();
   for (std::string_view word : split_white_space(fresh->phrase.expose_text())) {
@@ -229,7 +279,9 @@ Result<void> vault_unlock(CommandContext& context) {
   if (auto usable = refuse_if_poisoned(context.state); !usable) return usable.error();
   auto key = read_key_from_keychain(*context.state.credentials);
   if (!key) return key.error();
-  return open_vault_with_key(context.state, *key);
+  if (auto opened = open_vault_with_key(context.state, *key); !opened) return opened.error();
+  context.state.key_in_keychain = true;
+  return ok();
 }
 
 Result<void> vault_unlock_with_password(CommandContext& context, std::string password_text) {
@@ -237,7 +289,9 @@ Result<void> vault_unlock_with_password(CommandContext& context, std::string pas
   if (auto usable = refuse_if_poisoned(context.state); !usable) return usable.error();
   auto key = unwrap_key_with_password(record_path(context.state), password);
   if (!key) return key.error();
-  return open_vault_with_key(context.state, *key);
+  if (auto opened = open_vault_with_key(context.state, *key); !opened) return opened.error();
+  context.state.key_in_keychain = false;
+  return ok();
 }
 
 Result<void> vault_unlock_with_recovery_phrase(CommandContext& context, std::string phrase_text) {
@@ -246,7 +300,7 @@ Result<void> vault_unlock_with_recovery_phrase(CommandContext& context, std::str
   auto key = key_from_recovery_phrase(phrase);
   if (!key) return key.error();
   if (auto opened = open_vault_with_key(context.state, *key); !opened) return opened.error();
-  write_back_key(context.state, *key);
+  context.state.key_in_keychain = write_back_key(context.state, *key);
   return ok();
 }
 
@@ -254,6 +308,7 @@ Result<void> vault_lock(CommandContext& context) {
   auto guard = context.state.current_vault.lock();
   if (!guard) return poisoned_lock();
   (**guard).reset();
+  context.state.key_in_keychain = false;
   context.state.dictionary_cache.note_change();
   return ok();
 }
@@ -277,7 +332,21 @@ Result<void> vault_set_password(CommandContext& context, std::optional<std::stri
         return checked.error();
       }
     }
-    return wrap_key_with_password(*state.credentials, record, vault.key(), new_password);
+    // A password record was only ever written where the store was shown to hold no copy of the
+    // key; in keychain mode, or without a record, the store may hold one.
+    const KeychainCopy copy =
+        *mode == KeyMode::Password ? KeychainCopy::RemovedBefore : KeychainCopy::Possible;
+    auto wrapped =
+        wrap_key_with_password(*state.credentials, record, vault.key(), new_password, copy);
+    if (!wrapped && wrapped.error().kind() == AppError::Kind::Keychain) {
+      // The removal may have gone part of the way: the key counts as held only when read back.
+      auto stored = read_key_from_keychain(*state.credentials);
+      state.key_in_keychain = stored && stored->equals(vault.key());
+      return copy_not_shown_gone(wrapped.error());
+    }
+    // Past the removal the entry is gone, whether or not the record could be written.
+    if (wrapped || wrapped.error().kind() == AppError::Kind::Io) state.key_in_keychain = false;
+    return wrapped;
   });
 }
 
@@ -292,7 +361,9 @@ Result<void> vault_remove_password(CommandContext& context, std::string current_
     if (auto checked = check_current_password(record, vault, current); !checked) {
       return checked.error();
     }
-    return store_key_in_keychain(*state.credentials, record, vault.key());
+    auto stored = store_key_in_keychain(*state.credentials, record, vault.key());
+    if (stored) state.key_in_keychain = true;
+    return stored;
   });
 }
 
@@ -336,10 +407,26 @@ Result<void> vault_destroy(CommandContext& context, std::string confirmation) {
     if (!guard) return poisoned_lock();
     (**guard).reset();
   }
+  state.key_in_keychain = false;
   stop_all_extractions(state);
   state.dictionary_cache.note_change();
-  if (auto removed = remove_database_files(database_path(state)); !removed) return removed.error();
-  return forget_stored_key(*state.credentials, record_path(state));
+  return remove_vault_files(state);
+}
+
+// Puts aside a restored copy that no unlock has opened: no typed confirmation, since it holds
+// nothing but the backup it came from. Any other vault is refused and left as it is.
+Result<void> vault_discard_restored(CommandContext& context) {
+  AppState& state = context.state;
+  {
+    auto guard = state.current_vault.lock();
+    if (!guard) return poisoned_lock();
+    if ((**guard).has_value()) return opened_vault_refusal();
+  }
+  if (!has_unopened_copy_mark(state.data_dir)) return opened_vault_refusal();
+  auto mode = key_record_mode(record_path(state));
+  if (!mode) return mode.error();
+  if (*mode) return opened_vault_refusal();
+  return remove_vault_files(state);
 }
 
 }  // namespace
@@ -360,6 +447,7 @@ void register_vault_commands(CommandTable& table) {
   table.add("vault_set_auto_lock", Runs::EventLoop, vault_set_auto_lock, U32Arg{"minutes"});
   table.add("vault_reveal", Runs::EventLoop, vault_reveal);
   table.add("vault_destroy", Runs::EventLoop, vault_destroy, TextArg{"confirmation"});
+  table.add("vault_discard_restored", Runs::EventLoop, vault_discard_restored);
 }
 
 }  // namespace mirvak

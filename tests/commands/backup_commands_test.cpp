@@ -18,6 +18,7 @@
 
 #include "app/command_table.h"
 #include "commands/dispatch.h"
+#include "commands/vault_commands.h"
 #include "platform/credential_store.h"
 #include "support/dispatch_call.h"
 #include "support/fake_shell.h"
@@ -287,8 +288,8 @@ TEST_F(BackupCommandsTest, BackupThenRestoreGivesTheSameVaultThatOnlyItsPhraseOp
   EXPECT_FALSE(shell_.dialogs.shown().back().allow_multiple);
 
   EXPECT_EQ(file_bytes(fresh_vault_path()), backup_bytes) << "a byte-for-byte copy";
-  EXPECT_EQ(folder_names(fresh_.data_dir), std::vector<std::string>{"vault.db"})
-      << "no key record and no temporary file";
+  EXPECT_EQ(folder_names(fresh_.data_dir), (std::vector<std::string>{"vault.db", "vault.unopened"}))
+      << "no key record and no temporary file; the mark of a copy not yet opened";
   auto entry = read_key_from_keychain(store_);
   ASSERT_FALSE(entry.has_value()) << "the stale credential entry is gone";
   EXPECT_EQ(entry.error().kind(), AppError::Kind::Keychain);
@@ -551,7 +552,8 @@ TEST_F(BackupCommandsTest, RestoreRemovesStaleSideFilesBeforeTheCopy) {
   write_file(fresh_.data_dir / "vault.db-journal", noise(4096));
 
   EXPECT_EQ(restore_from({backup}), "ok: true");
-  EXPECT_EQ(folder_names(fresh_.data_dir), std::vector<std::string>{"vault.db"});
+  EXPECT_EQ(folder_names(fresh_.data_dir),
+            (std::vector<std::string>{"vault.db", "vault.unopened"}));
   auto key = phrase_key();
   ASSERT_TRUE(key.has_value());
   auto restored = Vault::open_existing(fresh_vault_path(), *key);
@@ -614,6 +616,83 @@ TEST_F(BackupCommandsTest, RestoreThatCannotForgetTheOldKeyRecordSaysSoAndKeepsT
   const std::string answer = restore_from({backup});
   EXPECT_EQ(answer.rfind("rejected: \"Dosya hatası: ", 0), 0u) << answer;
   EXPECT_EQ(file_bytes(fresh_vault_path()), file_bytes(backup));
+}
+
+// Regression: a restored copy that had been opened and used was removed by one click, with
+// everything added since the restore. Only a copy no unlock has opened goes in one step.
+TEST_F(BackupCommandsTest, ARestoredCopyGoesInOneStepOnlyUntilItIsOpened) {
+  register_vault_commands(table_);
+  auto run = [&](const std::string& name, Json arguments = Json::object()) {
+    auto answer = testing::dispatch_and_wait(fresh_dispatcher_, name, std::move(arguments));
+    return (answer.resolved ? "ok: " : "rejected: ") + answer.json;
+  };
+  auto unopened = [&] {
+    auto answer = testing::dispatch_and_wait(fresh_dispatcher_, "vault_status", Json::object());
+    EXPECT_TRUE(answer.resolved);
+    return Json::parse(answer.json).at("unopenedCopy").get<bool>();
+  };
+  const std::string refused =
+      "rejected: " +
+      Json(
+          "Yalnızca hiç açılmamış, geri yüklenmiş bir kopya tek adımda kaldırılabilir. Bu "
+          "kasayı silmek için açın ve Ayarlar › Gelişmiş bölümünde “KASAYI SİL” yazın.")
+          .dump();
+  const std::string other_phrase =
+      "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon "
+      "about";
+  const fs::path backup = user_dir() / "yedek.mirvakkasa";
+  ASSERT_EQ(backup_to(backup), "ok: " + Json(backup.string()).dump());
+  const std::string backup_bytes = file_bytes(backup);
+  const fs::path mark = fresh_.data_dir / "vault.unopened";
+
+  // A copy that no phrase has opened keeps its mark and goes in one step; the backup stays.
+  ASSERT_EQ(restore_from({backup}), "ok: true");
+  EXPECT_TRUE(unopened());
+  EXPECT_EQ(run("vault_unlock_with_recovery_phrase", {{"phrase", other_phrase}}),
+            "rejected: " + Json("Kasa açılamadı — anahtar veya parola hatalı.").dump());
+  EXPECT_TRUE(unopened()) << "a failed opening leaves the mark";
+  EXPECT_EQ(run("vault_discard_restored"), "ok: null");
+  EXPECT_EQ(folder_names(fresh_.data_dir), std::vector<std::string>{});
+  EXPECT_EQ(file_bytes(backup), backup_bytes);
+
+  // Opened once, used and locked: no one-step removal any more, and nothing is removed.
+  ASSERT_EQ(restore_from({backup}), "ok: true");
+  ASSERT_EQ(
+      run("vault_unlock_with_recovery_phrase", {{"phrase", std::string(phrase_.expose_text())}}),
+      "ok: null");
+  EXPECT_FALSE(fs::exists(mark)) << "removed by the first opening";
+  EXPECT_EQ(run("vault_discard_restored"), refused) << "an open vault";
+  on_vault(fresh_, [](Vault& vault) {
+    run_sql(vault, "INSERT INTO settings (key, value) VALUES ('sonradan', 'eklendi')");
+  });
+  ASSERT_EQ(run("vault_lock"), "ok: null");
+  EXPECT_FALSE(unopened());
+  fs::remove(fresh_.data_dir / kKeyRecordFileName);  // as where the write-back failed
+  EXPECT_FALSE(unopened());
+  EXPECT_EQ(run("vault_discard_restored"), refused);
+  EXPECT_TRUE(fs::exists(fresh_vault_path()));
+  ASSERT_EQ(
+      run("vault_unlock_with_recovery_phrase", {{"phrase", std::string(phrase_.expose_text())}}),
+      "ok: null");
+  on_vault(fresh_, [](Vault& vault) {
+    EXPECT_EQ(texts_of(vault, "SELECT value FROM settings WHERE key = 'sonradan'"),
+              std::vector<std::string>{"eklendi"});
+  });
+  ASSERT_EQ(run("vault_destroy", {{"confirmation", "KASAYI SİL"}}), "ok: null");
+
+  // A mark that cannot be removed keeps the copy closed; a copy restored without a mark, as by
+  // an earlier version, counts as opened.
+  ASSERT_EQ(restore_from({backup}), "ok: true");
+  fs::remove(mark);
+  fs::create_directories(mark / "iç");
+  const std::string blocked =
+      run("vault_unlock_with_recovery_phrase", {{"phrase", std::string(phrase_.expose_text())}});
+  EXPECT_EQ(blocked.rfind("rejected: \"Dosya hatası: ", 0), 0u) << blocked;
+  EXPECT_FALSE(is_open(fresh_));
+  fs::remove_all(mark);
+  EXPECT_FALSE(unopened());
+  EXPECT_EQ(run("vault_discard_restored"), refused);
+  EXPECT_TRUE(fs::exists(fresh_vault_path()));
 }
 
 // Sets the process's time zone for one test; no other thread reads it meanwhile.

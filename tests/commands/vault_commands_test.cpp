@@ -167,11 +167,17 @@ struct App {
   }
 };
 
-Json status_json(bool exists, bool unlocked, Json mode, const std::filesystem::path& path) {
+// The status; unless given, the key counts as held by the store exactly while a keychain-mode
+// vault is open, and the vault as no unopened copy.
+Json status_json(bool exists, bool unlocked, Json mode, const std::filesystem::path& path,
+                 std::optional<bool> key_in_keychain = std::nullopt, bool unopened_copy = false) {
+  const bool in_keychain = key_in_keychain.value_or(unlocked && mode == "keychain");
   return Json::object({{"exists", exists},
                        {"unlocked", unlocked},
                        {"mode", std::move(mode)},
-                       {"path", path.string()}});
+                       {"path", path.string()},
+                       {"keyInKeychain", in_keychain},
+                       {"unopenedCopy", unopened_copy}});
 }
 
 // The key of a phrase, derived independently of the commands.
@@ -291,11 +297,6 @@ TEST(VaultCommands, FailedCreationLeavesNoVaultBehind) {
          app.store.fail(Call::Set, credential_store_errors::platform_failure("kilitli"));
        },
        "Anahtar zinciri hatası: Platform secure storage failure: kilitli"},
-      {"the old entry cannot be shown gone in password mode", "parola",
-       [](App& app) {
-         app.store.fail(Call::Delete, credential_store_errors::no_access("hizmet yok"));
-       },
-       "Anahtar zinciri hatası: Couldn't access platform secure storage: hizmet yok"},
       // The file is made, then the schema cannot be written: a folder stands where the
       // write-ahead log must go.
       {"the database cannot be set up", nullptr,
@@ -651,37 +652,117 @@ TEST(VaultCommands, SetPasswordFromKeychainModeNeedsNoCurrentPassword) {
   EXPECT_EQ(app.status()["mode"], "password");
 }
 
+// What the user reads when a password cannot be put on because the store cannot be shown to
+// hold no copy of the key.
+std::string copy_not_shown_gone(const std::string& store_text) {
+  return "Parola konamadı: kasa anahtarının işletim sisteminin anahtar deposunda kopyası "
+         "kalmadığı doğrulanamadı. Orada bir kopya kalırsa kasa parolasız da açılabilir. Anahtar "
+         "deposunun (Secret Service) çalıştığından emin olup yeniden deneyin. Ayrıntı: " +
+         store_text;
+}
+
 TEST(VaultCommands, FailedSetPasswordKeepsThePreviousMode) {
+  App app;
+  app.create(nullptr);
+  const std::string record_before = file_text(app.record());
+  app.store.fail(Call::Delete, credential_store_errors::no_access("hizmet yok"));
+  EXPECT_EQ(
+      app.refusal("vault_set_password", {{"current", nullptr}, {"newPassword", "yeni parola"}}),
+      copy_not_shown_gone(
+          "Anahtar zinciri hatası: Couldn't access platform secure storage: hizmet yok"));
+  app.store.heal();
+  EXPECT_EQ(file_text(app.record()), record_before);
+  EXPECT_EQ(app.status(), status_json(true, true, "keychain", app.database()));
+
+  ASSERT_EQ(app.answer("vault_lock"), Json());
+  EXPECT_EQ(app.answer("vault_unlock"), Json()) << "the entry is still there";
+  EXPECT_EQ(app.refusal("vault_unlock_with_password", {{"password", "yeni parola"}}),
+            "kasa parola kipinde değil");
+}
+
+// Regression: without a reachable store a password vault could not be made, and its password
+// could not be changed: both waited for a delete in a store that never held the key.
+TEST(VaultCommands, PasswordVaultsNeedNoReachableStore) {
+  App app;
+  const AppError unreachable = credential_store_errors::no_access("hizmet yok");
+  for (Call call : {Call::Open, Call::Set, Call::Get, Call::Delete})
+    app.store.fail(call, unreachable);
+  const std::string phrase = app.create("ilk parola");
+  EXPECT_TRUE(app.store.opened().empty()) << "a new key never reached the store";
+  EXPECT_EQ(app.status(), status_json(true, true, "password", app.database()));
+
+  ASSERT_EQ(app.answer("vault_set_password",
+                       {{"current", "ilk parola"}, {"newPassword", "ikinci parola"}}),
+            Json());
+  ASSERT_EQ(app.answer("vault_lock"), Json());
+  EXPECT_EQ(app.refusal("vault_unlock_with_password", {{"password", "ilk parola"}}), kWrongKey);
+  EXPECT_EQ(app.answer("vault_unlock_with_password", {{"password", "ikinci parola"}}), Json());
+  EXPECT_EQ(app.status(), status_json(true, true, "password", app.database()));
+
+  // Once the store answers again it holds nothing of this vault.
+  app.store.heal();
+  EXPECT_EQ(app.refusal("vault_unlock"), kNoEntry);
+  ASSERT_EQ(app.answer("vault_lock"), Json());
+  EXPECT_EQ(app.answer("vault_unlock_with_recovery_phrase", {{"phrase", phrase}}), Json());
+  EXPECT_EQ(app.status(), status_json(true, true, "password", app.database()));
+}
+
+// After a phrase unlock whose write-back failed the key is in no store: the status says so, and
+// a password goes on only once the store shows that it holds no copy of the key.
+TEST(VaultCommands, PhraseUnlockWithoutAStoreIsReportedAndAPasswordWaitsForTheStore) {
   struct Case {
     const char* label;
-    Json password;  // of the creation
-    const char* mode;
+    std::function<void(App&)> arrange;  // after locking
+    Json mode;
   };
   const Case cases[] = {
-      {"keychain mode", nullptr, "keychain"},
-      {"password mode", "eski parola", "password"},
+      {"no record, as after a restore",
+       [](App& app) { ASSERT_TRUE(forget_stored_key(app.store, app.record()).has_value()); },
+       nullptr},
+      {"a keychain record whose entry is gone",
+       [](App& app) {
+         auto entry = app.store.open_entry(kCredentialService, kVaultKeyUser);
+         ASSERT_TRUE(entry.has_value());
+         ASSERT_TRUE(app.store.delete_entry(*entry).has_value());
+       },
+       "keychain"},
   };
+  const AppError unreachable = credential_store_errors::no_access("hizmet yok");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     App app;
-    app.create(c.password);
-    const std::string record_before = file_text(app.record());
-    app.store.fail(Call::Delete, credential_store_errors::no_access("hizmet yok"));
-    EXPECT_EQ(app.refusal("vault_set_password",
-                          {{"current", c.password}, {"newPassword", "yeni parola"}}),
-              "Anahtar zinciri hatası: Couldn't access platform secure storage: hizmet yok");
-    app.store.heal();
-    EXPECT_EQ(file_text(app.record()), record_before);
-    EXPECT_EQ(app.status(), status_json(true, true, c.mode, app.database()));
-
+    const std::string phrase = app.create(nullptr);
     ASSERT_EQ(app.answer("vault_lock"), Json());
-    if (c.password.is_null()) {
-      EXPECT_EQ(app.answer("vault_unlock"), Json()) << "the entry is still there";
-    } else {
-      EXPECT_EQ(app.answer("vault_unlock_with_password", {{"password", c.password}}), Json());
-    }
-    EXPECT_EQ(app.refusal("vault_unlock_with_password", {{"password", "yeni parola"}}),
-              c.password.is_null() ? "kasa parola kipinde değil" : kWrongKey);
+    c.arrange(app);
+    for (Call call : {Call::Set, Call::Get, Call::Delete}) app.store.fail(call, unreachable);
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(app.answer("vault_unlock_with_recovery_phrase", {{"phrase", phrase}}), Json());
+    (void)::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(app.status(), status_json(true, true, c.mode, app.database(), false));
+
+    const std::string record_before = is_present(app.record()) ? file_text(app.record()) : "";
+    EXPECT_EQ(
+        app.refusal("vault_set_password", {{"current", nullptr}, {"newPassword", "yeni parola"}}),
+        copy_not_shown_gone(
+            "Anahtar zinciri hatası: Couldn't access platform secure storage: hizmet yok"));
+    EXPECT_EQ(is_present(app.record()) ? file_text(app.record()) : "", record_before);
+
+    // With the store back the same request goes through, and the store holds no copy.
+    app.store.heal();
+    EXPECT_EQ(
+        app.answer("vault_set_password", {{"current", nullptr}, {"newPassword", "yeni parola"}}),
+        Json());
+    EXPECT_EQ(app.status(), status_json(true, true, "password", app.database(), false));
+    EXPECT_EQ(app.refusal("vault_unlock"), kNoEntry);
+
+    // A keychain unlock or a write-back that works reports the key as held again.
+    ASSERT_EQ(app.answer("vault_remove_password", {{"current", "yeni parola"}}), Json());
+    EXPECT_EQ(app.status(), status_json(true, true, "keychain", app.database(), true));
+    ASSERT_EQ(app.answer("vault_lock"), Json());
+    EXPECT_EQ(app.status(), status_json(true, false, "keychain", app.database(), false));
+    EXPECT_EQ(app.answer("vault_unlock"), Json());
+    EXPECT_EQ(app.status(), status_json(true, true, "keychain", app.database(), true));
   }
 }
 
@@ -940,6 +1021,9 @@ TEST(VaultCommands, KeysAreReadOutsideTheVaultLock) {
     ASSERT_TRUE(status.has_value()) << "the status waited for the held command";
     Json expected = c.status_meanwhile;
     expected["path"] = app.database().string();
+    // Nothing is known of the key before the command that reads it has answered.
+    expected["keyInKeychain"] = false;
+    expected["unopenedCopy"] = false;
     EXPECT_TRUE(status->resolved);
     EXPECT_EQ(Json::parse(status->json), expected);
     const auto finished = held->wait();

@@ -8,6 +8,7 @@
 
 #include "support/app_world.h"
 #include "support/fake_cloud.h"
+#include "support/file_text.h"
 #include "support/running_app.h"
 #include "support/signed_in_app.h"
 #include "support/temp_dir.h"
@@ -148,6 +149,62 @@ TEST(SettingsOverlay, PasswordAutoLockAndBackupOfTheVault) {
   ASSERT_TRUE(app->wait_for_text("Yedek kaydedildi: " + backup.string()));
   EXPECT_TRUE(std::filesystem::file_size(backup) > 0);
   EXPECT_TRUE(app->screenshot("settings-vault-backup"));
+  expect_no_policy_breach(*app);
+  EXPECT_EQ(app->finish(), 0);
+}
+
+// Regression: after a phrase unlock whose key could not be written back (no key store), the
+// section said the key was in the key store and the vault opened by itself, and "Parola koy"
+// failed with the store's English text. Now it says what holds, and the refusal says why.
+TEST(SettingsOverlay, WithoutAKeyStoreTheVaultSectionSaysWhatHoldsAndWhyNoPasswordGoesOn) {
+  std::string phrase;
+  AppWorld first;
+  {
+    auto app = first.start();
+    const Json created = value_of(*app, "vault_create", Json{{"password", nullptr}});
+    for (const auto& word : created.value("recoveryPhrase", Json::array())) {
+      if (!phrase.empty()) phrase += ' ';
+      phrase += word.get<std::string>();
+    }
+    ASSERT_EQ(app->finish(), 0);
+  }
+  // The same vault files where no key store answers.
+  AppWorld bare(AppWorld::KeyStore::Unreachable);
+  std::filesystem::create_directories(bare.data_dir());
+  std::filesystem::copy(first.data_dir(), bare.data_dir(),
+                        std::filesystem::copy_options::recursive);
+  const std::string record = testing::read_file_text(bare.data_dir() / "vault.key.json");
+
+  auto app = bare.start();
+  ASSERT_TRUE(app->type("textarea", phrase));
+  ASSERT_TRUE(app->click("Kasayı aç"));
+  ASSERT_TRUE(app->wait_for_text("KASA AÇIK"));
+  ASSERT_TRUE(app->click("Ayarlar"));
+  ASSERT_TRUE(app->click("Kasa"));
+  ASSERT_TRUE(app->wait_for_text("Anahtar bu cihazda saklanmıyor"));
+  EXPECT_TRUE(
+      app->shows_text("Anahtar, işletim sisteminin anahtar deposuna yazılamadı. Kasa "
+                      "kendiliğinden açılmaz; açmak için kurtarma ifadeniz gerekir."));
+  EXPECT_FALSE(app->shows_text("Anahtar işletim sisteminin anahtar deposunda"));
+  EXPECT_FALSE(app->shows_text("kendiliğinden açılır"));
+
+  ASSERT_TRUE(app->click("Parola koy"));
+  ASSERT_TRUE(app->type("input[aria-label='Yeni ana parola']", "güçlü parola 1"));
+  ASSERT_TRUE(app->type("input[aria-label='Yeni parolayı tekrar yazın']", "güçlü parola 1"));
+  ASSERT_TRUE(app->click("Parolayı koy"));
+  ASSERT_TRUE(app->wait_for("[role=alert]"));
+  const std::string shown = text_of(*app, "[role=alert]").get<std::string>();
+  EXPECT_EQ(shown.rfind("Parola konamadı: kasa anahtarının işletim sisteminin anahtar deposunda "
+                        "kopyası kalmadığı doğrulanamadı. Orada bir kopya kalırsa kasa parolasız "
+                        "da açılabilir. Anahtar deposunun (Secret Service) çalıştığından emin olup "
+                        "yeniden deneyin. Ayrıntı: Anahtar zinciri hatası: Couldn't access",
+                        0),
+            0u)
+      << shown;
+  EXPECT_TRUE(app->screenshot("settings-vault-no-key-store"));
+  EXPECT_EQ(testing::read_file_text(bare.data_dir() / "vault.key.json"), record)
+      << "the mode is unchanged";
+  EXPECT_EQ(value_of(*app, "vault_status")["mode"], "keychain");
   expect_no_policy_breach(*app);
   EXPECT_EQ(app->finish(), 0);
 }

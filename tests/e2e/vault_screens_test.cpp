@@ -272,6 +272,92 @@ TEST(VaultScreens, ARestoredCopyThatWillNotOpenIsRemovedForAnotherBackupWhichThe
   EXPECT_EQ(app->finish(), 0);
 }
 
+// Regression: where no key store answers, a restored copy opened with its phrase never gets a
+// key record, and its unlock screen kept offering a one-click removal, which deleted what had
+// been added since the restore. Only a copy no unlock has opened has that way back.
+TEST(VaultScreens, WithoutAKeyStoreARestoredCopyInUseHasNoOneClickRemoval) {
+  testing::TempDir backups;
+  const auto backup = backups.path() / "Mirvak-Kasa-yedek.mirvakkasa";
+  const std::string phrase = backed_up_vault(backup);
+  ASSERT_FALSE(phrase.empty());
+  const std::string offer = "Başka bir yedek seç ya da yeni kasa oluştur";
+
+  AppWorld bare(AppWorld::KeyStore::Unreachable);
+  {
+    auto app = bare.start();
+    ASSERT_TRUE(app->click("Şimdilik giriş yapmadan devam et"));
+    ASSERT_TRUE(app->click("Yedekten geri yükle"));
+    ASSERT_FALSE(
+        app->process().answer_dialog(Json{{"accept", {backup.string()}}}).contains("error"));
+    ASSERT_TRUE(app->wait_for_text("Kasa anahtarı bu cihazda bulunamadı."));
+    EXPECT_TRUE(app->shows_text(offer)) << "a copy never opened keeps its way back";
+    EXPECT_EQ(status_of(*app)["unopenedCopy"], true);
+
+    ASSERT_TRUE(app->type("textarea", phrase));
+    ASSERT_TRUE(app->click("Kasayı aç"));
+    ASSERT_TRUE(app->wait_for_text("KASA AÇIK"));
+    const Json opened = status_of(*app);
+    EXPECT_EQ(opened["mode"], nullptr) << "the key could not be written back";
+    EXPECT_EQ(opened["keyInKeychain"], false);
+    // Used: a conversation added after the restore.
+    ASSERT_TRUE(app->invoke("conversation_create", Json{{"title", "Geri yüklemeden sonra"}})
+                    .contains("value"));
+
+    ASSERT_TRUE(app->click("Hesap menüsü"));
+    ASSERT_TRUE(app->click("Kasayı kilitle"));
+    ASSERT_TRUE(app->wait_for_text("Kasa anahtarı bu cihazda bulunamadı."));
+    EXPECT_FALSE(app->shows_text(offer));
+    EXPECT_EQ(status_of(*app)["unopenedCopy"], false);
+    EXPECT_TRUE(app->screenshot("unlock-restored-in-use"));
+    ASSERT_EQ(app->finish(), 0);
+  }
+
+  // Nor at the next start; and the core refuses the one-step removal if asked directly.
+  auto app = bare.start();
+  ASSERT_TRUE(app->wait_for_text("Kasa anahtarı bu cihazda bulunamadı."));
+  EXPECT_FALSE(app->shows_text(offer));
+  const Json refused = app->invoke("vault_discard_restored");
+  EXPECT_EQ(refused.value("error", Json()),
+            "Yalnızca hiç açılmamış, geri yüklenmiş bir kopya tek adımda kaldırılabilir. Bu "
+            "kasayı silmek için açın ve Ayarlar › Gelişmiş bölümünde “KASAYI SİL” yazın.")
+      << refused.dump();
+  ASSERT_TRUE(app->type("textarea", phrase));
+  ASSERT_TRUE(app->click("Kasayı aç"));
+  ASSERT_TRUE(app->wait_for_text("KASA AÇIK"));
+  const Json conversations = app->invoke("conversation_list");
+  EXPECT_EQ(conversations.value("value", Json()).size(), 2u) << conversations.dump();
+  expect_no_policy_breach(*app);
+  EXPECT_EQ(app->finish(), 0);
+}
+
+// Regression: with no key store a vault with a master password could not be made, although
+// such a vault puts nothing there.
+TEST(VaultScreens, WithoutAKeyStoreAVaultWithAMasterPasswordIsCreatedAndOpens) {
+  AppWorld bare(AppWorld::KeyStore::Unreachable);
+  auto app = bare.start();
+  ASSERT_TRUE(app->click("Şimdilik giriş yapmadan devam et"));
+  ASSERT_TRUE(app->wait_for_text("Kasanızı oluşturun"));
+  ASSERT_TRUE(app->click("Ek ana parola"));
+  ASSERT_TRUE(app->type("input[placeholder='Ana parola (en az 8 karakter)']", "güçlü parola 1"));
+  ASSERT_TRUE(app->type("input[placeholder='Parolayı tekrar yazın']", "güçlü parola 1"));
+  ASSERT_TRUE(app->click("Kasayı oluştur ve başla"));
+  ASSERT_TRUE(app->wait_for_text("Bu 12 kelimeyi yazın"));
+  EXPECT_FALSE(app->shows_text("secure storage"));
+  ASSERT_TRUE(app->click("Kurtarma ifadesini güvenli bir yere yazdım."));
+  ASSERT_TRUE(app->click("Kasayı aç"));
+  ASSERT_TRUE(app->wait_for_text("KASA AÇIK"));
+  EXPECT_EQ(status_of(*app)["mode"], "password");
+
+  ASSERT_TRUE(app->click("Hesap menüsü"));
+  ASSERT_TRUE(app->click("Kasayı kilitle"));
+  ASSERT_TRUE(app->wait_for_text("Kasa ana parolanızla şifrelendi."));
+  ASSERT_TRUE(app->type("input[type=password]", "güçlü parola 1"));
+  ASSERT_TRUE(app->click("Kasayı aç"));
+  ASSERT_TRUE(app->wait_for_text("KASA AÇIK"));
+  expect_no_policy_breach(*app);
+  EXPECT_EQ(app->finish(), 0);
+}
+
 TEST(VaultScreens, AKeychainVaultWhoseKeyIsNotInThisKeyringAsksForThePhraseWithoutAnError) {
   AppWorld first;
   create_vault(first, nullptr);

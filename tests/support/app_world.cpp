@@ -40,13 +40,14 @@ void install_recording_opener(const std::filesystem::path& folder) {
 
 }  // namespace
 
-AppWorld::AppWorld() : api_url_(kNoCloud), web_url_(kNoCloud) {
+AppWorld::AppWorld(KeyStore store) : api_url_(kNoCloud), web_url_(kNoCloud) {
   for (const char* name : {"data", "run"})
     std::filesystem::create_directories(folder_.path() / name);
   std::filesystem::permissions(folder_.path() / "run", std::filesystem::perms::owner_all);
   install_recording_opener(folder_.path());
-  // A non-empty password gives a login keyring that is created unlocked.
-  bus_.start_keyring("mirvak-test-keyring");
+  // A non-empty password gives a login keyring that is created unlocked. Without a daemon the
+  // bus, which activates no service, leaves the store's name unserved.
+  if (store == KeyStore::Unlocked) bus_.start_keyring("mirvak-test-keyring");
 }
 
 std::vector<std::string> AppWorld::opened() const {

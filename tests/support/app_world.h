@@ -16,17 +16,24 @@ class RunningApp;
 
 // Where the real application runs in a page test: a data folder of its own (XDG_DATA_HOME), a
 // runtime folder for its single-instance claim, a private D-Bus session with an unlocked
-// keyring as its credential store, and a stand-in browser that records what it is asked to open.
-// Everything lives as long as the object, so several starts of the application in one test share
-// the vault and the stored credentials, as on a real machine.
+// keyring as its credential store (or, when asked, no store at all), and a stand-in browser that
+// records what it is asked to open. Everything lives as long as the object, so several starts of
+// the application in one test share the vault and the stored credentials, as on a real machine.
 //
 //   AppWorld world;                                // before the first start
+//   AppWorld bare(AppWorld::KeyStore::Unreachable);  // a desktop without a Secret Service
 //   world.set_cloud(cloud);                          // optional: a FakeCloud's address
 //   auto app = world.start();                       // waits until the page has loaded
 //   ASSERT_TRUE(app->wait_for_text("Kasanızı oluşturun"));
 class AppWorld {
  public:
-  AppWorld();
+  // What answers for the credential store on the world's bus.
+  enum class KeyStore {
+    Unlocked,     // a gnome-keyring daemon with an unlocked login keyring
+    Unreachable,  // nothing: every call of the store fails as on a desktop without one
+  };
+
+  explicit AppWorld(KeyStore store = KeyStore::Unlocked);
   AppWorld(const AppWorld&) = delete;
   AppWorld& operator=(const AppWorld&) = delete;
   ~AppWorld();

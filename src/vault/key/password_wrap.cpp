@@ -32,7 +32,7 @@ Result<void> remove_keychain_copy(CredentialStore& store) {
 
 Result<void> wrap_key_with_password(CredentialStore& store,
                                     const std::filesystem::path& record_path, const Secret& key,
-                                    const Secret& password) {
+                                    const Secret& password, KeychainCopy copy) {
   assert(key.size() == kKeyBytes);
   std::array<std::uint8_t, kSaltBytes> salt{};
   std::array<std::uint8_t, kGcmNonceBytes> nonce{};
@@ -51,7 +51,13 @@ Result<void> wrap_key_with_password(CredentialStore& store,
     wrapped = std::move(*sealed);
   }
 
-  if (auto removed = remove_keychain_copy(store); !removed) return removed.error();
+  if (copy == KeychainCopy::Possible) {
+    if (auto removed = remove_keychain_copy(store); !removed) return removed.error();
+  } else if (copy == KeychainCopy::RemovedBefore) {
+    if (auto entry = store.open_entry(kCredentialService, kVaultKeyUser)) {
+      (void)store.delete_entry(*entry);  // ignored: see KeychainCopy::RemovedBefore
+    }
+  }
   return write_key_record(record_path, KeyRecord{.mode = KeyMode::Password,
                                                  .salt = hex_encode(salt),
                                                  .nonce = hex_encode(nonce),

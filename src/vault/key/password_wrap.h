@@ -8,18 +8,32 @@
 
 namespace mirvak {
 
+// What the credential store may hold of a key about to be wrapped, which decides what is done
+// with the credential entry.
+enum class KeychainCopy {
+  // A key made just now: it never reached the store, which is not touched at all.
+  Never,
+  // The key is under a password-mode record already, written once the store was shown to hold
+  // no copy: the entry is deleted again and every failure of that is ignored, since a refusal
+  // would leave the store as it is.
+  RemovedBefore,
+  // The store may hold the key (keychain mode, or no record): the entry must be shown gone.
+  Possible,
+};
+
 // Wraps the 32-byte `key` under `password` (a new random salt and nonce each time: Argon2id
-// key-encryption key, AES-256-GCM), removes the credential entry, and writes the password-mode
-// record at `record_path`. The key-encryption key is wiped on every path.
+// key-encryption key, AES-256-GCM), deals with the credential entry as `copy` says, and writes
+// the password-mode record at `record_path`. The key-encryption key is wiped on every path.
 // Errors: Other "parola türetilemedi: {}", "şifreleme başlatılamadı: {}" or
-// "anahtar sarmalanamadı"; Keychain when the credential entry cannot be shown to be gone (the
-// store's text, or "anahtar zincirindeki anahtar silinemedi" when it is still there), so the
-// key is never left in the store under a password-mode record; Io when the record cannot be
-// written. On every failure the previous record is unchanged.
+// "anahtar sarmalanamadı"; with KeychainCopy::Possible, Keychain when the credential entry
+// cannot be shown to be gone (the store's text, or "anahtar zincirindeki anahtar silinemedi"
+// when it is still there), so the key is never left in the store under a password-mode record;
+// Io when the record cannot be written. On every failure the previous record is unchanged.
 // REQUIRES: key.size() == 32.
 Result<void> wrap_key_with_password(CredentialStore& store,
                                     const std::filesystem::path& record_path, const Secret& key,
-                                    const Secret& password);
+                                    const Secret& password,
+                                    KeychainCopy copy = KeychainCopy::Possible);
 
 // The 32-byte key of the password-mode record at `record_path`. Errors, checked in this order:
 // the record's read errors; VaultMissing without a record; Other "kasa parola kipinde değil" for

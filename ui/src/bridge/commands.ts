@@ -52,6 +52,8 @@ export const vaultRestore = () => callCommand<boolean>("vault_restore");
 export const vaultDestroy = (confirmation: string) =>
   callCommand<null>("vault_destroy", { confirmation: confirmation.trim() });
 export const vaultReveal = () => callCommand<null>("vault_reveal");
+/** Removes a restored copy that no unlock has opened; the core refuses any other vault. */
+export const vaultDiscardRestored = () => callCommand<null>("vault_discard_restored");
 
 // Conversations and messages.
 export const conversationList = () => callCommand<ConversationSummary[]>("conversation_list");

@@ -8,6 +8,10 @@ export interface VaultStatus {
   unlocked: boolean;
   mode: KeyMode | null;
   path: string;
+  /** The open vault's key is known to be in the system's key store; false while locked. */
+  keyInKeychain: boolean;
+  /** A restored copy that no unlock has opened: it may be put aside in one step. */
+  unopenedCopy: boolean;
 }
 
 export interface VaultCreated {

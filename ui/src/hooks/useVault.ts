@@ -12,6 +12,8 @@ export interface VaultState {
   busy: boolean;
   recoveryPhrase: string[] | null;
   keychainFailed: boolean;
+  /** Why the last lock failed, until the next lock; the vault then stays open. */
+  lockError: string | null;
   /**
    * Counts the vaults that went away in this run (destroyed, or a restored copy put aside):
    * what the page holds of a vault belongs to one generation and goes with it.
@@ -32,6 +34,8 @@ export interface VaultHook extends VaultState {
   restore(): Promise<void>;
   /** Deletes the vault, open or locked; none once it is gone, else the core's text. */
   destroy(confirmation: string): Promise<string | null>;
+  /** Puts aside a restored copy that was never opened; none once it is gone, else the text. */
+  discardRestored(): Promise<string | null>;
   clearError(): void;
 }
 
@@ -42,6 +46,7 @@ const INITIAL: VaultState = {
   busy: false,
   recoveryPhrase: null,
   keychainFailed: false,
+  lockError: null,
   generation: 0,
 };
 
@@ -146,10 +151,18 @@ export function useVault(): VaultHook {
     return true;
   }, [guarded, patch, refresh]);
 
+  // The status is read again either way; a failure stays shown after that read.
   const lock = useCallback(async () => {
-    await guarded(core.vaultLock);
+    patch({ busy: true, lockError: null });
+    let lockError: string | null = null;
+    try {
+      await core.vaultLock();
+    } catch (failure) {
+      lockError = errorText(failure);
+    }
     await refresh(false);
-  }, [guarded, refresh]);
+    patch({ busy: false, lockError });
+  }, [patch, refresh]);
 
   const changeKey = useCallback(
     async (run: () => Promise<unknown>) => {
@@ -173,10 +186,10 @@ export function useVault(): VaultHook {
     if ((await guarded(core.vaultRestore)) === true) await refresh(false);
   }, [guarded, refresh]);
 
-  const destroy = useCallback(
-    async (confirmation: string) => {
+  const removeThen = useCallback(
+    async (run: () => Promise<unknown>) => {
       try {
-        await core.vaultDestroy(confirmation);
+        await run();
       } catch (failure) {
         return errorText(failure);
       }
@@ -185,6 +198,11 @@ export function useVault(): VaultHook {
     },
     [refresh],
   );
+  const destroy = useCallback(
+    (confirmation: string) => removeThen(() => core.vaultDestroy(confirmation)),
+    [removeThen],
+  );
+  const discardRestored = useCallback(() => removeThen(core.vaultDiscardRestored), [removeThen]);
 
   const clearError = useCallback(() => patch({ error: null }), [patch]);
 
@@ -209,6 +227,7 @@ export function useVault(): VaultHook {
     removePassword,
     restore,
     destroy,
+    discardRestored,
     clearError,
   };
 }

@@ -17,8 +17,9 @@ export interface UnlockScreenProps {
   onPassword(password: string): Promise<unknown>;
   onPhrase(phrase: string): Promise<unknown>;
   /**
-   * Given for a vault without a key record, a restored copy: removes it and leads back to the
-   * set-up (none once removed, else the core's text).
+   * Given only for a restored copy that no unlock has opened: removes it and leads back to the
+   * set-up (none once removed, else the core's text). A vault that has been opened goes only
+   * through the typed confirmation of the settings.
    */
   onDiscard?: () => Promise<string | null>;
 }

@@ -8,6 +8,8 @@ import { DriveIcon, KeyIcon, ShieldTickIcon, TimerIcon, WarningIcon } from "../w
 
 export interface VaultPanel {
   mode: KeyMode | null;
+  /** The key is known to be in the system's key store, so the vault opens by itself. */
+  keyInKeychain: boolean;
   path: string | null;
   autoLockMinutes: number;
   busy: boolean;
@@ -21,6 +23,23 @@ export interface VaultPanel {
   backup(): Promise<void>;
 }
 
+// What protects the vault's key between two unlocks, as the core last found it.
+const PROTECTION = {
+  password: {
+    title: "Ek ana parola açık",
+    text: "Bilgisayarınız çalınsa bile kasa yalnızca parolayla açılır.",
+  },
+  keychain: {
+    title: "Anahtar işletim sisteminin anahtar deposunda",
+    text: "Kasa, bu bilgisayarda oturum açıkken kendiliğinden açılır. Ek parola, bilgisayar çalınırsa da koruma sağlar.",
+  },
+  // A phrase unlock whose key could not be written back into the key store.
+  phraseOnly: {
+    title: "Anahtar bu cihazda saklanmıyor",
+    text: "Anahtar, işletim sisteminin anahtar deposuna yazılamadı. Kasa kendiliğinden açılmaz; açmak için kurtarma ifadeniz gerekir.",
+  },
+} as const;
+
 /**
  * How the vault is protected, when it locks itself, and its backup. Its error and notice tell of
  * its last action only: each action starts without them, and they go when the section does.
@@ -28,6 +47,11 @@ export interface VaultPanel {
 export function VaultSection({ vault }: { vault: VaultPanel }) {
   const [form, setForm] = useState<PasswordMode | null>(null);
   const withPassword = vault.mode === "password";
+  const protection = withPassword
+    ? PROTECTION.password
+    : vault.keyInKeychain
+      ? PROTECTION.keychain
+      : PROTECTION.phraseOnly;
   const { clearNotices } = vault;
   const latest = useLatest(clearNotices);
   useEffect(() => () => latest.current(), [latest]);
@@ -62,20 +86,18 @@ export function VaultSection({ vault }: { vault: VaultPanel }) {
             <span className="settings-row-icon tone-text-local">
               <KeyIcon size={18} />
             </span>
-          ) : (
+          ) : vault.keyInKeychain ? (
             <span className="settings-row-icon">
               <ShieldTickIcon size={18} />
             </span>
+          ) : (
+            <span className="settings-row-icon tone-text-cloud">
+              <WarningIcon size={18} />
+            </span>
           )}
           <div className="settings-row-text">
-            <div className="settings-row-title">
-              {withPassword ? "Ek ana parola açık" : "Anahtar işletim sisteminin anahtar deposunda"}
-            </div>
-            <div className="settings-row-soft">
-              {withPassword
-                ? "Bilgisayarınız çalınsa bile kasa yalnızca parolayla açılır."
-                : "Kasa, bu bilgisayarda oturum açıkken kendiliğinden açılır. Ek parola, bilgisayar çalınırsa da koruma sağlar."}
-            </div>
+            <div className="settings-row-title">{protection.title}</div>
+            <div className="settings-row-soft">{protection.text}</div>
           </div>
           {form === null ? (
             withPassword ? (

@@ -20,7 +20,6 @@ import { BrowserWaitScreen } from "../screens/BrowserWaitScreen";
 import { SignInScreen } from "../screens/SignInScreen";
 import { UnlockScreen } from "../screens/UnlockScreen";
 import { VaultSetupScreen } from "../screens/VaultSetupScreen";
-import { DESTROY_CONFIRMATION } from "../settings/AdvancedSection";
 import { CalendarView } from "../views/CalendarView";
 import { ChatDialogs, ChatScreen } from "../views/chat/ChatScreen";
 import { useChatScreen } from "../views/chat/useChatScreen";
@@ -143,7 +142,7 @@ function VaultSession(props: VaultSessionProps) {
         onKeychain={vault.unlockWithKeychain}
         onPassword={vault.unlockWithPassword}
         onPhrase={vault.unlockWithRecoveryPhrase}
-        onDiscard={vault.status?.mode ? undefined : () => vault.destroy(DESTROY_CONFIRMATION)}
+        onDiscard={vault.status?.unopenedCopy ? vault.discardRestored : undefined}
       />
     );
   }
@@ -208,7 +207,13 @@ function VaultSession(props: VaultSessionProps) {
           : null
       }
       errorText={
-        chat.error ?? masking.error ?? account.error ?? files.error ?? documents.error ?? null
+        vault.lockError ??
+        chat.error ??
+        masking.error ??
+        account.error ??
+        files.error ??
+        documents.error ??
+        null
       }
       account={shownAccount}
       quotas={account.profile?.quotas ?? []}
@@ -222,6 +227,7 @@ function VaultSession(props: VaultSessionProps) {
         checkNow: updater.checkNow,
         vault: {
           mode: vault.status?.mode ?? null,
+          keyInKeychain: vault.status?.keyInKeychain ?? false,
           path: vault.status?.path ?? null,
           autoLockMinutes: idle.autoLockMinutes,
           busy: vault.busy || idle.busy,

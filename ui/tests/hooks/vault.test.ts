@@ -147,6 +147,39 @@ describe("useVault actions", () => {
     expect(result.current.stage).toBe("unlock");
   });
 
+  // Regression: the status read after a failed lock cleared its error, so nothing was shown.
+  it("keeps the text of a failed lock after the status read, until the next lock", async () => {
+    const bridge = installBridge().answer("vault_status", status(true, true, "keychain"));
+    const { result } = renderHook(() => useVault());
+    await settle();
+    bridge.refuse("vault_lock", "kilit");
+    await act(() => result.current.lock());
+    expect(bridge.names().slice(-2)).toEqual(["vault_lock", "vault_status"]);
+    expect(result.current).toMatchObject({ stage: "ready", busy: false, lockError: "kilit" });
+
+    bridge.answer("vault_lock", null).answer("vault_status", status(true, false, "keychain"));
+    await act(() => result.current.lock());
+    expect(result.current).toMatchObject({ stage: "unlock", lockError: null });
+  });
+
+  it("puts aside a restored copy through its own command, which the core may refuse", async () => {
+    const { bridge, result } = await lockedVault("password");
+    const refusal = "Yalnızca hiç açılmamış, geri yüklenmiş bir kopya tek adımda kaldırılabilir.";
+    bridge.refuse("vault_discard_restored", refusal);
+    await act(async () => {
+      await expect(result.current.discardRestored()).resolves.toBe(refusal);
+    });
+    expect(result.current).toMatchObject({ stage: "unlock", generation: 0 });
+
+    bridge.answer("vault_discard_restored", null).answer("vault_status", status(false, false, null));
+    await act(async () => {
+      await expect(result.current.discardRestored()).resolves.toBeNull();
+    });
+    expect(bridge.callsOf("vault_discard_restored").at(-1)?.args).toEqual({});
+    expect(bridge.callsOf("vault_destroy")).toHaveLength(0);
+    expect(result.current).toMatchObject({ stage: "setup", generation: 1 });
+  });
+
   it("destroys a locked vault too, and counts a new generation only once the vault is gone", async () => {
     const { bridge, result } = await lockedVault("password");
     expect(result.current.generation).toBe(0);

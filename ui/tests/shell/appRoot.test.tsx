@@ -5,9 +5,17 @@ import type { AccountProfile, VaultStatus } from "../../src/bridge/types";
 import { AppRoot } from "../../src/shell/AppRoot";
 import { installBridge, type StandInBridge } from "../support/standInBridge";
 
-const NO_VAULT: VaultStatus = { exists: false, unlocked: false, mode: null, path: "/veri/vault.db" };
-const LOCKED_KEYCHAIN: VaultStatus = { exists: true, unlocked: false, mode: "keychain", path: "/veri/vault.db" };
-const OPEN: VaultStatus = { exists: true, unlocked: true, mode: "keychain", path: "/veri/vault.db" };
+const CLOSED = { keyInKeychain: false, unopenedCopy: false };
+const NO_VAULT: VaultStatus = { exists: false, unlocked: false, mode: null, path: "/veri/vault.db", ...CLOSED };
+const LOCKED_KEYCHAIN: VaultStatus = { exists: true, unlocked: false, mode: "keychain", path: "/veri/vault.db", ...CLOSED };
+const OPEN: VaultStatus = {
+  exists: true,
+  unlocked: true,
+  mode: "keychain",
+  path: "/veri/vault.db",
+  keyInKeychain: true,
+  unopenedCopy: false,
+};
 const SIGNED_OUT = { signedIn: false, profile: null };
 
 const PROFILE: AccountProfile = {
@@ -125,7 +133,39 @@ describe("the screen that fills the window", () => {
   });
 });
 
+describe("the unlock screen of a restored copy", () => {
+  const offer = "Başka bir yedek seç ya da yeni kasa oluştur";
+
+  it.each([
+    ["a copy never opened: offered", true, true],
+    ["a vault opened before, without a key record: not offered", false, false],
+  ])("%s", async (_, unopenedCopy, offered) => {
+    installBridge()
+      .answer("account_status", SIGNED_OUT)
+      .answer("vault_status", { ...LOCKED_KEYCHAIN, mode: null, unopenedCopy });
+    render(<AppRoot />);
+    await settle();
+    expect(screen.getByText(/Kasa anahtarı bu cihazda bulunamadı\./)).toBeTruthy();
+    expect(screen.queryByRole("button", { name: offer }) !== null).toBe(offered);
+  });
+});
+
 describe("the error banner", () => {
+  it("shows why a lock failed, after the status was read again", async () => {
+    const bridge = installBridge();
+    answerOpenVaultReads(bridge);
+    bridge.answer("vault_status", OPEN).answer("account_status", SIGNED_OUT).refuse("vault_lock", "kilit");
+    const view = render(<AppRoot />);
+    await settle();
+    const user = userEvent.setup();
+    await user.click(screen.getByRole("button", { name: "Hesap menüsü" }));
+    await user.click(screen.getByRole("menuitem", { name: "Kasayı kilitle" }));
+    await settle();
+    expect(bridge.callsOf("vault_status").length).toBeGreaterThan(1);
+    expect(screen.getByText("KASA AÇIK")).toBeTruthy();
+    expect(view.container.querySelector(".error-banner")?.textContent).toBe("kilit");
+  });
+
   it("shows the first hook error present: the chat's before the account's", async () => {
     const bridge = installBridge();
     answerOpenVaultReads(bridge);

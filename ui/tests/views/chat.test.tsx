@@ -15,7 +15,14 @@ import { AppRoot } from "../../src/shell/AppRoot";
 import { refuse, settle } from "../support/settle";
 import { installBridge, type StandInBridge } from "../support/standInBridge";
 
-const OPEN: VaultStatus = { exists: true, unlocked: true, mode: "keychain", path: "/veri/vault.db" };
+const OPEN: VaultStatus = {
+  exists: true,
+  unlocked: true,
+  mode: "keychain",
+  path: "/veri/vault.db",
+  keyInKeychain: true,
+  unopenedCopy: false,
+};
 const NOW = new Date().toISOString();
 const chat = (id: string, title: string, locality: Locality = "local"): ConversationSummary => ({
   id,

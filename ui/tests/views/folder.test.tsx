@@ -136,7 +136,14 @@ describe("chatting with the unattached files", () => {
 });
 
 describe("the folder view in the shell", () => {
-  const OPEN: VaultStatus = { exists: true, unlocked: true, mode: "keychain", path: "/veri/vault.db" };
+  const OPEN: VaultStatus = {
+    exists: true,
+    unlocked: true,
+    mode: "keychain",
+    path: "/veri/vault.db",
+    keyInKeychain: true,
+    unopenedCopy: false,
+  };
 
   it("attaches the files to a new conversation, reads both lists again and moves to the chat", async () => {
     let rows = [file("Kira"), file("Tutanak", { status: "processing", method: null })];

@@ -31,6 +31,7 @@ const ACCOUNT: AccountView = {
 function vaultPanel(change: Partial<VaultPanel> = {}): VaultPanel {
   return {
     mode: "keychain",
+    keyInKeychain: true,
     path: "/home/avukat/.local/share/mirvak/vault.db",
     autoLockMinutes: 0,
     busy: false,
@@ -188,6 +189,44 @@ describe("Kasa", () => {
     expect(document.activeElement?.getAttribute("aria-label")).toBe(fields[0]);
     expect(screen.getByRole("button", { name: submit }).classList.contains(variant)).toBe(true);
     expect(screen.queryByRole("button", { name: opener })).toBeNull();
+  });
+
+  // Regression: after a phrase unlock whose key could not be written back, the section said the
+  // key was in the key store and the vault opened by itself.
+  it.each([
+    [
+      "password",
+      "password",
+      true,
+      "Ek ana parola açık",
+      "Bilgisayarınız çalınsa bile kasa yalnızca parolayla açılır.",
+    ],
+    [
+      "the key in the key store",
+      "keychain",
+      true,
+      "Anahtar işletim sisteminin anahtar deposunda",
+      "Kasa, bu bilgisayarda oturum açıkken kendiliğinden açılır. Ek parola, bilgisayar çalınırsa da koruma sağlar.",
+    ],
+    [
+      "a key chain record whose key was not written back",
+      "keychain",
+      false,
+      "Anahtar bu cihazda saklanmıyor",
+      "Anahtar, işletim sisteminin anahtar deposuna yazılamadı. Kasa kendiliğinden açılmaz; açmak için kurtarma ifadeniz gerekir.",
+    ],
+    [
+      "no record, the key not written back",
+      null,
+      false,
+      "Anahtar bu cihazda saklanmıyor",
+      "Anahtar, işletim sisteminin anahtar deposuna yazılamadı. Kasa kendiliğinden açılmaz; açmak için kurtarma ifadeniz gerekir.",
+    ],
+  ] as const)("says what protects the key: %s", async (_, mode, keyInKeychain, title, text) => {
+    await open("kasa", { vault: vaultPanel({ mode, keyInKeychain }) });
+    const card = document.querySelector(".protection-card") as HTMLElement;
+    expect(card.querySelector(".settings-row-title")?.textContent).toBe(title);
+    expect(card.querySelector(".settings-row-soft")?.textContent).toBe(text);
   });
 
   it("allows a new password only at 8 characters typed twice; a refusal keeps the form", async () => {
