@@ -325,7 +325,7 @@ struct HttpExchange::Transfer {
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
     std::optional<RequestHop> next;
     if (location != nullptr && ++redirects <= kMaxRedirects) {
-      next = follow_redirect(hop, code, location);
+      next = follow_redirect(hop, code, location, settings.redirects);
     }
     close_easy();
     if (!next) return false;

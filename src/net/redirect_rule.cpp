@@ -34,13 +34,14 @@ bool is_followed_redirect(long status) {
 }
 
 std::optional<RequestHop> follow_redirect(const RequestHop& current, long status,
-                                          std::string_view target) {
+                                          std::string_view target, RedirectScope scope) {
   const auto from = origin_of(current.url);
   const auto to = origin_of(target);
   if (!from || !to) return std::nullopt;
   if (to->scheme != "http" && to->scheme != "https") return std::nullopt;
   if (from->scheme == "https" && to->scheme == "http") return std::nullopt;
   const bool same_origin = *from == *to;
+  if (scope == RedirectScope::SameOrigin && !same_origin) return std::nullopt;
 
   RequestHop next{std::string(target), current.method, current.sends_body,
                   current.sends_token && same_origin};

@@ -51,13 +51,53 @@ TEST(RedirectRule, NeverLeavesHttpsForHttpNorSendsABodyToAnotherOrigin) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    const auto next = follow_redirect(c.from, c.status, c.target);
+    const auto next = follow_redirect(c.from, c.status, c.target, RedirectScope::AnyOrigin);
     ASSERT_EQ(next.has_value(), c.next.has_value());
     if (!next) continue;
     EXPECT_EQ(next->url, c.next->url);
     EXPECT_EQ(next->method, c.next->method);
     EXPECT_EQ(next->sends_body, c.next->sends_body);
     EXPECT_EQ(next->sends_token, c.next->sends_token);
+  }
+}
+
+TEST(RedirectRule, SameOriginScopeRefusesEveryOtherOrigin) {
+  // The cloud's token exchange, turned into a GET by a 303, took its token from wherever the
+  // redirect pointed.
+  struct Case {
+    const char* label;
+    RequestHop from;
+    long status;
+    std::string target;
+    bool followed;
+  };
+  const RequestHop get{"https://api.example/a", "GET", false, true};
+  const RequestHop post{"https://api.example/a", "POST", true, false};
+  const Case cases[] = {
+      {"another host", get, 302, "https://cdn.example/a", false},
+      {"another port", get, 301, "https://api.example:8443/a", false},
+      {"http to https", RequestHop{"http://api.example/a", "GET", false, true}, 302,
+       "https://api.example/a", false},
+      {"a POST turned GET elsewhere", post, 303, "https://evil.example/token", false},
+      {"a POST turned GET elsewhere by 301", post, 301, "https://evil.example/token", false},
+      {"a POST turned GET elsewhere by 302", post, 302, "https://evil.example/token", false},
+      {"the same origin", get, 302, "https://API.example:443/b", true},
+      {"a POST turned GET on the same origin", post, 303, "https://api.example/b", true},
+      {"307 on the same origin", post, 307, "https://api.example/b", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto next = follow_redirect(c.from, c.status, c.target, RedirectScope::SameOrigin);
+    EXPECT_EQ(next.has_value(), c.followed);
+    if (next) {
+      // Within the origin the rule is that of any other scope.
+      const auto anywhere = follow_redirect(c.from, c.status, c.target, RedirectScope::AnyOrigin);
+      ASSERT_TRUE(anywhere.has_value());
+      EXPECT_EQ(next->url, anywhere->url);
+      EXPECT_EQ(next->method, anywhere->method);
+      EXPECT_EQ(next->sends_body, anywhere->sends_body);
+      EXPECT_EQ(next->sends_token, c.from.sends_token);
+    }
   }
 }
 
