@@ -5,10 +5,12 @@
 namespace mirvak {
 namespace {
 
-// Scheme, host and port of an absolute URL, lower-case, the port always given.
+// Scheme, host, IPv6 zone and port of an absolute URL, lower-case but for the zone (an
+// interface name), the port always given. The same address on two interfaces is two hosts.
 struct Origin {
   std::string scheme;
   std::string host;
+  std::optional<std::string> zone;
   std::string port;
   friend bool operator==(const Origin&, const Origin&) = default;
 };
@@ -24,7 +26,8 @@ std::optional<Origin> origin_of(std::string_view url) {
   auto parts = parse_url(url);
   if (!parts) return std::nullopt;
   std::string port = parts->port.value_or(parts->scheme == "https" ? "443" : "80");
-  return Origin{std::move(parts->scheme), lower_ascii(std::move(parts->host)), std::move(port)};
+  return Origin{std::move(parts->scheme), lower_ascii(std::move(parts->host)),
+                std::move(parts->zone), std::move(port)};
 }
 
 }  // namespace

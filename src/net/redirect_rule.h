@@ -31,7 +31,7 @@ bool is_followed_redirect(long status);
 // - under RedirectScope::SameOrigin, a target of another origin is refused;
 // - 301, 302 and 303 drop the body and turn every method but HEAD into GET;
 // - 307 and 308 keep the method and the body, and are refused when the body would go to another
-//   origin (scheme, host and port);
+//   origin (scheme, host, IPv6 zone and port);
 // - the token goes on only while the target keeps the origin of `current`.
 // REQUIRES: is_followed_redirect(status).
 std::optional<RequestHop> follow_redirect(const RequestHop& current, long status,
