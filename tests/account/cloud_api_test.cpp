@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "account/chat_endpoints.h"
+#include "account/cloud_answer.h"
 #include "account/profile_fetch.h"
 #include "account/session_token.h"
 #include "account/token_exchange.h"
@@ -286,6 +288,66 @@ TEST(ProfileFetch, TakesNoAnswerOfAnotherOrigin) {
   EXPECT_EQ(profile->name, "Ayşe Y");
   for (const QuotaItem& quota : profile->quotas) EXPECT_EQ(quota.limit, std::nullopt) << quota.id;
   EXPECT_TRUE(elsewhere.requests().empty());
+}
+
+TEST_F(CloudApiCall, AnAnswerOfTooManyValuesEndsTheCallInTurkish) {
+  // A hostile answer of millions of numbers cost minutes and gigabytes once parsed, here and in
+  // the page.
+  std::string hostile = "[";
+  for (std::size_t i = 0; i < kMaxCloudAnswerValues; ++i) hostile += "1,";
+  hostile += "1]";
+  const std::string shown = "Sunucuya ulaşılamadı: sunucunun yanıtı işlenemeyecek kadar büyük";
+  for (const int status : {200, 404}) {
+    SCOPED_TRACE(status);
+    cloud_.answer("GET", "/api/AI/court-decisions/search", CloudAnswer::text(status, hostile));
+    auto answer = call("GET", "/api/AI/court-decisions/search", {{"query", "kira"}});
+    ASSERT_FALSE(answer.has_value());
+    EXPECT_EQ(app_error_message(answer.error()), shown);
+  }
+
+  // Real answers stay far within the bound: a calendar of 5,000 events.
+  Json events = Json::array();
+  for (int i = 0; i < 5'000; ++i) {
+    events.push_back({{"id", i},
+                      {"title", "Duruşma " + std::to_string(i)},
+                      {"description", "Asliye Hukuk Mahkemesi, 3. kat"},
+                      {"startDate", "2025-03-01T09:00:00Z"},
+                      {"endDate", "2025-03-01T10:00:00Z"},
+                      {"allDay", false},
+                      {"color", "#1f6feb"},
+                      {"reminders", Json::array({15, 60})}});
+  }
+  cloud_.answer("GET", "/api/Calendar/events", CloudAnswer::json(200, events));
+  auto calendar = call("GET", "/api/Calendar/events");
+  ASSERT_TRUE(calendar.has_value()) << ::testing::PrintToString(calendar.error());
+  EXPECT_EQ(calendar->size(), 5'000u);
+
+  // The sign-in's token exchange, the profile and the chat's availability refuse it alike.
+  cloud_.answer("POST", "/api/auth/desktop/token", CloudAnswer::text(200, hostile));
+  auto token = exchange_sign_in_code(cloud_.base_url(), "kod", Secret::copy_of("dogrulayici"),
+                                     "http://127.0.0.1:1/callback");
+  ASSERT_FALSE(token.has_value());
+  EXPECT_EQ(app_error_message(token.error()), shown);
+
+  const Secret bearer = Secret::copy_of(kToken);
+  cloud_.answer("GET", "/api/User", CloudAnswer::text(200, hostile));
+  auto profile = fetch_account_profile(cloud_.base_url(), bearer);
+  ASSERT_FALSE(profile.has_value());
+  EXPECT_EQ(app_error_message(profile.error()), shown);
+
+  cloud_.answer("GET", "/api/User",
+                CloudAnswer::json(
+                    200, {{"username", "a@b.example"}, {"firstName", "Ayşe"}, {"lastName", "Y"}}));
+  cloud_.answer("GET", "/api/UserSubscription/limits", CloudAnswer::text(200, hostile));
+  profile = fetch_account_profile(cloud_.base_url(), bearer);
+  ASSERT_TRUE(profile.has_value()) << ::testing::PrintToString(profile.error());
+  for (const QuotaItem& quota : profile->quotas) EXPECT_EQ(quota.limit, std::nullopt) << quota.id;
+
+  cloud_.answer("GET", "/api/DesktopChat/status", CloudAnswer::text(200, hostile));
+  auto available = fetch_chat_status(cloud_.base_url(), bearer);
+  ASSERT_FALSE(available.has_value());
+  EXPECT_EQ(app_error_message(available.error()), shown);
+  EXPECT_EQ(tokens_.stored(), kToken);
 }
 
 TEST_F(CloudApiCall, BaseUrlIsUsedAsGiven) {
