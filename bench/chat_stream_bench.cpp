@@ -112,8 +112,8 @@ void BM_ChatReplyPieces(benchmark::State& bench, bool incremental) {
     ReplyUnmasker unmasker;
     for (int i = 0; i < kPieces; ++i) {
       const auto start = Clock::now();
-      auto events = reader.feed(chunks[i]);
-      for (const auto& event : *events) {
+      const ChatStreamRead read = reader.feed(chunks[i]);
+      for (const auto& event : read.events) {
         unmasker.append(std::get<TextDelta>(event).text);
         Result<std::string> shown =
             incremental

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "account/chat_request.h"
+#include "account/cloud_answer.h"
 #include "account/cloud_api.h"
 #include "base/concat.h"
 
@@ -28,7 +29,7 @@ Result<HttpExchange> start_chat_send(std::string_view api_base, const Secret& to
 AppError chat_send_refusal(HttpExchange& exchange, int status) {
   if (status == 401) return AppError::session_expired();
   if (status == 503) return AppError::chat_unavailable();
-  if (auto body = exchange.read_body()) {
+  if (auto body = exchange.read_body(); body && check_cloud_answer_size(*body)) {
     if (auto message = chat_error_message(*body); message && *message) {
       return AppError::network(std::move(**message));
     }
@@ -50,6 +51,7 @@ Result<bool> fetch_chat_status(std::string_view api_base, const Secret& token) {
   if (status < 200 || status > 299) return false;
   auto body = exchange->read_body();
   if (!body) return body.error();
+  if (auto size = check_cloud_answer_size(*body); !size) return size.error();
   auto available = chat_available(*body);
   if (!available) return client_error(client_error_kind::kDecoding, exchange->url());
   return *available;

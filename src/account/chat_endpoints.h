@@ -19,12 +19,13 @@ Result<HttpExchange> start_chat_send(std::string_view api_base, const Secret& to
 
 // What an answer of the send endpoint other than 200 means: 401 SessionExpired, 503
 // ChatUnavailable, else Network with the "message" of the answer's error body, or "sunucu {}
-// döndürdü" with the status when it holds none.
+// döndürdü" with the status when it holds none or too many values (check_cloud_answer_size).
 AppError chat_send_refusal(HttpExchange& exchange, int status);
 
 // Whether the cloud chat under `api_base` is open for the holder of `token`; at most 15 s in all. A
 // 401 is SessionExpired (the caller keeps the token), any other status outside 2xx is false; an
-// answer that is no availability record is Network "error decoding response body".
+// answer of too many values is the error of check_cloud_answer_size, one that is no availability
+// record Network "error decoding response body".
 Result<bool> fetch_chat_status(std::string_view api_base, const Secret& token);
 
 }  // namespace mirvak

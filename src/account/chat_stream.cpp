@@ -114,38 +114,39 @@ std::vector<ChatStreamEvent> events_of_line(std::string_view line_bytes) {
   return {};
 }
 
-Result<std::vector<ChatStreamEvent>> ChatStreamReader::feed(std::string_view chunk) {
+ChatStreamRead ChatStreamReader::feed(std::string_view chunk) {
   buffer_.append(chunk);
-  std::vector<ChatStreamEvent> events;
+  ChatStreamRead read;
   std::size_t start = 0;
   bool too_long = false;
   for (;;) {
     const std::size_t end = buffer_.find('\n', std::max(start, searched_));
     if (end == std::string::npos) {
-      too_long = buffer_.size() - start > kMaxStreamLineBytes;
+      too_long = buffer_.size() - start > max_line_bytes_;
       searched_ = buffer_.size() - start;
       break;
     }
-    if (end - start > kMaxStreamLineBytes) {
+    if (end - start > max_line_bytes_) {
       too_long = true;
       searched_ = 0;
       break;
     }
     for (auto& event : events_of_line(std::string_view(buffer_).substr(start, end - start))) {
-      events.push_back(std::move(event));
+      read.events.push_back(std::move(event));
     }
     start = end + 1;
     // The reply ends at this event: what follows waits as if the chunk ended here, so a long
     // line after it cannot fail a reply that smaller chunks would have ended.
-    if (!events.empty() && (std::holds_alternative<Finish>(events.back()) ||
-                            std::holds_alternative<StreamError>(events.back()))) {
+    if (!read.events.empty() && (std::holds_alternative<Finish>(read.events.back()) ||
+                                 std::holds_alternative<StreamError>(read.events.back()))) {
       searched_ = 0;
       break;
     }
   }
+  // The long line stays at the front: every later call fails at once.
   buffer_.erase(0, start);
-  if (too_long) return AppError::network(std::string(kLineTooLongText));
-  return events;
+  if (too_long) read.failure = AppError::network(std::string(kLineTooLongText));
+  return read;
 }
 
 }  // namespace mirvak

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -56,18 +57,31 @@ inline constexpr std::string_view kLineTooLongText = "yanıt akışında satır 
 // REQUIRES: `line` carries no line feed.
 std::vector<ChatStreamEvent> events_of_line(std::string_view line);
 
+// What one chunk of the stream gave.
+struct ChatStreamRead {
+  std::vector<ChatStreamEvent> events;  // of the lines the chunk completed, in line order
+  // Network kLineTooLongText when a line beyond the bound follows `events`: the reply ends
+  // there, after the events before that line.
+  std::optional<AppError> failure;
+};
+
 // Reads the stream chunk by chunk, wherever the chunks split it. Belongs to one reply.
 class ChatStreamReader {
  public:
+  explicit ChatStreamReader(std::size_t max_line_bytes = kMaxStreamLineBytes)
+      : max_line_bytes_(max_line_bytes) {}
+
   // Appends `chunk` and answers the events of the lines it completed, in line order, up to and
   // including a Finish or StreamError event, which ends the reply: the bytes after it wait for
-  // the next call as if the chunk had ended there. Network kLineTooLongText as soon as a line,
-  // finished or not, is longer than kMaxStreamLineBytes (then again on every later call), so
-  // the answer is the same wherever the chunks split the stream. Bytes after the last line feed
-  // wait for the next chunk; those left when the stream ends are never read.
-  Result<std::vector<ChatStreamEvent>> feed(std::string_view chunk);
+  // the next call as if the chunk had ended there. As soon as a line, finished or not, is longer
+  // than `max_line_bytes`, the failure follows the events of the lines before it (then comes
+  // alone on every later call), so the events and the failure are the same wherever the chunks
+  // split the stream. Bytes after the last line feed wait for the next chunk; those left when
+  // the stream ends are never read.
+  ChatStreamRead feed(std::string_view chunk);
 
  private:
+  std::size_t max_line_bytes_;
   std::string buffer_;
   std::size_t searched_ = 0;  // bytes of buffer_ known to hold no line feed
 };

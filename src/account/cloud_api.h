@@ -36,7 +36,8 @@ Result<HttpExchange> authorized_get(HttpClient& client, std::string_view api_bas
 // - 401: the stored token is removed when it is still the one sent (expire_session_token under
 //   `cloud.token_lock`),
 //   then SessionExpired, or the store's Keychain error when the removal fails;
-// - an answer nested deeper than kMaxJsonNesting: Network (cloud_answer_json);
+// - an answer nested deeper than kMaxJsonNesting or holding more than kMaxCloudAnswerValues
+//   values: Network (cloud_answer_json);
 // - 2xx: the answer's JSON (cloud_answer_json);
 // - other: Network with the string under "message" of a JSON object answer, else
 //   "sunucu {} döndürdü" with http_status_text.

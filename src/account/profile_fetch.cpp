@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "account/cloud_answer.h"
 #include "account/cloud_api.h"
 
 namespace mirvak {
@@ -14,7 +15,7 @@ std::optional<LimitsDto> read_limits(Result<HttpExchange>& exchange) {
   auto status = exchange->wait_head();
   if (!status || !*status || **status < 200 || **status > 299) return std::nullopt;
   auto body = exchange->read_body();
-  if (!body) return std::nullopt;
+  if (!body || !check_cloud_answer_size(*body)) return std::nullopt;
   return parse_limits_dto(*body);
 }
 
@@ -37,6 +38,7 @@ Result<AccountProfile> fetch_account_profile(std::string_view api_base, const Se
   if (code >= 400 && code <= 599) return client_status_error(code, user_exchange->url());
   auto body = user_exchange->read_body();
   if (!body) return body.error();
+  if (auto size = check_cloud_answer_size(*body); !size) return size.error();
   auto user = parse_user_dto(*body);
   if (!user) return AppError::network(std::string(client_error_kind::kDecoding));
   return build_account_profile(*user, limits);

@@ -11,9 +11,10 @@ namespace mirvak {
 // The profile of the account of `token`: GET "/api/User" and "/api/UserSubscription/limits"
 // under `api_base`, both in flight at once. The user answer decides: Network with the client's text
 // when it fails, SessionExpired for 401 (the token is not touched here), Network with the client's
-// status text for another 4xx or 5xx, Network "error decoding response body" when it is no
-// user record. The limits count only when they arrive whole with a 2xx status; otherwise every
-// row is unlimited and nothing is reported. Blocks until both answers are in.
+// status text for another 4xx or 5xx, the error of check_cloud_answer_size when it holds too many
+// values, Network "error decoding response body" when it is no user record. The limits count
+// only when they arrive whole with a 2xx status and within that bound; otherwise every row is
+// unlimited and nothing is reported. Blocks until both answers are in.
 Result<AccountProfile> fetch_account_profile(std::string_view api_base, const Secret& token);
 
 }  // namespace mirvak

@@ -1,5 +1,6 @@
 #include "account/token_exchange.h"
 
+#include "account/cloud_answer.h"
 #include "account/cloud_api.h"
 #include "base/concat.h"
 #include "base/json.h"
@@ -80,8 +81,10 @@ Result<Secret> exchange_sign_in_code(std::string_view api_base, std::string_view
   if (!status) return status.error();
   auto answer = exchange->read_body();
   if (!answer) return answer.error();
-  auto response = parse_token_response(*answer);
+  auto size = check_cloud_answer_size(*answer);
+  auto response = size ? parse_token_response(*answer) : std::nullopt;
   wipe(*answer);
+  if (!size) return size.error();
   if (!response) return AppError::network(std::string(client_error_kind::kDecoding));
   return accept_token_response(**status, std::move(*response));
 }

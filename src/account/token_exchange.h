@@ -31,8 +31,9 @@ Result<Secret> accept_token_response(int status, TokenResponse response);
 
 // Posts the code with the attempt's verifier and redirect URI, without a bearer token, to the
 // cloud API under `api_base`, and gives the accepted token. Network with the client's text when the
-// request fails, "error decoding response body" when the answer does not decode; the SignIn errors
-// of accept_token_response. Blocks until the answer has been read. The request and answer bodies
+// request fails, the error of check_cloud_answer_size when the answer holds too many values,
+// "error decoding response body" when it does not decode; the SignIn errors of
+// accept_token_response. Blocks until the answer has been read. The request and answer bodies
 // are wiped before it returns.
 Result<Secret> exchange_sign_in_code(std::string_view api_base, std::string_view code,
                                      const Secret& verifier, std::string_view redirect_uri);

@@ -50,9 +50,8 @@ Result<FinishedReply> stream_reply(CommandContext& context, const std::string& c
     }
     if (piece->kind == BodyPiece::Kind::End)
       return AppError::network(std::string(kReplyUnfinished));
-    auto events = reader.feed(piece->bytes);
-    if (!events) return events.error();
-    for (const ChatStreamEvent& event : *events) {
+    const ChatStreamRead read = reader.feed(piece->bytes);
+    for (const ChatStreamEvent& event : read.events) {
       if (const auto* text = std::get_if<TextDelta>(&event)) {
         reply.append(text->text);
         // A vault locked meanwhile shows the empty text; the reply goes on.
@@ -69,6 +68,7 @@ Result<FinishedReply> stream_reply(CommandContext& context, const std::string& c
         artifacts.apply(event);
       }
     }
+    if (read.failure) return *read.failure;
   }
 }
 

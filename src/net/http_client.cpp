@@ -230,8 +230,12 @@ struct HttpExchange::Transfer {
     return 0;
   }
 
-  // Puts `hop` on the wire with a handle of its own. False when libcurl refuses it.
+  // Puts `hop` on the wire with a handle of its own. False when libcurl refuses it: the transfer
+  // has then ended, so that no wait drives the client for a request that is not in flight.
   bool send() {
+    location_seen = redirecting = head_done = false;
+    done = true;
+    result = CURLE_FAILED_INIT;
     easy = curl_easy_init();
     if (easy == nullptr) return false;
     set_transport();
@@ -239,12 +243,12 @@ struct HttpExchange::Transfer {
     set_trust();
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
     set_method_and_body();
-
-    location_seen = redirecting = head_done = done = false;
+    if (curl_multi_add_handle(client->multi, easy) != CURLM_OK) return false;
+    done = false;
     result = CURLE_OK;
     uploaded = 0;
     heard();
-    return curl_multi_add_handle(client->multi, easy) == CURLM_OK;
+    return true;
   }
 
   // The URL, the protocols allowed and the callbacks that fill this transfer.
@@ -325,7 +329,7 @@ struct HttpExchange::Transfer {
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
     std::optional<RequestHop> next;
     if (location != nullptr && ++redirects <= kMaxRedirects) {
-      next = follow_redirect(hop, code, location);
+      next = follow_redirect(hop, code, location, settings.redirects);
     }
     close_easy();
     if (!next) return false;

@@ -11,6 +11,7 @@
 
 #include "base/app_identity.h"
 #include "base/result.h"
+#include "net/redirect_rule.h"
 #include "platform/secret.h"
 
 namespace mirvak {
@@ -59,6 +60,9 @@ struct ClientSettings {
   // caller's own work between two waits does not count.
   std::optional<std::chrono::milliseconds> read_timeout;
   TrustedRoots roots = TrustedRoots::BuiltIn;
+  // The cloud takes answers from its own origin only; the updater's downloads may move on to
+  // another host.
+  RedirectScope redirects = RedirectScope::SameOrigin;
   // The most answer bytes held for the reader: the whole body for read_body, the bytes between
   // two pieces for read_piece. An answer beyond it is broken off as a body error.
   std::size_t max_answer_bytes = kMaxAnswerBytes;

@@ -5,10 +5,12 @@
 namespace mirvak {
 namespace {
 
-// Scheme, host and port of an absolute URL, lower-case, the port always given.
+// Scheme, host, IPv6 zone and port of an absolute URL, lower-case but for the zone (an
+// interface name), the port always given. The same address on two interfaces is two hosts.
 struct Origin {
   std::string scheme;
   std::string host;
+  std::optional<std::string> zone;
   std::string port;
   friend bool operator==(const Origin&, const Origin&) = default;
 };
@@ -24,7 +26,8 @@ std::optional<Origin> origin_of(std::string_view url) {
   auto parts = parse_url(url);
   if (!parts) return std::nullopt;
   std::string port = parts->port.value_or(parts->scheme == "https" ? "443" : "80");
-  return Origin{std::move(parts->scheme), lower_ascii(std::move(parts->host)), std::move(port)};
+  return Origin{std::move(parts->scheme), lower_ascii(std::move(parts->host)),
+                std::move(parts->zone), std::move(port)};
 }
 
 }  // namespace
@@ -34,13 +37,14 @@ bool is_followed_redirect(long status) {
 }
 
 std::optional<RequestHop> follow_redirect(const RequestHop& current, long status,
-                                          std::string_view target) {
+                                          std::string_view target, RedirectScope scope) {
   const auto from = origin_of(current.url);
   const auto to = origin_of(target);
   if (!from || !to) return std::nullopt;
   if (to->scheme != "http" && to->scheme != "https") return std::nullopt;
   if (from->scheme == "https" && to->scheme == "http") return std::nullopt;
   const bool same_origin = *from == *to;
+  if (scope == RedirectScope::SameOrigin && !same_origin) return std::nullopt;
 
   RequestHop next{std::string(target), current.method, current.sends_body,
                   current.sends_token && same_origin};

@@ -42,6 +42,7 @@ std::optional<UrlParts> parse_url(std::string_view text) {
                   url_part(url.get(), CURLUPART_USER),
                   url_part(url.get(), CURLUPART_PASSWORD),
                   std::move(*host),
+                  url_part(url.get(), CURLUPART_ZONEID),
                   url_part(url.get(), CURLUPART_PORT),
                   url_part(url.get(), CURLUPART_PATH).value_or("/"),
                   url_part(url.get(), CURLUPART_QUERY),

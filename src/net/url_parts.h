@@ -12,7 +12,8 @@ struct UrlParts {
   std::string scheme;
   std::optional<std::string> user;
   std::optional<std::string> password;
-  std::string host;  // international names in their ASCII (punycode) form
+  std::string host;                 // international names in their ASCII (punycode) form
+  std::optional<std::string> zone;  // of an IPv6 address: "eth0" of "[fe80::1%25eth0]"
   std::optional<std::string> port;
   std::string path;
   std::optional<std::string> query;

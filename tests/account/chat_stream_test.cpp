@@ -42,28 +42,48 @@ Events read_all(const std::vector<std::string_view>& chunks) {
   Events events;
   for (const auto chunk : chunks) {
     auto got = reader.feed(chunk);
-    EXPECT_TRUE(got.has_value());
-    if (got) events.insert(events.end(), got->begin(), got->end());
+    EXPECT_FALSE(got.failure.has_value());
+    events.insert(events.end(), got.events.begin(), got.events.end());
   }
   return events;
 }
 
-// The events of `stream` fed in pieces of `piece` bytes, up to the end of the reply (Finish or
-// StreamError) as the chat reply reads them, or the reader's error.
-Result<Events> read_in_pieces(std::string_view stream, std::size_t piece) {
-  ChatStreamReader reader;
+// What the chat reply takes of a stream: the events up to the end of the reply (Finish or
+// StreamError), or up to the reader's failure and that failure.
+struct ReplyRead {
   Events events;
-  for (std::size_t at = 0; at < stream.size(); at += piece) {
-    auto got = reader.feed(stream.substr(at, piece));
-    if (!got) return got.error();
-    for (auto& event : *got) {
+  std::optional<AppError> failure;
+};
+
+ReplyRead read_reply(const std::vector<std::string_view>& chunks,
+                     std::size_t max_line_bytes = kMaxStreamLineBytes) {
+  ChatStreamReader reader(max_line_bytes);
+  ReplyRead read;
+  for (const auto chunk : chunks) {
+    auto got = reader.feed(chunk);
+    for (auto& event : got.events) {
       const bool ends =
           std::holds_alternative<Finish>(event) || std::holds_alternative<StreamError>(event);
-      events.push_back(std::move(event));
-      if (ends) return events;
+      read.events.push_back(std::move(event));
+      if (ends) return read;
+    }
+    if (got.failure) {
+      read.failure = std::move(got.failure);
+      return read;
     }
   }
-  return events;
+  return read;
+}
+
+// The events of `stream` fed in pieces of `piece` bytes, as read_reply takes them, or the
+// reader's failure.
+Result<Events> read_in_pieces(std::string_view stream, std::size_t piece) {
+  std::vector<std::string_view> chunks;
+  for (std::size_t at = 0; at < stream.size(); at += piece)
+    chunks.push_back(stream.substr(at, piece));
+  ReplyRead read = read_reply(chunks);
+  if (read.failure) return *read.failure;
+  return std::move(read.events);
 }
 
 // `levels` arrays, one within the other, around nothing.
@@ -224,6 +244,69 @@ TEST(ChatStreamReader, BoundsEveryWholeLineWhereverTheChunksSplit) {
         EXPECT_EQ(got.error(), too_long);
       }
     }
+  }
+}
+
+TEST(ChatStreamReader, DeliversTheEventsBeforeALongLineWhereverTheChunksSplit) {
+  // The events read in the same chunk as a line over the bound were dropped with the failure:
+  // what the user saw of the reply depended on where the network cut the stream.
+  constexpr std::size_t kBound = 64;
+  const std::string text = R"(data: {"type":"text-delta","delta":"Sayın"})";
+  const std::string open = R"(data: {"type":"data-artifact-open","data":{"artifactId":"d"}})";
+  const std::string at_bound =
+      R"(data: {"type":"text-delta","delta":")" + std::string(kBound - 38, 'a') + R"("})";
+  const std::string too_long = "data: " + std::string(kBound - 5, 'x');
+  const std::string finish = R"(data: {"type":"finish"})";
+  const std::string error = R"(data: {"type":"error","error":"kota doldu"})";
+  ASSERT_EQ(at_bound.size(), kBound);
+  ASSERT_LT(open.size(), kBound);
+  const AppError failure = AppError::network("yanıt akışında satır çok uzun");
+  struct Case {
+    const char* label;
+    std::string stream;
+    Events events;
+    bool fails;
+  };
+  const Case cases[] = {
+      {"events, then a long line",
+       text + "\r\n" + open + "\n: yorum\n\n" + too_long + "\n" + finish + "\n",
+       {TextDelta{"Sayın"}, ArtifactOpen{"d", "Belge"}},
+       true},
+      {"events, then a long line that never ends",
+       text + "\n" + open + "\n" + too_long,
+       {TextDelta{"Sayın"}, ArtifactOpen{"d", "Belge"}},
+       true},
+      {"a long line first", too_long + "\n" + text + "\n" + finish + "\n", {}, true},
+      {"a line at the bound",
+       text + "\n" + at_bound + "\n" + finish + "\n",
+       {TextDelta{"Sayın"}, TextDelta{std::string(kBound - 38, 'a')}, Finish{}},
+       false},
+      {"the reply ends before the long line",
+       text + "\n" + finish + "\n" + too_long + "\n",
+       {TextDelta{"Sayın"}, Finish{}},
+       false},
+      {"an error ends it before the long line",
+       text + "\n" + error + "\n" + too_long,
+       {TextDelta{"Sayın"}, StreamError{"kota doldu"}},
+       false},
+  };
+  for (const auto& c : cases) {
+    const std::string_view stream(c.stream);
+    const auto check = [&](const ReplyRead& read) {
+      EXPECT_EQ(read.events, c.events);
+      EXPECT_EQ(read.failure.has_value(), c.fails);
+      if (read.failure) {
+        EXPECT_EQ(*read.failure, failure);
+      }
+    };
+    for (std::size_t cut = 0; cut <= stream.size(); ++cut) {
+      SCOPED_TRACE(std::string(c.label) + ", cut at " + std::to_string(cut));
+      check(read_reply({stream.substr(0, cut), stream.substr(cut)}, kBound));
+    }
+    SCOPED_TRACE(std::string(c.label) + ", byte by byte");
+    std::vector<std::string_view> bytes;
+    for (std::size_t i = 0; i < stream.size(); ++i) bytes.push_back(stream.substr(i, 1));
+    check(read_reply(bytes, kBound));
   }
 }
 

@@ -50,5 +50,21 @@ TEST(CloudAnswer, NestingPastTheLimitIsAnUnreadableAnswer) {
   }
 }
 
+TEST(CloudAnswer, TooManyValuesAreRefusedBeforeTheyAreParsed) {
+  // One answer of 60 MiB holding 31 million numbers took 142 s and grew the process by 2 GB.
+  const auto numbers = [](std::size_t count) {  // an array: count + 1 values
+    std::string text = "[";
+    for (std::size_t i = 0; i < count; ++i) text += i == 0 ? "7" : ",7";
+    return text + "]";
+  };
+  auto value = cloud_answer_json(numbers(kMaxCloudAnswerValues - 1));
+  ASSERT_TRUE(value.has_value());
+  EXPECT_EQ(value->size(), kMaxCloudAnswerValues - 1);
+
+  value = cloud_answer_json(numbers(kMaxCloudAnswerValues));
+  ASSERT_FALSE(value.has_value());
+  EXPECT_EQ(value.error(), AppError::network("sunucunun yanıtı işlenemeyecek kadar büyük"));
+}
+
 }  // namespace
 }  // namespace mirvak

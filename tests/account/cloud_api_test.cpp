@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "account/chat_endpoints.h"
+#include "account/cloud_answer.h"
+#include "account/profile_fetch.h"
 #include "account/session_token.h"
 #include "account/token_exchange.h"
 #include "support/fake_cloud.h"
@@ -186,23 +189,26 @@ TEST_F(CloudApiCall, UnauthorizedRemovesTheTokenItSentAndNoOther) {
   EXPECT_EQ(tokens_.stored(), "yeni-jeton");
 }
 
-TEST_F(CloudApiCall, RedirectToAnotherPortArrivesWithoutTheToken) {
+TEST_F(CloudApiCall, RedirectToAnotherOriginIsRefusedAndWithinItFollowed) {
+  // The answer of another origin was taken for the cloud's: a profile from anywhere.
   FakeCloud elsewhere;
   elsewhere.answer("GET", "/hedef", CloudAnswer::json(200, {{"tamam", true}}));
-  cloud_.answer("GET", "/api/User", CloudAnswer::redirect(302, elsewhere.base_url() + "/hedef"));
-
-  auto answer = call("GET", "/api/User");
-  ASSERT_TRUE(answer.has_value()) << ::testing::PrintToString(answer.error());
-  EXPECT_EQ(*answer, Json({{"tamam", true}}));
-  const auto arrived = elsewhere.requests();
-  ASSERT_EQ(arrived.size(), 1u);
-  EXPECT_EQ(arrived[0].header("Authorization"), std::nullopt);
-  EXPECT_EQ(arrived[0].header("User-Agent"), "MirvakAIRerazovu/0.1.4");
+  for (const int status : {301, 302, 303, 307, 308}) {
+    SCOPED_TRACE(status);
+    cloud_.answer("GET", "/api/User",
+                  CloudAnswer::redirect(status, elsewhere.base_url() + "/hedef"));
+    auto answer = call("GET", "/api/User");
+    ASSERT_FALSE(answer.has_value());
+    EXPECT_EQ(answer.error(), AppError::network("error following redirect for url (" +
+                                                cloud_.base_url() + "/api/User)"));
+  }
+  EXPECT_TRUE(elsewhere.requests().empty());
+  EXPECT_EQ(tokens_.stored(), kToken);
 
   // On its own origin the token goes along.
   cloud_.answer("GET", "/api/User", CloudAnswer::redirect(302, cloud_.base_url() + "/api/Yeni"));
   cloud_.answer("GET", "/api/Yeni", CloudAnswer::json(200, {{"yeni", true}}));
-  answer = call("GET", "/api/User");
+  auto answer = call("GET", "/api/User");
   ASSERT_TRUE(answer.has_value()) << ::testing::PrintToString(answer.error());
   EXPECT_EQ(*answer, Json({{"yeni", true}}));
   EXPECT_EQ(cloud_.requests_to("GET", "/api/Yeni").at(0).header("Authorization"),
@@ -220,12 +226,14 @@ TEST_F(CloudApiCall, RedirectToAnotherPortArrivesWithoutTheToken) {
 
 TEST_F(CloudApiCall, RequestBodyGoesToNoOtherOriginOnARedirect) {
   // A 307 or 308 used to re-send the body (search text, sign-in code and verifier) wherever it
-  // pointed, and a token answered there was taken.
+  // pointed, and a token answered there was taken; after a 301, 302 or 303 the token of the
+  // other origin's GET answer was taken, stored and sent to the cloud as the bearer.
   FakeCloud elsewhere;
   elsewhere.answer("POST", "/hedef", CloudAnswer::json(200, {{"success", true}, {"token", "t"}}));
+  elsewhere.answer("GET", "/hedef", CloudAnswer::json(200, {{"success", true}, {"token", "t"}}));
   const std::string path = "/api/AI/court-decisions/search";
   const Json search = {{"query", "kira tahliye"}};
-  for (const int status : {307, 308}) {
+  for (const int status : {301, 302, 303, 307, 308}) {
     SCOPED_TRACE(status);
     cloud_.answer("POST", path, CloudAnswer::redirect(status, elsewhere.base_url() + "/hedef"));
     auto answer = call("POST", path, {}, search);
@@ -252,6 +260,94 @@ TEST_F(CloudApiCall, RequestBodyGoesToNoOtherOriginOnARedirect) {
   ASSERT_EQ(arrived.size(), 1u);
   EXPECT_EQ(arrived[0].json_body(), search);
   EXPECT_EQ(arrived[0].header("Authorization"), "Bearer " + std::string(kToken));
+}
+
+TEST(ProfileFetch, TakesNoAnswerOfAnotherOrigin) {
+  // A redirected profile request showed another origin's answer as the user's profile.
+  FakeCloud cloud;
+  FakeCloud elsewhere;
+  const Json user = {{"username", "ayse@buro.example"}, {"firstName", "Ayşe"}, {"lastName", "Y"}};
+  const Json limits = {{"petitionLimit", 10}, {"documentReviewLimit", 10}};
+  elsewhere.answer("GET", "/api/User", CloudAnswer::json(200, user));
+  elsewhere.answer("GET", "/api/UserSubscription/limits", CloudAnswer::json(200, limits));
+  const Secret token = Secret::copy_of(kToken);
+
+  cloud.answer("GET", "/api/User", CloudAnswer::redirect(302, elsewhere.base_url() + "/api/User"));
+  cloud.answer("GET", "/api/UserSubscription/limits", CloudAnswer::json(200, limits));
+  auto profile = fetch_account_profile(cloud.base_url(), token);
+  ASSERT_FALSE(profile.has_value());
+  EXPECT_EQ(profile.error(), AppError::network("error following redirect for url (" +
+                                               cloud.base_url() + "/api/User)"));
+
+  // Limits from elsewhere count as none: every row unlimited.
+  cloud.answer("GET", "/api/User", CloudAnswer::json(200, user));
+  cloud.answer("GET", "/api/UserSubscription/limits",
+               CloudAnswer::redirect(301, elsewhere.base_url() + "/api/UserSubscription/limits"));
+  profile = fetch_account_profile(cloud.base_url(), token);
+  ASSERT_TRUE(profile.has_value()) << ::testing::PrintToString(profile.error());
+  EXPECT_EQ(profile->name, "Ayşe Y");
+  for (const QuotaItem& quota : profile->quotas) EXPECT_EQ(quota.limit, std::nullopt) << quota.id;
+  EXPECT_TRUE(elsewhere.requests().empty());
+}
+
+TEST_F(CloudApiCall, AnAnswerOfTooManyValuesEndsTheCallInTurkish) {
+  // A hostile answer of millions of numbers cost minutes and gigabytes once parsed, here and in
+  // the page.
+  std::string hostile = "[";
+  for (std::size_t i = 0; i < kMaxCloudAnswerValues; ++i) hostile += "1,";
+  hostile += "1]";
+  const std::string shown = "Sunucuya ulaşılamadı: sunucunun yanıtı işlenemeyecek kadar büyük";
+  for (const int status : {200, 404}) {
+    SCOPED_TRACE(status);
+    cloud_.answer("GET", "/api/AI/court-decisions/search", CloudAnswer::text(status, hostile));
+    auto answer = call("GET", "/api/AI/court-decisions/search", {{"query", "kira"}});
+    ASSERT_FALSE(answer.has_value());
+    EXPECT_EQ(app_error_message(answer.error()), shown);
+  }
+
+  // Real answers stay far within the bound: a calendar of 5,000 events.
+  Json events = Json::array();
+  for (int i = 0; i < 5'000; ++i) {
+    events.push_back({{"id", i},
+                      {"title", "Duruşma " + std::to_string(i)},
+                      {"description", "Asliye Hukuk Mahkemesi, 3. kat"},
+                      {"startDate", "2025-03-01T09:00:00Z"},
+                      {"endDate", "2025-03-01T10:00:00Z"},
+                      {"allDay", false},
+                      {"color", "#1f6feb"},
+                      {"reminders", Json::array({15, 60})}});
+  }
+  cloud_.answer("GET", "/api/Calendar/events", CloudAnswer::json(200, events));
+  auto calendar = call("GET", "/api/Calendar/events");
+  ASSERT_TRUE(calendar.has_value()) << ::testing::PrintToString(calendar.error());
+  EXPECT_EQ(calendar->size(), 5'000u);
+
+  // The sign-in's token exchange, the profile and the chat's availability refuse it alike.
+  cloud_.answer("POST", "/api/auth/desktop/token", CloudAnswer::text(200, hostile));
+  auto token = exchange_sign_in_code(cloud_.base_url(), "kod", Secret::copy_of("dogrulayici"),
+                                     "http://127.0.0.1:1/callback");
+  ASSERT_FALSE(token.has_value());
+  EXPECT_EQ(app_error_message(token.error()), shown);
+
+  const Secret bearer = Secret::copy_of(kToken);
+  cloud_.answer("GET", "/api/User", CloudAnswer::text(200, hostile));
+  auto profile = fetch_account_profile(cloud_.base_url(), bearer);
+  ASSERT_FALSE(profile.has_value());
+  EXPECT_EQ(app_error_message(profile.error()), shown);
+
+  cloud_.answer("GET", "/api/User",
+                CloudAnswer::json(
+                    200, {{"username", "a@b.example"}, {"firstName", "Ayşe"}, {"lastName", "Y"}}));
+  cloud_.answer("GET", "/api/UserSubscription/limits", CloudAnswer::text(200, hostile));
+  profile = fetch_account_profile(cloud_.base_url(), bearer);
+  ASSERT_TRUE(profile.has_value()) << ::testing::PrintToString(profile.error());
+  for (const QuotaItem& quota : profile->quotas) EXPECT_EQ(quota.limit, std::nullopt) << quota.id;
+
+  cloud_.answer("GET", "/api/DesktopChat/status", CloudAnswer::text(200, hostile));
+  auto available = fetch_chat_status(cloud_.base_url(), bearer);
+  ASSERT_FALSE(available.has_value());
+  EXPECT_EQ(app_error_message(available.error()), shown);
+  EXPECT_EQ(tokens_.stored(), kToken);
 }
 
 TEST_F(CloudApiCall, BaseUrlIsUsedAsGiven) {

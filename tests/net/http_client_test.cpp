@@ -1,5 +1,7 @@
 #include "net/http_client.h"
 
+#include <curl/curl.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <sys/socket.h>
@@ -13,6 +15,23 @@
 #include "support/fake_cloud.h"
 #include "support/loopback_server.h"
 #include "support/vault_test_support.h"
+
+// libcurl refuses a transfer only when memory runs out or it is misused. This program's own
+// curl_multi_add_handle stands before libcurl's, so that a test can have one refused: after
+// `transfers_added_before_refusal` more transfers (none when negative).
+namespace {
+std::atomic<int> transfers_added_before_refusal = -1;
+}  // namespace
+
+extern "C" CURLMcode curl_multi_add_handle(CURLM* multi, CURL* easy) {
+  using Add = CURLMcode (*)(CURLM*, CURL*);
+  static const auto libcurls = reinterpret_cast<Add>(dlsym(RTLD_NEXT, "curl_multi_add_handle"));
+  int left = transfers_added_before_refusal.load();
+  while (left > 0 && !transfers_added_before_refusal.compare_exchange_weak(left, left - 1)) {
+  }
+  if (left == 0) return CURLM_OUT_OF_MEMORY;
+  return libcurls(multi, easy);
+}
 
 namespace mirvak {
 namespace {
@@ -210,6 +229,38 @@ TEST(HttpClient, TotalTimeoutEndsABodyThatKeepsArriving) {
   ASSERT_FALSE(body.has_value());
   EXPECT_EQ(body.error(), AppError::network("request or response body error for url (" +
                                             cloud.base_url() + "/uzun)"));
+}
+
+TEST(HttpClient, ARequestLibcurlRefusesEndsTheExchange) {
+  // A redirect whose next request could not be put in flight left a client without a time
+  // limit waiting for it for ever.
+  FakeCloud cloud;
+  cloud.answer("GET", "/eski", CloudAnswer::redirect(302, cloud.base_url() + "/yeni"));
+  cloud.answer("GET", "/yeni", CloudAnswer::text(200, "yeni"));
+  auto client = HttpClient::build(ClientSettings{});
+  ASSERT_TRUE(client.has_value());
+
+  transfers_added_before_refusal = 1;  // the first request goes out, its redirect does not
+  auto exchange = get(*client, cloud.base_url() + "/eski");
+  ASSERT_TRUE(exchange.has_value());
+  auto head = exchange->wait_head();
+  ASSERT_FALSE(head.has_value());
+  EXPECT_EQ(head.error(),
+            AppError::network("error following redirect for url (" + cloud.base_url() + "/eski)"));
+  EXPECT_TRUE(cloud.requests_to("GET", "/yeni").empty());
+
+  transfers_added_before_refusal = 0;  // the request itself
+  exchange = get(*client, cloud.base_url() + "/eski");
+  ASSERT_FALSE(exchange.has_value());
+  EXPECT_EQ(exchange.error(),
+            AppError::network("error sending request for url (" + cloud.base_url() + "/eski)"));
+
+  // Nothing left of either refusal: the client goes on.
+  transfers_added_before_refusal = -1;
+  exchange = get(*client, cloud.base_url() + "/eski");
+  ASSERT_TRUE(exchange.has_value());
+  ASSERT_EQ(exchange->wait_head().value(), 200);
+  EXPECT_EQ(exchange->read_body().value(), "yeni");
 }
 
 TEST(HttpClient, BrokenStreamAndCancellationEndTheRead) {

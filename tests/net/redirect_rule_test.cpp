@@ -46,18 +46,73 @@ TEST(RedirectRule, NeverLeavesHttpsForHttpNorSendsABodyToAnotherOrigin) {
        RequestHop{"https://api.example/b", "GET", false, true}},
       {"303 keeps HEAD", RequestHop{"https://api.example/a", "HEAD", false, false}, 303,
        "https://api.example/b", RequestHop{"https://api.example/b", "HEAD", false, false}},
+      {"another IPv6 zone is another origin",
+       RequestHop{"http://[fe80::1%25eth0]:8080/a", "GET", false, true}, 302,
+       "http://[fe80::1%25eth1]:8080/b",
+       RequestHop{"http://[fe80::1%25eth1]:8080/b", "GET", false, false}},
+      {"307 with a body to another IPv6 zone",
+       RequestHop{"http://[fe80::1%25eth0]/a", "POST", true, true}, 307,
+       "http://[fe80::1%25eth1]/a", std::nullopt},
+      {"a zone added is another origin", RequestHop{"http://[fe80::1]/a", "GET", false, true}, 302,
+       "http://[fe80::1%25eth0]/b", RequestHop{"http://[fe80::1%25eth0]/b", "GET", false, false}},
+      {"the same IPv6 zone is the same origin",
+       RequestHop{"http://[fe80::1%25eth0]/a", "POST", true, true}, 307,
+       "http://[FE80::1%25eth0]:80/b",
+       RequestHop{"http://[FE80::1%25eth0]:80/b", "POST", true, true}},
       {"another scheme", get, 302, "ftp://api.example/a", std::nullopt},
       {"not a URL", get, 302, "yok", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    const auto next = follow_redirect(c.from, c.status, c.target);
+    const auto next = follow_redirect(c.from, c.status, c.target, RedirectScope::AnyOrigin);
     ASSERT_EQ(next.has_value(), c.next.has_value());
     if (!next) continue;
     EXPECT_EQ(next->url, c.next->url);
     EXPECT_EQ(next->method, c.next->method);
     EXPECT_EQ(next->sends_body, c.next->sends_body);
     EXPECT_EQ(next->sends_token, c.next->sends_token);
+  }
+}
+
+TEST(RedirectRule, SameOriginScopeRefusesEveryOtherOrigin) {
+  // The cloud's token exchange, turned into a GET by a 303, took its token from wherever the
+  // redirect pointed.
+  struct Case {
+    const char* label;
+    RequestHop from;
+    long status;
+    std::string target;
+    bool followed;
+  };
+  const RequestHop get{"https://api.example/a", "GET", false, true};
+  const RequestHop post{"https://api.example/a", "POST", true, false};
+  const Case cases[] = {
+      {"another host", get, 302, "https://cdn.example/a", false},
+      {"another port", get, 301, "https://api.example:8443/a", false},
+      {"http to https", RequestHop{"http://api.example/a", "GET", false, true}, 302,
+       "https://api.example/a", false},
+      {"another IPv6 zone", RequestHop{"http://[fe80::1%25eth0]/a", "GET", false, true}, 302,
+       "http://[fe80::1%25eth1]/a", false},
+      {"a POST turned GET elsewhere", post, 303, "https://evil.example/token", false},
+      {"a POST turned GET elsewhere by 301", post, 301, "https://evil.example/token", false},
+      {"a POST turned GET elsewhere by 302", post, 302, "https://evil.example/token", false},
+      {"the same origin", get, 302, "https://API.example:443/b", true},
+      {"a POST turned GET on the same origin", post, 303, "https://api.example/b", true},
+      {"307 on the same origin", post, 307, "https://api.example/b", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto next = follow_redirect(c.from, c.status, c.target, RedirectScope::SameOrigin);
+    EXPECT_EQ(next.has_value(), c.followed);
+    if (next) {
+      // Within the origin the rule is that of any other scope.
+      const auto anywhere = follow_redirect(c.from, c.status, c.target, RedirectScope::AnyOrigin);
+      ASSERT_TRUE(anywhere.has_value());
+      EXPECT_EQ(next->url, anywhere->url);
+      EXPECT_EQ(next->method, anywhere->method);
+      EXPECT_EQ(next->sends_body, anywhere->sends_body);
+      EXPECT_EQ(next->sends_token, c.from.sends_token);
+    }
   }
 }
 

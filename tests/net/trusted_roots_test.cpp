@@ -67,9 +67,14 @@ TEST(HttpsRedirect, ToPlainHttpIsRefusedAndToHttpsFollowed) {
   secure.answer("GET", "/guncelleme", CloudAnswer::redirect(302, plain.base_url() + "/hedef"));
   secure.answer("GET", "/guvenli", CloudAnswer::redirect(302, secure.base_url() + "/tamam"));
   secure.answer("GET", "/tamam", CloudAnswer::text(200, "tamam"));
+  FakeCloud mirror(certificates.server);
+  mirror.answer("GET", "/paket", CloudAnswer::text(200, "paket"));
+  secure.answer("GET", "/aynaya", CloudAnswer::redirect(302, mirror.base_url() + "/paket"));
   ScopedVariable system_store("SSL_CERT_FILE", certificates.authority.string());
+  // The updater's rule: its downloads may move on to another host.
   ClientSettings settings = api_client_settings();
   settings.roots = TrustedRoots::System;
+  settings.redirects = RedirectScope::AnyOrigin;
   auto client = HttpClient::build(settings);
   ASSERT_TRUE(client.has_value());
 
@@ -81,11 +86,27 @@ TEST(HttpsRedirect, ToPlainHttpIsRefusedAndToHttpsFollowed) {
                                             secure.base_url() + "/guncelleme)"));
   EXPECT_TRUE(plain.requests().empty());
 
-  // https to https goes on.
+  // https to https goes on, to another host too.
   exchange = client->start(HttpRequest::to(secure.base_url() + "/guvenli"));
   ASSERT_TRUE(exchange.has_value());
   ASSERT_EQ(exchange->wait_head().value(), 200);
   EXPECT_EQ(exchange->read_body().value(), "tamam");
+  exchange = client->start(HttpRequest::to(secure.base_url() + "/aynaya"));
+  ASSERT_TRUE(exchange.has_value());
+  ASSERT_EQ(exchange->wait_head().value(), 200);
+  EXPECT_EQ(exchange->read_body().value(), "paket");
+
+  // The cloud's clients stay on the origin they asked.
+  settings.redirects = RedirectScope::SameOrigin;
+  client = HttpClient::build(settings);
+  ASSERT_TRUE(client.has_value());
+  exchange = client->start(HttpRequest::to(secure.base_url() + "/aynaya"));
+  ASSERT_TRUE(exchange.has_value());
+  auto refused = exchange->wait_head();
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), AppError::network("error following redirect for url (" +
+                                               secure.base_url() + "/aynaya)"));
+  EXPECT_EQ(mirror.requests().size(), 1u) << "only the updater's client went there";
 }
 
 TEST(TrustedRoots, BuiltInListHoldsTheMozillaRootSet) {

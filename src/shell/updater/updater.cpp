@@ -12,13 +12,14 @@ namespace {
 
 constexpr std::size_t kMaxManifestBytes = 1024 * 1024;
 
-// The updater's client trusts the system's certificate store. A package may take long, so
-// only a stall ends it.
+// The updater's client trusts the system's certificate store and follows its downloads to
+// another host. A package may take long, so only a stall ends it.
 ClientSettings updater_client_settings() {
   ClientSettings settings;
   settings.connect_timeout = std::chrono::seconds(30);
   settings.read_timeout = std::chrono::seconds(60);
   settings.roots = TrustedRoots::System;
+  settings.redirects = RedirectScope::AnyOrigin;
   return settings;
 }
 
