@@ -151,7 +151,7 @@ describe("update banner", () => {
       {
         label: "found where the package is only kept",
         props: { installing: false, progress: null, error: null, installs: false },
-        text: "Mirvak AI Verovuzo 0.2.0 hazır. Bu sürüm güncellemeyi kendisi kurmaz: paket indirilip imzası doğrulanınca veri klasörüne kaydedilir.",
+        text: "Mirvak AI Verovuzo 0.2.0 hazır. Bu uygulama güncellemeleri kendisi kurmaz: paket indirilip imzası doğrulanınca veri klasörüne kaydedilir.",
         button: "İndir ve doğrula",
         disabled: false,
       },
@@ -171,7 +171,7 @@ describe("update banner", () => {
           installs: false,
           keptAt: "/veri/paket.update",
         },
-        text: "Mirvak AI Verovuzo 0.2.0 indirildi ve imzası doğrulandı. Bu sürüm güncellemeyi kendisi kurmaz; paket şuraya kaydedildi: /veri/paket.update",
+        text: "Mirvak AI Verovuzo 0.2.0 indirildi ve imzası doğrulandı. Bu uygulama güncellemeleri kendisi kurmaz; paket şuraya kaydedildi: /veri/paket.update",
         button: null,
         disabled: false,
       },
