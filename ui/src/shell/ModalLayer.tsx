@@ -39,6 +39,14 @@ function tabStops(host: HTMLElement): HTMLElement[] {
   );
 }
 
+/**
+ * Tab, with or without Shift. WebKitGTK names Shift+Tab's key "Unidentified" (the display sends
+ * it as ISO_Left_Tab), so the physical key decides.
+ */
+function isTab(event: KeyboardEvent): boolean {
+  return event.key === "Tab" || event.code === "Tab";
+}
+
 export interface ModalLayerProps {
   /** The class of the layer's box, which covers the window. */
   className: string;
@@ -75,7 +83,7 @@ export function ModalLayer({ className, onEscape, children }: ModalLayerProps) {
       if (layers[layers.length - 1] !== host || event.defaultPrevented) return;
       if (event.key === "Escape") {
         escape.current?.();
-      } else if (event.key === "Tab" && !event.ctrlKey && !event.altKey && !event.metaKey) {
+      } else if (isTab(event) && !event.ctrlKey && !event.altKey && !event.metaKey) {
         // Moved here rather than by the engine, so focus can never leave the layer.
         event.preventDefault();
         const stops = tabStops(host);

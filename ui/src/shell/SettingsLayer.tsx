@@ -17,18 +17,12 @@ export interface SettingsLayerProps {
 
 /**
  * Covers the whole window above everything, modal like a dialog: a dimmed backdrop and the
- * centred settings panel. Only the backdrop closes it; Escape does not.
+ * centred settings panel. Only the backdrop closes it, by a click or from the keyboard (it is the
+ * last stop of the Tab round); Escape does not.
  */
 export function SettingsLayer({ onClose, children }: SettingsLayerProps) {
   return (
     <ModalLayer className="settings-layer">
-      <button
-        type="button"
-        className="settings-backdrop"
-        aria-label="Ayarları kapat"
-        tabIndex={-1}
-        onClick={onClose}
-      />
       <div
         className="settings-holder"
         role="dialog"
@@ -39,6 +33,14 @@ export function SettingsLayer({ onClose, children }: SettingsLayerProps) {
       >
         {children}
       </div>
+      {/* The only way out, so Tab reaches it too, after the panel's controls; Escape leaves the
+          settings open. Drawn under the panel (see .settings-holder). */}
+      <button
+        type="button"
+        className="settings-backdrop"
+        aria-label="Ayarları kapat"
+        onClick={onClose}
+      />
     </ModalLayer>
   );
 }

@@ -1,4 +1,4 @@
-import { render, screen, within } from "@testing-library/react";
+import { fireEvent, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { useState } from "react";
 import { describe, expect, it, vi } from "vitest";
@@ -114,6 +114,58 @@ describe("modal frame", () => {
     expect(screen.queryByRole("dialog")).toBeNull();
     expect(view.container.hasAttribute("inert")).toBe(false);
     view.unmount();
+  });
+});
+
+describe("settings layer", () => {
+  it("takes its backdrop, the only way out, into the Tab round, last", async () => {
+    const onClose = vi.fn();
+    render(
+      <SettingsLayer onClose={onClose}>
+        <button type="button">Genel</button>
+        <button type="button">Kasa</button>
+      </SettingsLayer>,
+    );
+    const user = userEvent.setup();
+    const name = () => {
+      const focused = document.activeElement as HTMLElement;
+      return focused.getAttribute("aria-label") ?? focused.textContent;
+    };
+    const order: (string | null)[] = [];
+    for (let i = 0; i < 4; i += 1) {
+      await user.tab();
+      order.push(name());
+    }
+    expect(order).toEqual(["Genel", "Kasa", "Ayarları kapat", "Genel"]);
+    await user.tab({ shift: true });
+    expect(name()).toBe("Ayarları kapat");
+    await user.keyboard("{Escape}");
+    expect(onClose).not.toHaveBeenCalled();
+    await user.keyboard("{Enter}");
+    expect(onClose).toHaveBeenCalledTimes(1);
+  });
+
+  it("knows Shift+Tab by its physical key when the engine names the key \"Unidentified\"", () => {
+    render(
+      <SettingsLayer onClose={() => {}}>
+        <button type="button">Genel</button>
+        <button type="button">Kasa</button>
+      </SettingsLayer>,
+    );
+    const shiftTab = () =>
+      fireEvent.keyDown(document.activeElement ?? document.body, {
+        key: "Unidentified",
+        code: "Tab",
+        shiftKey: true,
+      });
+    // fireEvent answers false when the handler kept the engine from moving focus itself.
+    expect(shiftTab()).toBe(false);
+    expect(document.activeElement?.getAttribute("aria-label")).toBe("Ayarları kapat");
+    expect(shiftTab()).toBe(false);
+    expect(document.activeElement?.textContent).toBe("Kasa");
+    expect(shiftTab()).toBe(false);
+    expect(shiftTab()).toBe(false);
+    expect(document.activeElement?.getAttribute("aria-label")).toBe("Ayarları kapat");
   });
 });
 
