@@ -1,5 +1,5 @@
 import { useId, useState } from "react";
-import { ModalFrame } from "../shell/ModalFrame";
+import { ModalFrame } from "../widgets/ModalFrame";
 import { Button } from "../widgets";
 import { ErrorNote } from "./parts";
 import "../views/views.css";

@@ -1,9 +1,9 @@
 import { useState } from "react";
 import type { KeyMode } from "../bridge/types";
 import { AppMark } from "../widgets";
-import { CenteredStage } from "../shell/CenteredStage";
-import { ScreenCard } from "../shell/ScreenCard";
-import { useSingleSubmit } from "../shell/useSingleSubmit";
+import { CenteredStage } from "../widgets/CenteredStage";
+import { ScreenCard } from "../widgets/ScreenCard";
+import { useSingleSubmit } from "../hooks/useSingleSubmit";
 import { DiscardRestoredDialog } from "./DiscardRestoredDialog";
 import { ErrorNote, LinkButton, PrimaryButton, Reassurance } from "./parts";
 

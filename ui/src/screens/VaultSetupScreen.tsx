@@ -1,9 +1,9 @@
 import { useState, type ReactNode } from "react";
 import { Badge, Switch } from "../widgets";
-import { CenteredStage } from "../shell/CenteredStage";
-import { ScreenCard } from "../shell/ScreenCard";
+import { CenteredStage } from "../widgets/CenteredStage";
+import { ScreenCard } from "../widgets/ScreenCard";
 import { RecoveryPhraseScreen } from "./RecoveryPhraseScreen";
-import { useSingleSubmit } from "../shell/useSingleSubmit";
+import { useSingleSubmit } from "../hooks/useSingleSubmit";
 import { ErrorNote, LinkButton, PrimaryButton, StepLabel } from "./parts";
 import { KeyIcon, OpenFolderIcon, WarningIcon } from "../widgets/icons";
 

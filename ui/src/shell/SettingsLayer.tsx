@@ -1,14 +1,5 @@
 import type { ReactNode } from "react";
-import { ModalLayer } from "./ModalLayer";
-
-export type SettingsSection = "genel" | "gizlilik" | "kasa" | "hesap" | "kullanim" | "gelismis";
-
-/** The sections offered: the account's two only while there is an account view. */
-export function settingsSections(hasAccount: boolean): SettingsSection[] {
-  return hasAccount
-    ? ["genel", "gizlilik", "kasa", "hesap", "kullanim", "gelismis"]
-    : ["genel", "gizlilik", "kasa", "gelismis"];
-}
+import { ModalLayer } from "../widgets/ModalLayer";
 
 export interface SettingsLayerProps {
   onClose(): void;

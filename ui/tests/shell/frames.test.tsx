@@ -2,7 +2,7 @@ import { fireEvent, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { useState } from "react";
 import { describe, expect, it, vi } from "vitest";
-import { ModalFrame } from "../../src/shell/ModalFrame";
+import { ModalFrame } from "../../src/widgets/ModalFrame";
 import { SettingsLayer } from "../../src/shell/SettingsLayer";
 import { UpdateBanner } from "../../src/shell/UpdateBanner";
 

@@ -5,10 +5,10 @@ import { describe, expect, it, vi } from "vitest";
 import type { MaskingSettings, QuotaItem } from "../../src/bridge/types";
 import { OFFLINE_ACCOUNT, type AccountView } from "../../src/models/accountView";
 import { useMaskingSettings } from "../../src/hooks/useMaskingSettings";
-import { settingsSections, type SettingsSection } from "../../src/shell/SettingsLayer";
+import { settingsSections, type SettingsSection } from "../../src/models/settingsSection";
 import { fullestQuota } from "../../src/settings/UsageSection";
 import type { VaultPanel } from "../../src/settings/VaultSection";
-import { SettingsOverlay, type SettingsOverlayProps } from "../../src/views/SettingsOverlay";
+import { SettingsOverlay, type SettingsOverlayProps } from "../../src/settings/SettingsOverlay";
 import { installBridge } from "../support/standInBridge";
 import { settle } from "../support/settle";
 
