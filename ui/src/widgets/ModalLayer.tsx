@@ -1,6 +1,5 @@
-import { useLayoutEffect, useState, type ReactNode } from "react";
+import { useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { createPortal } from "react-dom";
-import { useLatest } from "../hooks/useLatest";
 
 /** The open layers, the topmost last: only it takes input. */
 const layers: HTMLElement[] = [];
@@ -68,7 +67,11 @@ export function ModalLayer({ className, onEscape, children }: ModalLayerProps) {
     box.className = className;
     return box;
   });
-  const escape = useLatest(onEscape);
+  // The latest render's handler, for the key listener that outlives it.
+  const escape = useRef(onEscape);
+  useLayoutEffect(() => {
+    escape.current = onEscape;
+  });
 
   useLayoutEffect(() => {
     const opener = document.activeElement;
