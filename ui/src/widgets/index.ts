@@ -9,3 +9,4 @@ export { Card } from "./Card";
 export { SectionTitle, SectionLabel } from "./Section";
 export { AppMark, AppWordmark } from "./AppMark";
 export { FIELD_CLASS } from "./fieldClass";
+export { PasswordField, type PasswordFieldProps } from "./PasswordField";

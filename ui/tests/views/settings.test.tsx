@@ -205,6 +205,18 @@ describe("Kasa", () => {
     expect(setPassword).toHaveBeenCalledWith(null, "12345678");
     expect(screen.getByLabelText("Yeni ana parola")).toBeTruthy();
 
+    // Characters as the core counts them: four emoji are four, whatever their UTF-16 length.
+    for (const field of ["Yeni ana parola", "Yeni parolayı tekrar yazın"]) {
+      await user.clear(screen.getByLabelText(field));
+      await user.type(screen.getByLabelText(field), "😀😀😀😀");
+    }
+    expect(screen.getByText("Parola en az 8 karakter olmalı.")).toBeTruthy();
+    expect(submit().hasAttribute("disabled")).toBe(true);
+    for (const field of ["Yeni ana parola", "Yeni parolayı tekrar yazın"]) {
+      await user.clear(screen.getByLabelText(field));
+      await user.type(screen.getByLabelText(field), "12345678");
+    }
+
     setPassword.mockResolvedValue(true);
     await user.click(submit());
     expect(screen.queryByLabelText("Yeni ana parola")).toBeNull();
