@@ -1,10 +1,16 @@
 import type { ReactNode } from "react";
-import { ModalLayer } from "../widgets/ModalLayer";
+import { ModalChrome } from "../widgets/ModalFrame";
 
 export interface SettingsLayerProps {
   onClose(): void;
   children: ReactNode;
 }
+
+const LAYER_CLASSES = {
+  layer: "settings-layer",
+  panel: "settings-holder",
+  backdrop: "settings-backdrop",
+};
 
 /**
  * Covers the whole window above everything, modal like a dialog: a dimmed backdrop and the
@@ -13,25 +19,14 @@ export interface SettingsLayerProps {
  */
 export function SettingsLayer({ onClose, children }: SettingsLayerProps) {
   return (
-    <ModalLayer className="settings-layer">
-      <div
-        className="settings-holder"
-        role="dialog"
-        aria-modal="true"
-        aria-label="Ayarlar"
-        tabIndex={-1}
-        data-modal-panel=""
-      >
-        {children}
-      </div>
-      {/* The only way out, so Tab reaches it too, after the panel's controls; Escape leaves the
-          settings open. Drawn under the panel (see .settings-holder). */}
-      <button
-        type="button"
-        className="settings-backdrop"
-        aria-label="Ayarları kapat"
-        onClick={onClose}
-      />
-    </ModalLayer>
+    <ModalChrome
+      classes={LAYER_CLASSES}
+      label="Ayarlar"
+      backdropLabel="Ayarları kapat"
+      onBackdrop={onClose}
+      backdropInTabRound
+    >
+      {children}
+    </ModalChrome>
   );
 }
