@@ -13,6 +13,6 @@ add_custom_command(
   DEPENDS ${MIRVAK_PAGE_SOURCES} ${CMAKE_SOURCE_DIR}/ui/index.html
           ${CMAKE_SOURCE_DIR}/ui/package.json ${CMAKE_SOURCE_DIR}/ui/package-lock.json
           ${CMAKE_SOURCE_DIR}/ui/vite.config.ts ${CMAKE_SOURCE_DIR}/ui/tsconfig.json
-          ${CMAKE_SOURCE_DIR}/scripts/build-ui
+          ${CMAKE_SOURCE_DIR}/scripts/build-ui ${CMAKE_SOURCE_DIR}/config/app.json
   COMMENT "Building the page"
   VERBATIM)

@@ -52,7 +52,7 @@ std::string loopback_response(LoopbackAnswer answer) {
       message = "Giriş iptal edildi. Bu sekmeyi kapatabilirsiniz.";
       break;
     case LoopbackAnswer::SignedIn:
-      message = "Giriş tamamlandı. Mirvak AI Verovuzo'ne dönebilir, bu sekmeyi kapatabilirsiniz.";
+      message = "Giriş tamamlandı. Mirvak AI Verovuzo'ya dönebilir, bu sekmeyi kapatabilirsiniz.";
       break;
   }
   const std::string page =

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "base/log.h"
+#include "base/password_rule.h"
 #include "base/utf8.h"
 #include "base/white_space.h"
 #include "commands/arguments.h"
@@ -30,7 +31,6 @@ namespace {
 
 constexpr std::string_view kDatabaseFileName = "vault.db";
 constexpr std::string_view kDestroyConfirmation = "KASAYI SİL";
-constexpr std::size_t kMinPasswordChars = 8;
 
 // The answer of vault_status.
 struct VaultStatus {

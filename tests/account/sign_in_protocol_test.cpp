@@ -192,7 +192,7 @@ TEST(LoopbackResponse, EachPageIsSentWhole) {
       {LoopbackAnswer::NotFound, "404 Not Found", ""},
       {LoopbackAnswer::Denied, "200 OK", "Giriş iptal edildi. Bu sekmeyi kapatabilirsiniz."},
       {LoopbackAnswer::SignedIn, "200 OK",
-       "Giriş tamamlandı. Mirvak AI Verovuzo'ne dönebilir, bu sekmeyi kapatabilirsiniz."},
+       "Giriş tamamlandı. Mirvak AI Verovuzo'ya dönebilir, bu sekmeyi kapatabilirsiniz."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.status + " " + c.message);

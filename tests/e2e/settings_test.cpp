@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "support/app_world.h"
 #include "support/fake_cloud.h"
@@ -95,6 +96,61 @@ TEST(SettingsOverlay, MaskingRulesAndPartyNamesAreStoredByTheCore) {
   ASSERT_TRUE(app->click("Ayarları kapat"));
   ASSERT_TRUE(app->wait_for_text_gone("Buraya eklediğiniz adlar"));
   expect_no_policy_breach(*app);
+  EXPECT_EQ(app->finish(), 0);
+}
+
+// What has the keyboard's focus: "body", or the control's accessible label or text, marked
+// "outside:" when it is not in the settings layer.
+std::string focused(RunningApp& app) {
+  return app
+      .evaluate(
+          "const el = document.activeElement;"
+          "if (!el || el === document.body) return 'body';"
+          "const name = el.getAttribute('aria-label') || el.textContent.replace(/\\s+/g, ' ')"
+          "    .trim();"
+          "return el.closest('.settings-layer') ? name : 'outside:' + name;")
+      .value("value", std::string("?"));
+}
+
+TEST(SettingsOverlay, TheKeyboardGoesRoundThePanelAndLeavesThroughTheBackdrop) {
+  AppWorld world;
+  auto app = open_vault(world);
+  ASSERT_TRUE(app->click("Ayarlar"));
+  ASSERT_TRUE(app->wait_for_text("Güncellemeleri denetle"));
+
+  // Real key presses on the window: Tab visits the panel's controls, then the backdrop, the
+  // only way out, then starts again; focus never leaves the layer.
+  std::vector<std::string> round;
+  for (int step = 0; step < 40 && (round.empty() || round.back() != "Ayarları kapat"); ++step) {
+    ASSERT_TRUE(app->press_key("Tab"));
+    round.push_back(focused(*app));
+  }
+  ASSERT_EQ(round.back(), "Ayarları kapat") << ::testing::PrintToString(round);
+  EXPECT_EQ(round.front(), "Genel");
+  for (const auto& stop : round) {
+    EXPECT_NE(stop, "body");
+    EXPECT_EQ(stop.rfind("outside:", 0), std::string::npos) << stop;
+  }
+  EXPECT_TRUE(app->screenshot("settings-close-focused"));
+  ASSERT_TRUE(app->press_key("Tab"));
+  EXPECT_EQ(focused(*app), round.front());
+
+  // Shift+Tab, which the engine delivers without a key name, goes the same round backwards:
+  // written down front first, it is the forward round again.
+  std::vector<std::string> back;
+  for (std::size_t step = 0; step < round.size(); ++step) {
+    ASSERT_TRUE(app->press_key("Tab", true));
+    back.insert(back.begin(), focused(*app));
+  }
+  EXPECT_EQ(back, round);
+
+  // Escape leaves the settings open; Enter on the backdrop closes them.
+  ASSERT_TRUE(app->press_key("Tab", true));
+  ASSERT_EQ(focused(*app), "Ayarları kapat");
+  ASSERT_TRUE(app->press_key("Escape"));
+  EXPECT_TRUE(app->shows_text("Güncellemeleri denetle"));
+  ASSERT_TRUE(app->press_key("Return"));
+  ASSERT_TRUE(app->wait_for_text_gone("Güncellemeleri denetle"));
   EXPECT_EQ(app->finish(), 0);
 }
 

@@ -35,8 +35,8 @@ TEST(UpdateBanner, AKeptPackageIsNamedAndNoRestartIntoTheSameVersionIsOffered) {
   auto app = world.start();
   // This build only keeps the package: it promises no restart from the start.
   ASSERT_TRUE(
-      app->wait_for_text("Mirvak AI Verovuzo 0.2.0 hazır. Bu sürüm güncellemeyi kendisi "
-                         "kurmaz: paket indirilip imzası doğrulanınca veri klasörüne "
+      app->wait_for_text("Mirvak AI Verovuzo 0.2.0 hazır. Bu uygulama güncellemeleri "
+                         "kendisi kurmaz: paket indirilip imzası doğrulanınca veri klasörüne "
                          "kaydedilir."));
   EXPECT_FALSE(app->shows_text("yeniden başlar"));
   ASSERT_TRUE(app->click("İndir ve doğrula"));
@@ -44,7 +44,7 @@ TEST(UpdateBanner, AKeptPackageIsNamedAndNoRestartIntoTheSameVersionIsOffered) {
   const auto kept = world.data_dir() / "updates" / "mirvak-ai-rerazovu-0.2.0.update";
   ASSERT_TRUE(
       app->wait_for_text("Mirvak AI Verovuzo 0.2.0 indirildi ve imzası doğrulandı. Bu "
-                         "sürüm güncellemeyi kendisi kurmaz; paket şuraya kaydedildi: " +
+                         "uygulama güncellemeleri kendisi kurmaz; paket şuraya kaydedildi: " +
                          kept.string()));
   EXPECT_EQ(testing::read_file_text(kept), package);
   // The same process goes on: no restart that would come back to this version.

@@ -172,6 +172,10 @@ Json DrivenProcess::resize(int width, int height) {
   return request(Json{{"resize", {{"width", width}, {"height", height}}}});
 }
 
+Json DrivenProcess::press_key(const std::string& name, bool shift) {
+  return request(Json{{"key", {{"name", name}, {"shift", shift}}}});
+}
+
 Json DrivenProcess::snapshot(const std::filesystem::path& path) {
   return request(Json{{"snapshot", path.string()}});
 }

@@ -48,6 +48,9 @@ class DrivenProcess {
   Json answer_dialog(const Json& answer);
   // Asks for a new size of the window (its inside); the answer as evaluate's.
   Json resize(int width, int height);
+  // Presses and releases the keyboard's key `name` (a GDK key name such as "Tab"), with Shift
+  // held when `shift`, as the display delivers a person's key press; the answer as evaluate's.
+  Json press_key(const std::string& name, bool shift);
   // Writes the visible page to `path` as PNG; the answer as evaluate's.
   Json snapshot(const std::filesystem::path& path);
 

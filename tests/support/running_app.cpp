@@ -158,6 +158,24 @@ std::string RunningApp::button_state(const std::string& label) {
                       literal(key) + ", bubbles: true, cancelable: true})); return {ok: true};");
 }
 
+::testing::AssertionResult RunningApp::press_key(const std::string& name, bool shift) {
+  // The page counts the keys that went up, so the step can wait for this one.
+  const Json before = evaluate(
+      "if (window.__mirvakKeysUp === undefined) { window.__mirvakKeysUp = 0;"
+      "  addEventListener('keyup', () => { window.__mirvakKeysUp += 1; }, true); }"
+      "return window.__mirvakKeysUp;");
+  if (!before.value("value", Json()).is_number_integer()) {
+    return ::testing::AssertionFailure() << "tuş sayacı kurulamadı: " << before.dump();
+  }
+  const Json sent = process_.press_key(name, shift);
+  if (sent.contains("error")) {
+    return ::testing::AssertionFailure() << "basılamadı: " << name << ": " << sent["error"].dump();
+  }
+  return run_step("tuş sayfaya ulaşmadı: " + name, "return until(() => window.__mirvakKeysUp > " +
+                                                       before["value"].dump() +
+                                                       ", 'tuş bırakılmadı');");
+}
+
 ::testing::AssertionResult RunningApp::set_page_clock(std::chrono::sys_seconds instant) {
   const std::string millis = std::to_string(instant.time_since_epoch().count() * 1000LL);
   return run_step("saat ayarlanamadı",

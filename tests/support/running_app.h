@@ -56,6 +56,11 @@ class RunningApp {
   // focused element).
   ::testing::AssertionResult press(const std::string& key, const std::string& selector = "");
 
+  // Presses and releases the keyboard's key `name` (a GDK key name: "Tab", "Return", ...), with
+  // Shift held when `shift`, as a person would on the real window, and waits until the page has
+  // seen the key go up.
+  ::testing::AssertionResult press_key(const std::string& name, bool shift = false);
+
   // Sets the page's clock (Date and Date.now) to `instant`, from where it runs on: a test that
   // depends on the day does not depend on when it runs. The page keeps it until it reloads.
   ::testing::AssertionResult set_page_clock(std::chrono::sys_seconds instant);

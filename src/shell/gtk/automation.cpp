@@ -125,6 +125,52 @@ void resize_window(Automation::State* state, const Json& id, const Json& size) {
   write_line(Json{{"id", id}, {"value", nullptr}});
 }
 
+// Presses and releases a key of the keyboard as the display would deliver it: the key named
+// `name` (a GDK key name such as "Tab"), with Shift held when asked. The key value comes from
+// the keyboard map, so Shift+Tab arrives as the engine gets it from a person ("ISO_Left_Tab").
+void press_key(Automation::State* state, const Json& id, const Json& key) {
+  const Json name = key.value("name", Json());
+  const guint named = name.is_string() ? gdk_keyval_from_name(name.get<std::string>().c_str())
+                                       : static_cast<guint>(GDK_KEY_VoidSymbol);
+  GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(state->view));
+  GdkWindow* surface = GTK_IS_WINDOW(window) ? gtk_widget_get_window(window) : nullptr;
+  if (named == GDK_KEY_VoidSymbol || surface == nullptr) {
+    answer_error(id, "key needs a known key name and a shown window");
+    return;
+  }
+  GdkDisplay* display = gdk_window_get_display(surface);
+  GdkKeymap* keymap = gdk_keymap_get_for_display(display);
+  GdkKeymapKey* entries = nullptr;
+  gint count = 0;
+  if (!gdk_keymap_get_entries_for_keyval(keymap, named, &entries, &count) || count == 0) {
+    answer_error(id, "the keyboard map has no such key");
+    return;
+  }
+  const guint16 keycode = static_cast<guint16>(entries[0].keycode);
+  const guint8 group = static_cast<guint8>(entries[0].group);
+  g_free(entries);
+  const auto modifiers =
+      key.value("shift", false) ? GDK_SHIFT_MASK : static_cast<GdkModifierType>(0);
+  guint keyval = named;
+  gdk_keymap_translate_keyboard_state(keymap, keycode, modifiers, group, &keyval, nullptr, nullptr,
+                                      nullptr);
+  GdkDevice* keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(display));
+  for (const GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->key.window = GDK_WINDOW(g_object_ref(surface));
+    event->key.send_event = TRUE;
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.state = modifiers;
+    event->key.keyval = keyval;
+    event->key.hardware_keycode = keycode;
+    event->key.group = group;
+    gdk_event_set_device(event, keyboard);
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
+  write_line(Json{{"id", id}, {"value", nullptr}});
+}
+
 // The file chooser window of an open native dialog, if any.
 GtkFileChooserDialog* open_file_dialog() {
   GtkFileChooserDialog* found = nullptr;
@@ -293,6 +339,8 @@ void handle_line(Automation::State* state, const std::string& line) {
     take_snapshot(state, id, request["snapshot"].get<std::string>());
   } else if (request.contains("resize") && request["resize"].is_object()) {
     resize_window(state, id, request["resize"]);
+  } else if (request.contains("key") && request["key"].is_object()) {
+    press_key(state, id, request["key"]);
   } else if (request.contains("dialog") && request["dialog"].is_object()) {
     ++state->references;
     // 20 ms apart, for up to a minute.

@@ -15,6 +15,7 @@ namespace mirvak {
 //                                                next one to open): the value is its title;
 //   {"id":4,"dialog":{"cancel":true}}            "accept":[] or "cancel" dismisses it
 //   {"id":5,"resize":{"width":1366,"height":768}} asks for a new size of the window
+//   {"id":6,"key":{"name":"Tab","shift":true}}   presses and releases a key of the keyboard
 // The end of standard input ends the application (`on_end`). The page's breaches of its
 // security policy are kept in `window.__mirvakPolicyViolations` ("directive blocked-address").
 // REQUIRES: made before the view loads its first page.

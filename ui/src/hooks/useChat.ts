@@ -12,6 +12,7 @@ import type {
 import { errorText } from "../text/errorText";
 import { titleFromFirstLine } from "../text/titleFromFirstLine";
 import { useLatest } from "./useLatest";
+import { useListLoader } from "./useListLoader";
 
 export interface StreamedReply {
   conversationId: Id;
@@ -53,7 +54,6 @@ export interface ChatHook {
 
 /** The conversations, the active one's messages and placeholder table, sending and replies. */
 export function useChat({ enabled, canReply }: ChatOptions): ChatHook {
-  const [list, setList] = useState<ConversationSummary[]>([]);
   const [activeId, setActiveIdState] = useState<Id | null>(null);
   const [messages, setMessages] = useState<MessageRecord[]>([]);
   const [entries, setEntries] = useState<MaskEntry[]>([]);
@@ -64,7 +64,6 @@ export function useChat({ enabled, canReply }: ChatOptions): ChatHook {
 
   const activeRef = useRef<Id | null>(null);
   const streamingId = useRef<Id | null>(null);
-  const enabledRef = useLatest(enabled);
   const canReplyRef = useLatest(canReply);
 
   const setActive = useCallback((id: Id | null) => {
@@ -72,41 +71,29 @@ export function useChat({ enabled, canReply }: ChatOptions): ChatHook {
     setActiveIdState(id);
   }, []);
 
-  // Reads the list; `current` says whether the answer is still wanted. Only the first load
-  // of an opened vault picks the newest conversation: a later reload (after a reply, say) keeps
-  // a new conversation the user started meanwhile.
-  const loadList = useCallback(
-    async (current: () => boolean, pickNewest: boolean) => {
-      if (!enabledRef.current) return;
-      await core.conversationList().then(
-        (answer) => {
-          if (!current()) return;
-          setList(answer);
-          setError(null);
-          if (pickNewest && activeRef.current === null) setActive(answer[0]?.id ?? null);
-        },
-        (failure: unknown) => {
-          if (current()) setError(errorText(failure));
-        },
-      );
+  // Only the first load of an opened vault picks the newest conversation: a later reload
+  // (after a reply, say) keeps a new conversation the user started meanwhile.
+  const {
+    list,
+    setList,
+    reload: reloadList,
+  } = useListLoader<ConversationSummary>({
+    enabled,
+    read: core.conversationList,
+    onError: setError,
+    onLoaded: (answer, first) => {
+      setError(null);
+      if (first && activeRef.current === null) setActive(answer[0]?.id ?? null);
     },
-    [enabledRef, setActive],
-  );
-  const reloadList = useCallback(() => loadList(() => true, false), [loadList]);
+  });
 
   useEffect(() => {
     if (!enabled) return;
-    let current = true;
-    void loadList(() => current, true);
-    const unlisten = onChatStream((payload) => {
+    return onChatStream((payload) => {
       if (payload.conversationId !== streamingId.current) return;
       setReply({ conversationId: payload.conversationId, text: payload.text });
     });
-    return () => {
-      current = false;
-      unlisten();
-    };
-  }, [enabled, loadList]);
+  }, [enabled]);
 
   useEffect(() => {
     if (!enabled || activeId === null) return;
@@ -236,7 +223,7 @@ export function useChat({ enabled, canReply }: ChatOptions): ChatHook {
         setError(errorText(failure));
       }
     },
-    [setActive],
+    [setActive, setList],
   );
 
   const hasActive = activeId !== null;

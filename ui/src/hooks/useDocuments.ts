@@ -1,8 +1,9 @@
-import { useCallback, useEffect, useState } from "react";
+import { useCallback, useState } from "react";
 import * as core from "../bridge/commands";
 import type { DocumentRecord, DocumentSummary, ExportFormat, Id } from "../bridge/types";
 import { errorText } from "../text/errorText";
 import { useLatest } from "./useLatest";
+import { useListLoader } from "./useListLoader";
 
 export interface DocumentsOptions {
   enabled: boolean;
@@ -30,41 +31,16 @@ export interface DocumentsHook {
 
 /** The documents of the vault and the one being viewed. */
 export function useDocuments({ enabled, reloadKey }: DocumentsOptions): DocumentsHook {
-  const [list, setList] = useState<DocumentSummary[]>([]);
   const [open, setOpen] = useState<DocumentRecord | null>(null);
   const [notice, setNotice] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
-  const [loaded, setLoaded] = useState(false);
-  const latestRef = useLatest({ enabled, open });
-
-  const load = useCallback(
-    async (current: () => boolean) => {
-      if (!latestRef.current.enabled) return;
-      await core.documentsList(null).then(
-        (answer) => {
-          if (!current()) return;
-          setList(answer);
-          setLoaded(true);
-        },
-        (failure: unknown) => {
-          if (!current()) return;
-          setError(errorText(failure));
-          setLoaded(true);
-        },
-      );
-    },
-    [latestRef],
-  );
-  const reload = useCallback(() => load(() => true), [load]);
-
-  useEffect(() => {
-    if (!enabled) return;
-    let current = true;
-    void load(() => current);
-    return () => {
-      current = false;
-    };
-  }, [enabled, reloadKey, load]);
+  const latestRef = useLatest({ open });
+  const { list, loaded, reload } = useListLoader({
+    enabled,
+    reloadKey,
+    read: () => core.documentsList(null),
+    onError: setError,
+  });
 
   const act = useCallback(async (run: () => Promise<void>) => {
     setError(null);

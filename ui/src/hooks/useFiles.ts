@@ -1,10 +1,10 @@
-import { useCallback, useEffect, useMemo, useState } from "react";
+import { useCallback, useMemo, useState } from "react";
 import * as core from "../bridge/commands";
 import { onFilesChanged } from "../bridge/events";
 import type { Id, VaultFileInfo } from "../bridge/types";
 import { errorText } from "../text/errorText";
 import { fileRow, type FileRow } from "../models/fileRow";
-import { useLatest } from "./useLatest";
+import { useListLoader } from "./useListLoader";
 
 export interface FilesHook {
   rows: VaultFileInfo[];
@@ -21,41 +21,17 @@ export interface FilesHook {
 
 /** Every file of the vault, read again after each action and each ended extraction. */
 export function useFiles({ enabled }: { enabled: boolean }): FilesHook {
-  const [rows, setRows] = useState<VaultFileInfo[]>([]);
   const [error, setError] = useState<string | null>(null);
-  const [loaded, setLoaded] = useState(false);
-  const enabledRef = useLatest(enabled);
-
-  const load = useCallback(
-    async (current: () => boolean) => {
-      if (!enabledRef.current) return;
-      await core.filesList(null).then(
-        (answer) => {
-          if (!current()) return;
-          setRows(answer);
-          setLoaded(true);
-        },
-        (failure: unknown) => {
-          if (!current()) return;
-          setError(errorText(failure));
-          setLoaded(true);
-        },
-      );
-    },
-    [enabledRef],
-  );
-  const reload = useCallback(() => load(() => true), [load]);
-
-  useEffect(() => {
-    if (!enabled) return;
-    let current = true;
-    void load(() => current);
-    const unlisten = onFilesChanged(() => void load(() => current));
-    return () => {
-      current = false;
-      unlisten();
-    };
-  }, [enabled, load]);
+  const {
+    list: rows,
+    loaded,
+    reload,
+  } = useListLoader<VaultFileInfo>({
+    enabled,
+    read: () => core.filesList(null),
+    onError: setError,
+    reloadOn: onFilesChanged,
+  });
 
   const act = useCallback(
     async (run: () => Promise<unknown>) => {

@@ -2,7 +2,7 @@ import { useCallback, useEffect, useState } from "react";
 import * as core from "../bridge/commands";
 import type { DictionaryEntry, MaskingSettings } from "../bridge/types";
 import { errorText } from "../text/errorText";
-import { DEFAULT_MASKING_SETTINGS } from "../widgets/maskingKinds";
+import { DEFAULT_MASKING_SETTINGS } from "../models/maskingKinds";
 import { useLatest } from "./useLatest";
 
 export interface MaskingSettingsHook {

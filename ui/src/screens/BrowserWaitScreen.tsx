@@ -1,6 +1,6 @@
 import { Button } from "../widgets";
-import { CenteredStage } from "../shell/CenteredStage";
-import { ScreenCard } from "../shell/ScreenCard";
+import { CenteredStage } from "../widgets/CenteredStage";
+import { ScreenCard } from "../widgets/ScreenCard";
 import { ErrorNote, useCopy } from "./parts";
 
 export interface BrowserWaitScreenProps {

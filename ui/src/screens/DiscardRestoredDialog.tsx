@@ -1,8 +1,7 @@
 import { useId, useState } from "react";
-import { ModalFrame } from "../shell/ModalFrame";
+import { ModalFrame } from "../widgets/ModalFrame";
 import { Button } from "../widgets";
 import { ErrorNote } from "./parts";
-import "../views/views.css";
 
 export interface DiscardRestoredDialogProps {
   open: boolean;

@@ -1,6 +1,6 @@
 import { useState } from "react";
-import { CenteredStage } from "../shell/CenteredStage";
-import { ScreenCard } from "../shell/ScreenCard";
+import { CenteredStage } from "../widgets/CenteredStage";
+import { ScreenCard } from "../widgets/ScreenCard";
 import { PrimaryButton, StepLabel, useCopy } from "./parts";
 
 export interface RecoveryPhraseScreenProps {

@@ -1,6 +1,6 @@
 import { AppMark } from "../widgets";
-import { CenteredStage } from "../shell/CenteredStage";
-import { ScreenCard } from "../shell/ScreenCard";
+import { CenteredStage } from "../widgets/CenteredStage";
+import { ScreenCard } from "../widgets/ScreenCard";
 import { ErrorNote, LinkButton, PrimaryButton, Reassurance } from "./parts";
 import { ArrowOutIcon } from "../widgets/icons";
 

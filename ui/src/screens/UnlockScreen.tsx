@@ -1,9 +1,9 @@
 import { useState } from "react";
 import type { KeyMode } from "../bridge/types";
-import { AppMark } from "../widgets";
-import { CenteredStage } from "../shell/CenteredStage";
-import { ScreenCard } from "../shell/ScreenCard";
-import { useSingleSubmit } from "../shell/useSingleSubmit";
+import { AppMark, PasswordField } from "../widgets";
+import { CenteredStage } from "../widgets/CenteredStage";
+import { ScreenCard } from "../widgets/ScreenCard";
+import { useSingleSubmit } from "../hooks/useSingleSubmit";
 import { DiscardRestoredDialog } from "./DiscardRestoredDialog";
 import { ErrorNote, LinkButton, PrimaryButton, Reassurance } from "./parts";
 
@@ -86,16 +86,13 @@ export function UnlockScreen(props: UnlockScreenProps) {
           onChange={(event) => setPhrase(event.target.value)}
         />
       ) : (
-        <input
-          type="password"
+        <PasswordField
           className="screen-field unlock-password"
           placeholder="Ana parola"
           autoFocus
           value={password}
-          onChange={(event) => setPassword(event.target.value)}
-          onKeyDown={(event) => {
-            if (event.key === "Enter") unlockWithPassword();
-          }}
+          onChange={setPassword}
+          onEnter={unlockWithPassword}
         />
       )}
       <ErrorNote text={error} />

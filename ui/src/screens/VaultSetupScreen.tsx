@@ -1,13 +1,12 @@
 import { useState, type ReactNode } from "react";
-import { Badge, Switch } from "../widgets";
-import { CenteredStage } from "../shell/CenteredStage";
-import { ScreenCard } from "../shell/ScreenCard";
+import { checkNewPassword, minCharsHint, TOO_SHORT_TEXT } from "../models/passwordRule";
+import { Badge, PasswordField, Switch } from "../widgets";
+import { CenteredStage } from "../widgets/CenteredStage";
+import { ScreenCard } from "../widgets/ScreenCard";
 import { RecoveryPhraseScreen } from "./RecoveryPhraseScreen";
-import { useSingleSubmit } from "../shell/useSingleSubmit";
+import { useSingleSubmit } from "../hooks/useSingleSubmit";
 import { ErrorNote, LinkButton, PrimaryButton, StepLabel } from "./parts";
 import { KeyIcon, OpenFolderIcon, WarningIcon } from "../widgets/icons";
-
-const MIN_PASSWORD = 8;
 
 export interface VaultSetupScreenProps {
   /** The vault file's path from the status, when known. */
@@ -34,10 +33,9 @@ function VaultSetupForm({ path, busy, error, onCreate, onRestore }: VaultSetupSc
   const [repeat, setRepeat] = useState("");
   const submit = useSingleSubmit(busy);
 
-  // Lengths are UTF-16 code units, as the string's length counts them.
-  const tooShort = password.length > 0 && password.length < MIN_PASSWORD;
+  const { tooShort, acceptable } = checkNewPassword(password, repeat);
   const differ = password.length > 0 && password !== repeat;
-  const blocked = busy || (passwordOn && (password.length < MIN_PASSWORD || password !== repeat));
+  const blocked = busy || (passwordOn && !acceptable);
 
   return (
     <CenteredStage>
@@ -91,21 +89,19 @@ function VaultSetupForm({ path, busy, error, onCreate, onRestore }: VaultSetupSc
             </div>
             {passwordOn && (
               <div className="password-fields">
-                <input
-                  type="password"
+                <PasswordField
                   className="screen-field"
-                  placeholder="Ana parola (en az 8 karakter)"
+                  placeholder={minCharsHint("Ana parola")}
                   value={password}
-                  onChange={(event) => setPassword(event.target.value)}
+                  onChange={setPassword}
                 />
-                <input
-                  type="password"
+                <PasswordField
                   className="screen-field"
                   placeholder="Parolayı tekrar yazın"
                   value={repeat}
-                  onChange={(event) => setRepeat(event.target.value)}
+                  onChange={setRepeat}
                 />
-                {tooShort && <p className="field-problem">Parola en az 8 karakter olmalı.</p>}
+                {tooShort && <p className="field-problem">{TOO_SHORT_TEXT}</p>}
                 {differ && <p className="field-problem">Parolalar eşleşmiyor.</p>}
               </div>
             )}

@@ -1,9 +1,6 @@
 import { useState } from "react";
-import { upperTr } from "../text/turkish";
+import { DESTROY_CONFIRMATION } from "../models/destroyConfirmation";
 import { Button, Card, SectionLabel, SectionTitle } from "../widgets";
-
-/** What must be typed before the vault is destroyed. */
-export const DESTROY_CONFIRMATION = upperTr("Kasayı sil");
 
 export interface AdvancedSectionProps {
   path: string | null;

@@ -1,9 +1,9 @@
 import { useEffect, useRef, useState, type FormEvent } from "react";
-import { Button } from "../widgets";
+import { checkNewPassword, minCharsHint, TOO_SHORT_TEXT } from "../models/passwordRule";
+import { Button, PasswordField } from "../widgets";
 
 export type PasswordMode = "set" | "change" | "remove";
 
-const MIN_LENGTH = 8;
 const SUBMIT_LABEL: Record<PasswordMode, string> = {
   set: "Parolayı koy",
   change: "Parolayı değiştir",
@@ -29,11 +29,10 @@ export function PasswordForm({ mode, busy, onCancel, onSubmit }: PasswordFormPro
 
   useEffect(() => first.current?.focus(), []);
 
-  const tooShort = asksNew && next.length > 0 && next.length < MIN_LENGTH;
+  const newCheck = checkNewPassword(next, again);
+  const tooShort = asksNew && newCheck.tooShort;
   const mismatch = asksNew && again.length > 0 && again !== next;
-  const allowed =
-    (!asksCurrent || current.length > 0) &&
-    (!asksNew || (next.length >= MIN_LENGTH && next === again));
+  const allowed = (!asksCurrent || current.length > 0) && (!asksNew || newCheck.acceptable);
 
   const submit = (event?: FormEvent) => {
     event?.preventDefault();
@@ -44,41 +43,38 @@ export function PasswordForm({ mode, busy, onCancel, onSubmit }: PasswordFormPro
   return (
     <form className="password-form" onSubmit={submit}>
       {asksCurrent ? (
-        <input
+        <PasswordField
           ref={first}
-          type="password"
           className="field"
           placeholder="Mevcut ana parola"
-          aria-label="Mevcut ana parola"
+          label="Mevcut ana parola"
           autoComplete="current-password"
           value={current}
-          onChange={(event) => setCurrent(event.target.value)}
+          onChange={setCurrent}
         />
       ) : null}
       {asksNew ? (
         <>
-          <input
+          <PasswordField
             ref={asksCurrent ? undefined : first}
-            type="password"
             className="field"
-            placeholder="Yeni ana parola (en az 8 karakter)"
-            aria-label="Yeni ana parola"
+            placeholder={minCharsHint("Yeni ana parola")}
+            label="Yeni ana parola"
             autoComplete="new-password"
             value={next}
-            onChange={(event) => setNext(event.target.value)}
+            onChange={setNext}
           />
-          <input
-            type="password"
+          <PasswordField
             className="field"
             placeholder="Yeni parolayı tekrar yazın"
-            aria-label="Yeni parolayı tekrar yazın"
+            label="Yeni parolayı tekrar yazın"
             autoComplete="new-password"
             value={again}
-            onChange={(event) => setAgain(event.target.value)}
+            onChange={setAgain}
           />
         </>
       ) : null}
-      {tooShort ? <p className="password-message">Parola en az 8 karakter olmalı.</p> : null}
+      {tooShort ? <p className="password-message">{TOO_SHORT_TEXT}</p> : null}
       {mismatch ? <p className="password-message">Parolalar eşleşmiyor.</p> : null}
       <div className="password-buttons">
         <Button onClick={onCancel}>Vazgeç</Button>

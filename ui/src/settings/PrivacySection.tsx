@@ -1,5 +1,6 @@
 import type { MaskingSettingsHook } from "../hooks/useMaskingSettings";
-import { Badge, Card, MASKING_KINDS, SectionLabel, SectionTitle, Switch } from "../widgets";
+import { MASKING_KINDS } from "../models/maskingKinds";
+import { Badge, Card, SectionLabel, SectionTitle, Switch } from "../widgets";
 import { DictionaryAdder } from "./DictionaryAdder";
 import { CrossIcon, ShieldTickIcon } from "../widgets/icons";
 

@@ -1,5 +1,5 @@
 import type { ComponentType } from "react";
-import type { SettingsSection } from "../shell/SettingsLayer";
+import type { SettingsSection } from "../models/settingsSection";
 import {
   BarChartIcon,
   PadlockIcon,

@@ -2,7 +2,7 @@ import type { ComponentType, ReactNode } from "react";
 import type { QuotaItem } from "../bridge/types";
 import type { AccountView } from "../models/accountView";
 import { Badge, UsageBar } from "../widgets";
-import type { SettingsSection } from "./SettingsLayer";
+import type { SettingsSection } from "../models/settingsSection";
 import {
   BarChartIcon,
   ChevronRightIcon,

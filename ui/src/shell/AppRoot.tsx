@@ -16,6 +16,7 @@ import {
   useVault,
 } from "../hooks";
 import { accountView, OFFLINE_ACCOUNT } from "../models/accountView";
+import { DESTROY_CONFIRMATION } from "../models/destroyConfirmation";
 import { BrowserWaitScreen } from "../screens/BrowserWaitScreen";
 import { SignInScreen } from "../screens/SignInScreen";
 import { UnlockScreen } from "../screens/UnlockScreen";
@@ -27,7 +28,7 @@ import { DecisionsView } from "../views/DecisionsView";
 import { DocumentsView } from "../views/document/DocumentsView";
 import { offersChatWithFiles, startChatWithFiles } from "../views/folder/chatWithFiles";
 import { FolderView } from "../views/folder/FolderView";
-import { CenteredStage } from "./CenteredStage";
+import { CenteredStage } from "../widgets/CenteredStage";
 import { MainShell } from "./MainShell";
 
 /** The top of the page: what outlives a vault, and the session of the vault of the moment. */

@@ -1,10 +1,11 @@
 import { useState, type ReactNode } from "react";
 import type { QuotaItem } from "../bridge/types";
-import { SettingsOverlay, type SettingsOverlayProps } from "../views/SettingsOverlay";
+import { SettingsOverlay, type SettingsOverlayProps } from "../settings/SettingsOverlay";
 import type { AccountView } from "../models/accountView";
 import { AccountMenu } from "./AccountMenu";
 import { NavigationRail, type ViewKey } from "./NavigationRail";
-import { SettingsLayer, settingsSections, type SettingsSection } from "./SettingsLayer";
+import { settingsSections, type SettingsSection } from "../models/settingsSection";
+import { SettingsLayer } from "./SettingsLayer";
 import { TitleBar, VaultPill } from "./TitleBar";
 import { UpdateBanner, type UpdateBannerProps } from "./UpdateBanner";
 

@@ -1,44 +1,32 @@
 import type { ReactNode } from "react";
-import { ModalLayer } from "./ModalLayer";
-
-export type SettingsSection = "genel" | "gizlilik" | "kasa" | "hesap" | "kullanim" | "gelismis";
-
-/** The sections offered: the account's two only while there is an account view. */
-export function settingsSections(hasAccount: boolean): SettingsSection[] {
-  return hasAccount
-    ? ["genel", "gizlilik", "kasa", "hesap", "kullanim", "gelismis"]
-    : ["genel", "gizlilik", "kasa", "gelismis"];
-}
+import { ModalChrome } from "../widgets/ModalFrame";
 
 export interface SettingsLayerProps {
   onClose(): void;
   children: ReactNode;
 }
 
+const LAYER_CLASSES = {
+  layer: "settings-layer",
+  panel: "settings-holder",
+  backdrop: "settings-backdrop",
+};
+
 /**
  * Covers the whole window above everything, modal like a dialog: a dimmed backdrop and the
- * centred settings panel. Only the backdrop closes it; Escape does not.
+ * centred settings panel. Only the backdrop closes it, by a click or from the keyboard (it is the
+ * last stop of the Tab round); Escape does not.
  */
 export function SettingsLayer({ onClose, children }: SettingsLayerProps) {
   return (
-    <ModalLayer className="settings-layer">
-      <button
-        type="button"
-        className="settings-backdrop"
-        aria-label="Ayarları kapat"
-        tabIndex={-1}
-        onClick={onClose}
-      />
-      <div
-        className="settings-holder"
-        role="dialog"
-        aria-modal="true"
-        aria-label="Ayarlar"
-        tabIndex={-1}
-        data-modal-panel=""
-      >
-        {children}
-      </div>
-    </ModalLayer>
+    <ModalChrome
+      classes={LAYER_CLASSES}
+      label="Ayarlar"
+      backdropLabel="Ayarları kapat"
+      onBackdrop={onClose}
+      backdropInTabRound
+    >
+      {children}
+    </ModalChrome>
   );
 }

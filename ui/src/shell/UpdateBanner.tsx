@@ -22,11 +22,11 @@ export function UpdateBanner(props: UpdateBannerProps) {
     text = `Mirvak AI Verovuzo ${version} indiriliyor…`;
     if (progress !== null) text += ` %${Math.round(progress * 100)}`;
   } else if (keptAt) {
-    text = `Mirvak AI Verovuzo ${version} indirildi ve imzası doğrulandı. Bu sürüm güncellemeyi kendisi kurmaz; paket şuraya kaydedildi: ${keptAt}`;
+    text = `Mirvak AI Verovuzo ${version} indirildi ve imzası doğrulandı. Bu uygulama güncellemeleri kendisi kurmaz; paket şuraya kaydedildi: ${keptAt}`;
   } else if (installs) {
     text = `Mirvak AI Verovuzo ${version} hazır. Kurulunca uygulama yeniden başlar; kasanız ve sohbetleriniz yerinde kalır.`;
   } else {
-    text = `Mirvak AI Verovuzo ${version} hazır. Bu sürüm güncellemeyi kendisi kurmaz: paket indirilip imzası doğrulanınca veri klasörüne kaydedilir.`;
+    text = `Mirvak AI Verovuzo ${version} hazır. Bu uygulama güncellemeleri kendisi kurmaz: paket indirilip imzası doğrulanınca veri klasörüne kaydedilir.`;
   }
   // Once the package is only kept, a restart would bring back the same version.
   const offersInstall = Boolean(error) || !keptAt;

@@ -1,5 +1,5 @@
 import { useId } from "react";
-import { ModalFrame } from "../shell/ModalFrame";
+import { ModalFrame } from "../widgets/ModalFrame";
 import { Button } from "../widgets";
 import { TrashIcon } from "../widgets/icons";
 import "./views.css";

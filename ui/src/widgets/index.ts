@@ -9,4 +9,4 @@ export { Card } from "./Card";
 export { SectionTitle, SectionLabel } from "./Section";
 export { AppMark, AppWordmark } from "./AppMark";
 export { FIELD_CLASS } from "./fieldClass";
-export { MASKING_KINDS, DEFAULT_MASKING_SETTINGS, type MaskingKind } from "./maskingKinds";
+export { PasswordField, type PasswordFieldProps } from "./PasswordField";

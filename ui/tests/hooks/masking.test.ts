@@ -1,7 +1,7 @@
 import { act, renderHook } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
 import { useMaskingSettings } from "../../src/hooks/useMaskingSettings";
-import { DEFAULT_MASKING_SETTINGS } from "../../src/widgets/maskingKinds";
+import { DEFAULT_MASKING_SETTINGS } from "../../src/models/maskingKinds";
 import type { MaskingSettings } from "../../src/bridge/types";
 import { installBridge } from "../support/standInBridge";
 import { answer, refuse, settle } from "../support/settle";

@@ -32,8 +32,11 @@ describe("vault set-up screen", () => {
       { label: "8 characters, second empty", first: "abcdefgh", second: "", lines: [DIFFER], enabled: false },
       { label: "short and different", first: "abc", second: "abd", lines: [TOO_SHORT, DIFFER], enabled: false },
       { label: "exactly 8 characters twice", first: "abcdefgh", second: "abcdefgh", lines: [], enabled: true },
-      // Lengths count UTF-16 code units: four two-unit characters make eight.
-      { label: "astral characters", first: "𝒜𝒜𝒜𝒜", second: "𝒜𝒜𝒜𝒜", lines: [], enabled: true },
+      // Lengths count characters as the core does: four characters of two UTF-16 units each
+      // are four, not eight; eight of them are enough.
+      { label: "four astral characters", first: "𝒜𝒜𝒜𝒜", second: "𝒜𝒜𝒜𝒜", lines: [TOO_SHORT], enabled: false },
+      { label: "four emoji", first: "😀😀😀😀", second: "😀😀😀😀", lines: [TOO_SHORT], enabled: false },
+      { label: "eight astral characters", first: "𝒜".repeat(8), second: "𝒜".repeat(8), lines: [], enabled: true },
     ];
     const { user, view } = setUp();
     await user.click(screen.getByRole("switch", { name: "Ek ana parola" }));

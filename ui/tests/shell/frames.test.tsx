@@ -1,8 +1,8 @@
-import { render, screen, within } from "@testing-library/react";
+import { fireEvent, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { useState } from "react";
 import { describe, expect, it, vi } from "vitest";
-import { ModalFrame } from "../../src/shell/ModalFrame";
+import { ModalFrame } from "../../src/widgets/ModalFrame";
 import { SettingsLayer } from "../../src/shell/SettingsLayer";
 import { UpdateBanner } from "../../src/shell/UpdateBanner";
 
@@ -117,6 +117,58 @@ describe("modal frame", () => {
   });
 });
 
+describe("settings layer", () => {
+  it("takes its backdrop, the only way out, into the Tab round, last", async () => {
+    const onClose = vi.fn();
+    render(
+      <SettingsLayer onClose={onClose}>
+        <button type="button">Genel</button>
+        <button type="button">Kasa</button>
+      </SettingsLayer>,
+    );
+    const user = userEvent.setup();
+    const name = () => {
+      const focused = document.activeElement as HTMLElement;
+      return focused.getAttribute("aria-label") ?? focused.textContent;
+    };
+    const order: (string | null)[] = [];
+    for (let i = 0; i < 4; i += 1) {
+      await user.tab();
+      order.push(name());
+    }
+    expect(order).toEqual(["Genel", "Kasa", "Ayarları kapat", "Genel"]);
+    await user.tab({ shift: true });
+    expect(name()).toBe("Ayarları kapat");
+    await user.keyboard("{Escape}");
+    expect(onClose).not.toHaveBeenCalled();
+    await user.keyboard("{Enter}");
+    expect(onClose).toHaveBeenCalledTimes(1);
+  });
+
+  it("knows Shift+Tab by its physical key when the engine names the key \"Unidentified\"", () => {
+    render(
+      <SettingsLayer onClose={() => {}}>
+        <button type="button">Genel</button>
+        <button type="button">Kasa</button>
+      </SettingsLayer>,
+    );
+    const shiftTab = () =>
+      fireEvent.keyDown(document.activeElement ?? document.body, {
+        key: "Unidentified",
+        code: "Tab",
+        shiftKey: true,
+      });
+    // fireEvent answers false when the handler kept the engine from moving focus itself.
+    expect(shiftTab()).toBe(false);
+    expect(document.activeElement?.getAttribute("aria-label")).toBe("Ayarları kapat");
+    expect(shiftTab()).toBe(false);
+    expect(document.activeElement?.textContent).toBe("Kasa");
+    expect(shiftTab()).toBe(false);
+    expect(shiftTab()).toBe(false);
+    expect(document.activeElement?.getAttribute("aria-label")).toBe("Ayarları kapat");
+  });
+});
+
 describe("update banner", () => {
   it("words each state of the update", () => {
     const cases = [
@@ -151,7 +203,7 @@ describe("update banner", () => {
       {
         label: "found where the package is only kept",
         props: { installing: false, progress: null, error: null, installs: false },
-        text: "Mirvak AI Verovuzo 0.2.0 hazır. Bu sürüm güncellemeyi kendisi kurmaz: paket indirilip imzası doğrulanınca veri klasörüne kaydedilir.",
+        text: "Mirvak AI Verovuzo 0.2.0 hazır. Bu uygulama güncellemeleri kendisi kurmaz: paket indirilip imzası doğrulanınca veri klasörüne kaydedilir.",
         button: "İndir ve doğrula",
         disabled: false,
       },
@@ -171,7 +223,7 @@ describe("update banner", () => {
           installs: false,
           keptAt: "/veri/paket.update",
         },
-        text: "Mirvak AI Verovuzo 0.2.0 indirildi ve imzası doğrulandı. Bu sürüm güncellemeyi kendisi kurmaz; paket şuraya kaydedildi: /veri/paket.update",
+        text: "Mirvak AI Verovuzo 0.2.0 indirildi ve imzası doğrulandı. Bu uygulama güncellemeleri kendisi kurmaz; paket şuraya kaydedildi: /veri/paket.update",
         button: null,
         disabled: false,
       },

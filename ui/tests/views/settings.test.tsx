@@ -5,10 +5,10 @@ import { describe, expect, it, vi } from "vitest";
 import type { MaskingSettings, QuotaItem } from "../../src/bridge/types";
 import { OFFLINE_ACCOUNT, type AccountView } from "../../src/models/accountView";
 import { useMaskingSettings } from "../../src/hooks/useMaskingSettings";
-import { settingsSections, type SettingsSection } from "../../src/shell/SettingsLayer";
+import { settingsSections, type SettingsSection } from "../../src/models/settingsSection";
 import { fullestQuota } from "../../src/settings/UsageSection";
 import type { VaultPanel } from "../../src/settings/VaultSection";
-import { SettingsOverlay, type SettingsOverlayProps } from "../../src/views/SettingsOverlay";
+import { SettingsOverlay, type SettingsOverlayProps } from "../../src/settings/SettingsOverlay";
 import { installBridge } from "../support/standInBridge";
 import { settle } from "../support/settle";
 
@@ -243,6 +243,18 @@ describe("Kasa", () => {
     await user.type(screen.getByLabelText("Yeni parolayı tekrar yazın"), "8{Enter}");
     expect(setPassword).toHaveBeenCalledWith(null, "12345678");
     expect(screen.getByLabelText("Yeni ana parola")).toBeTruthy();
+
+    // Characters as the core counts them: four emoji are four, whatever their UTF-16 length.
+    for (const field of ["Yeni ana parola", "Yeni parolayı tekrar yazın"]) {
+      await user.clear(screen.getByLabelText(field));
+      await user.type(screen.getByLabelText(field), "😀😀😀😀");
+    }
+    expect(screen.getByText("Parola en az 8 karakter olmalı.")).toBeTruthy();
+    expect(submit().hasAttribute("disabled")).toBe(true);
+    for (const field of ["Yeni ana parola", "Yeni parolayı tekrar yazın"]) {
+      await user.clear(screen.getByLabelText(field));
+      await user.type(screen.getByLabelText(field), "12345678");
+    }
 
     setPassword.mockResolvedValue(true);
     await user.click(submit());

@@ -5,13 +5,12 @@ import {
   AppWordmark,
   Badge,
   Button,
-  DEFAULT_MASKING_SETTINGS,
   LocalityTag,
-  MASKING_KINDS,
   SectionLabel,
   Switch,
   UsageBar,
 } from "../../src/widgets";
+import { DEFAULT_MASKING_SETTINGS, MASKING_KINDS } from "../../src/models/maskingKinds";
 
 describe("UsageBar", () => {
   it.each([

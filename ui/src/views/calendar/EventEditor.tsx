@@ -1,6 +1,6 @@
 import { useEffect, useId, useRef, useState, type FormEvent } from "react";
 import * as core from "../../bridge/commands";
-import { ModalFrame } from "../../shell/ModalFrame";
+import { ModalFrame } from "../../widgets/ModalFrame";
 import { Button } from "../../widgets/Button";
 import { FIELD_CLASS } from "../../widgets/fieldClass";
 import { Switch } from "../../widgets/Switch";

@@ -1,6 +1,6 @@
 import { useId } from "react";
 import type { CloudSummary } from "../../bridge/types";
-import { ModalFrame } from "../../shell/ModalFrame";
+import { ModalFrame } from "../../widgets/ModalFrame";
 import { upperTr } from "../../text/turkish";
 import { Button } from "../../widgets";
 import { CloudUploadIcon, CrossIcon, PadlockIcon, TickIcon } from "../../widgets/icons";

@@ -1,6 +1,6 @@
 import { useId, useState } from "react";
 import type { MaskEntry } from "../../bridge/types";
-import { ModalFrame } from "../../shell/ModalFrame";
+import { ModalFrame } from "../../widgets/ModalFrame";
 import { splitByMapping } from "../../text/splitByMapping";
 import { upperTr } from "../../text/turkish";
 import { Button, TokenChip } from "../../widgets";

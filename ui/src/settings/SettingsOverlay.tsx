@@ -1,16 +1,16 @@
 import type { QuotaItem } from "../bridge/types";
-import { AccountSection } from "../settings/AccountSection";
-import { AdvancedSection } from "../settings/AdvancedSection";
-import { GeneralSection } from "../settings/GeneralSection";
-import { PrivacySection } from "../settings/PrivacySection";
-import { SECTION_ENTRIES } from "../settings/sections";
-import { UsageSection } from "../settings/UsageSection";
-import { VaultSection, type VaultPanel } from "../settings/VaultSection";
-import { ScreenCardTitle } from "../shell/ScreenCard";
+import { AccountSection } from "./AccountSection";
+import { AdvancedSection } from "./AdvancedSection";
+import { GeneralSection } from "./GeneralSection";
+import { PrivacySection } from "./PrivacySection";
+import { SECTION_ENTRIES } from "./sections";
+import { UsageSection } from "./UsageSection";
+import { VaultSection, type VaultPanel } from "./VaultSection";
+import { ScreenCardTitle } from "../widgets/ScreenCard";
 import type { AccountView } from "../models/accountView";
 import type { MaskingSettingsHook } from "../hooks/useMaskingSettings";
-import type { SettingsSection } from "../shell/SettingsLayer";
-import "../settings/settings.css";
+import type { SettingsSection } from "../models/settingsSection";
+import "./settings.css";
 
 /** What the shell hands the settings panel. */
 export interface SettingsOverlayProps {

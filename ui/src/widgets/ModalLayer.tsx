@@ -1,6 +1,5 @@
-import { useLayoutEffect, useState, type ReactNode } from "react";
+import { useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { createPortal } from "react-dom";
-import { useLatest } from "../hooks/useLatest";
 
 /** The open layers, the topmost last: only it takes input. */
 const layers: HTMLElement[] = [];
@@ -39,6 +38,14 @@ function tabStops(host: HTMLElement): HTMLElement[] {
   );
 }
 
+/**
+ * Tab, with or without Shift. WebKitGTK names Shift+Tab's key "Unidentified" (the display sends
+ * it as ISO_Left_Tab), so the physical key decides.
+ */
+function isTab(event: KeyboardEvent): boolean {
+  return event.key === "Tab" || event.code === "Tab";
+}
+
 export interface ModalLayerProps {
   /** The class of the layer's box, which covers the window. */
   className: string;
@@ -60,7 +67,11 @@ export function ModalLayer({ className, onEscape, children }: ModalLayerProps) {
     box.className = className;
     return box;
   });
-  const escape = useLatest(onEscape);
+  // The latest render's handler, for the key listener that outlives it.
+  const escape = useRef(onEscape);
+  useLayoutEffect(() => {
+    escape.current = onEscape;
+  });
 
   useLayoutEffect(() => {
     const opener = document.activeElement;
@@ -75,7 +86,7 @@ export function ModalLayer({ className, onEscape, children }: ModalLayerProps) {
       if (layers[layers.length - 1] !== host || event.defaultPrevented) return;
       if (event.key === "Escape") {
         escape.current?.();
-      } else if (event.key === "Tab" && !event.ctrlKey && !event.altKey && !event.metaKey) {
+      } else if (isTab(event) && !event.ctrlKey && !event.altKey && !event.metaKey) {
         // Moved here rather than by the engine, so focus can never leave the layer.
         event.preventDefault();
         const stops = tabStops(host);
