@@ -7,6 +7,7 @@
 
 #include "account/session_token.h"
 #include "account/token_exchange.h"
+#include "base/app_identity.h"
 #include "support/fake_cloud.h"
 #include "support/test_token_store.h"
 
@@ -121,7 +122,7 @@ TEST_F(CloudApiCall, SendsTheBearerTokenUserAgentQueryAndJsonBody) {
   const auto posts = cloud_.requests_to("POST", "/api/Calendar/events");
   ASSERT_EQ(posts.size(), 1u);
   EXPECT_EQ(posts[0].header("Authorization"), "Bearer " + std::string(kToken));
-  EXPECT_EQ(posts[0].header("User-Agent"), "MirvakAIRerazovu/0.1.4");
+  EXPECT_EQ(posts[0].header("User-Agent"), "MirvakAIRerazovu/" MIRVAK_APP_VERSION);
   EXPECT_EQ(posts[0].header("Content-Type"), "application/json");
   EXPECT_EQ(posts[0].header("Expect"), std::nullopt);
   EXPECT_EQ(posts[0].body, R"({"title":"Duruşma","allDay":false})");
@@ -197,7 +198,7 @@ TEST_F(CloudApiCall, RedirectToAnotherPortArrivesWithoutTheToken) {
   const auto arrived = elsewhere.requests();
   ASSERT_EQ(arrived.size(), 1u);
   EXPECT_EQ(arrived[0].header("Authorization"), std::nullopt);
-  EXPECT_EQ(arrived[0].header("User-Agent"), "MirvakAIRerazovu/0.1.4");
+  EXPECT_EQ(arrived[0].header("User-Agent"), "MirvakAIRerazovu/" MIRVAK_APP_VERSION);
 
   // On its own origin the token goes along.
   cloud_.answer("GET", "/api/User", CloudAnswer::redirect(302, cloud_.base_url() + "/api/Yeni"));

@@ -102,10 +102,12 @@ Result<UpdaterSettings> UpdaterSettings::from_json(const Json& entry) {
   return settings;
 }
 
-Updater::Updater(UpdaterSettings settings, SemanticVersion current, std::string platform,
-                 std::filesystem::path package_folder, const PackageHandOver& hand_over)
+Updater::Updater(UpdaterSettings settings, SemanticVersion current, std::string package_name,
+                 std::string platform, std::filesystem::path package_folder,
+                 const PackageHandOver& hand_over)
     : settings_(std::move(settings)),
       current_(std::move(current)),
+      package_name_(std::move(package_name)),
       platform_(std::move(platform)),
       package_folder_(std::move(package_folder)),
       hand_over_(&hand_over) {}
@@ -177,7 +179,7 @@ Result<std::filesystem::path> Updater::download_and_install(
   if (error) return app_error_from_io(error);
   // Our own name, from the checked version: nothing the server sends picks the path.
   const std::filesystem::path target =
-      package_folder_ / ("mirvak-ai-rerazovu-" + update.version.text() + ".update");
+      package_folder_ / (package_name_ + "-" + update.version.text() + ".update");
   const std::filesystem::path partial = target.string() + ".partial";
 
   std::optional<AppError> write_failure;
