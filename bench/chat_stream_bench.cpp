@@ -17,6 +17,7 @@
 
 #include "account/chat_stream.h"
 #include "base/json.h"
+#include "base/utf8.h"
 #include "commands/app_state.h"
 #include "commands/cloud_steps.h"
 #include "commands/with_open_vault.h"
@@ -40,7 +41,7 @@ std::string make_reply() {
   std::string reply;
   for (int i = 0; reply.size() < kReplyBytes; ++i) {
     std::size_t cut = 40 + i % 60;
-    while ((static_cast<unsigned char>(filler[cut]) & 0xC0) == 0x80) --cut;
+    while (is_utf8_continuation(filler[cut])) --cut;
     reply += filler.substr(0, cut);
     reply += i % 2 == 0 ? "[KİŞİ_" : "[TCKN_";
     reply += std::to_string(i % kPlaceholders / 2 + 1) + "] ";
@@ -55,7 +56,7 @@ std::vector<std::string> make_pieces(const std::string& reply) {
   std::size_t at = 0;
   for (int i = 0; i < kPieces; ++i) {
     std::size_t end = i + 1 == kPieces ? reply.size() : at + step;
-    while (end < reply.size() && (static_cast<unsigned char>(reply[end]) & 0xC0) == 0x80) ++end;
+    while (end < reply.size() && is_utf8_continuation(reply[end])) ++end;
     pieces.push_back(reply.substr(at, end - at));
     at = end;
   }

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "base/utf8.h"
 #include "masking/compiled_dictionary.h"
 #include "masking/detector.h"
 #include "masking/folded_text.h"
@@ -134,7 +135,7 @@ std::string legal_text(std::size_t bytes, std::uint32_t seed) {
 std::string chat_message() {
   std::string text = legal_text(2048, 2);
   std::size_t end = 2048;
-  while ((static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  while (is_utf8_continuation(text[end])) --end;
   return text.substr(0, end);
 }
 

@@ -60,10 +60,10 @@ Result<void> register_updater(Shell& shell, const AppConfig& config, bool automa
   if (!settings) return settings.error();
   auto data_dir = platform_data_folders().app_data_dir(config.identifier);
   if (!data_dir) return data_dir.error();
-  return shell.register_plugin(
-      std::make_unique<UpdaterPlugin>(Updater(std::move(*settings), config.semantic_version,
-                                              kUpdatePlatform, *data_dir / "updates"),
-                                      shell.events()));
+  return shell.register_plugin(std::make_unique<UpdaterPlugin>(
+      Updater(std::move(*settings), config.semantic_version, config.package.name, kUpdatePlatform,
+              *data_dir / "updates"),
+      shell.events()));
 }
 
 }  // namespace

@@ -11,6 +11,12 @@ namespace mirvak {
 // UTF-8 stepping shared by the areas. Code points are ICU's UChar32: a negative value stands
 // for an ill-formed sequence.
 
+// Whether `byte` continues a UTF-8 sequence (10xxxxxx) instead of starting a character: a cut
+// before it would split a character.
+constexpr bool is_utf8_continuation(char byte) {
+  return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
 // Decodes the character that starts at `offset` and moves `offset` past it. An ill-formed
 // sequence gives a negative value and moves past its maximal ill-formed part (at least one byte).
 // REQUIRES: offset < text.size().

@@ -11,11 +11,9 @@
 namespace mirvak {
 namespace {
 
-bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
 // The source offset where the folded character that holds folded byte `position` begins.
 std::size_t source_offset(const FoldedText& folded, std::size_t position) {
-  while (position > 0 && is_continuation_byte(folded.folded()[position])) --position;
+  while (position > 0 && is_utf8_continuation(folded.folded()[position])) --position;
   std::size_t start = 0;
   std::size_t end = 0;
   if (!folded.source_range(position, position + 1, start, end)) return 0;

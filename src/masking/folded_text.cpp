@@ -2,15 +2,10 @@
 
 #include <algorithm>
 
+#include "base/utf8.h"
 #include "masking/unicode_text.h"
 
 namespace mirvak {
-
-namespace {
-
-bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-}  // namespace
 
 void FoldedText::append_record(std::size_t source_start, std::size_t source_end, bool same_length) {
   // Called after the record's folded character was appended: pieces cover folded_ up to the
@@ -111,7 +106,7 @@ std::vector<FoldRecord> FoldedText::records() const {
     std::size_t position = piece.folded_start;
     while (position < end) {
       std::size_t next = position + 1;
-      while (next < end && is_continuation_byte(folded_[next])) ++next;
+      while (next < end && is_utf8_continuation(folded_[next])) ++next;
       records.push_back({position, piece.source_start + (position - piece.folded_start),
                          piece.source_start + (next - piece.folded_start)});
       position = next;
@@ -124,7 +119,7 @@ bool FoldedText::source_range(std::size_t folded_begin, std::size_t folded_end,
                               std::size_t& source_start, std::size_t& source_end) const {
   const Piece& first = piece_at(folded_begin);
   if (first.per_character) {
-    if (is_continuation_byte(folded_[folded_begin])) return false;
+    if (is_utf8_continuation(folded_[folded_begin])) return false;
     source_start = first.source_start + (folded_begin - first.folded_start);
   } else {
     if (folded_begin != first.folded_start) return false;
@@ -135,7 +130,7 @@ bool FoldedText::source_range(std::size_t folded_begin, std::size_t folded_end,
   if (last.per_character) {
     const std::size_t piece_end = last.folded_start + last.folded_size;
     std::size_t next = folded_end;
-    while (next < piece_end && is_continuation_byte(folded_[next])) ++next;
+    while (next < piece_end && is_utf8_continuation(folded_[next])) ++next;
     source_end = last.source_start + (next - last.folded_start);
   } else {
     source_end = last.source_start + last.source_size;

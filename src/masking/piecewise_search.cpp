@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/utf8.h"
 #include "masking/unicode_text.h"
 
 namespace mirvak {
@@ -20,7 +21,7 @@ std::vector<std::size_t> split_into_pieces(std::string_view text, std::size_t pi
   std::vector<std::size_t> bounds = {0};
   std::size_t position = piece_bytes;
   while (position < text.size()) {
-    while (position < text.size() && (static_cast<unsigned char>(text[position]) & 0xC0) == 0x80) {
+    while (position < text.size() && is_utf8_continuation(text[position])) {
       ++position;
     }
     if (position >= text.size()) break;

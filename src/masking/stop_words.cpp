@@ -56,7 +56,7 @@ bool is_stop_word(std::string_view word) {
   // boundary.
   for (const std::size_t length : table.prefix_lengths) {
     if (length >= key.size()) continue;  // the whole key was looked up above
-    if ((static_cast<unsigned char>(key[length]) & 0xC0) == 0x80) continue;
+    if (is_utf8_continuation(key[length])) continue;
     if (table.prefixes.contains(std::string_view(key).substr(0, length))) return true;
   }
   return false;

@@ -10,6 +10,7 @@
 #include "account/profile_fetch.h"
 #include "account/session_token.h"
 #include "account/token_exchange.h"
+#include "base/app_identity.h"
 #include "support/fake_cloud.h"
 #include "support/test_token_store.h"
 
@@ -124,7 +125,7 @@ TEST_F(CloudApiCall, SendsTheBearerTokenUserAgentQueryAndJsonBody) {
   const auto posts = cloud_.requests_to("POST", "/api/Calendar/events");
   ASSERT_EQ(posts.size(), 1u);
   EXPECT_EQ(posts[0].header("Authorization"), "Bearer " + std::string(kToken));
-  EXPECT_EQ(posts[0].header("User-Agent"), "MirvakAIRerazovu/0.1.4");
+  EXPECT_EQ(posts[0].header("User-Agent"), "MirvakAIRerazovu/" MIRVAK_APP_VERSION);
   EXPECT_EQ(posts[0].header("Content-Type"), "application/json");
   EXPECT_EQ(posts[0].header("Expect"), std::nullopt);
   EXPECT_EQ(posts[0].body, R"({"title":"Duruşma","allDay":false})");

@@ -5,6 +5,7 @@
 #include <memory>
 #include <sstream>
 
+#include "base/app_identity.h"
 #include "support/driven_process.h"
 #include "support/temp_dir.h"
 
@@ -72,7 +73,7 @@ TEST_F(AppStartTest, ShowsTheProductAndTheAnswersOfItsCallsAndTakesAScreenshot) 
   const Json page = app->evaluate(kSettledPage).value("value", Json());
   EXPECT_EQ(page["title"], "Mirvak AI Verovuzo");
   EXPECT_EQ(page["heading"], "Kasanıza giriş yapın");
-  EXPECT_EQ(page["version"], "0.1.4");
+  EXPECT_EQ(page["version"], MIRVAK_APP_VERSION);
   // The page's module script ran under the page's policy.
   EXPECT_EQ(page["firstScript"], 1);
 
@@ -211,7 +212,7 @@ TEST_F(AppStartTest, RestartStartsANewInstanceThatTakesOverTheClaim) {
   // The new process inherited the automation pipes: it reports and answers on them.
   ASSERT_TRUE(first->wait_ready()) << first->stderr_text();
   EXPECT_EQ(first->evaluate("return mirvak.invoke('plugin:app|version')").value("value", Json()),
-            "0.1.4");
+            MIRVAK_APP_VERSION);
   // It holds the claim now: a further start hands over to it.
   EXPECT_EQ(testing::run_to_end(options(false, "third.stderr")), 0);
   // Closing its input ends it; its output then ends too.

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "base/app_identity.h"
 #include "shell/bridge_script.h"
 
 namespace mirvak {
@@ -30,8 +31,8 @@ std::string sha256_source(std::string_view text) {
 
 TEST(GeneratedContext, HoldsTheProductItsWindowAndTheUpdaterSettings) {
   EXPECT_EQ(config().product_name, "Mirvak AI Verovuzo");
-  EXPECT_EQ(config().version, "0.1.4");
-  EXPECT_EQ(config().semantic_version, (SemanticVersion{0, 1, 4, "", ""}));
+  EXPECT_EQ(config().version, MIRVAK_APP_VERSION);
+  EXPECT_EQ(config().semantic_version, SemanticVersion::parse(MIRVAK_APP_VERSION));
   EXPECT_EQ(config().identifier, "ai.mirvak.desktop");
   EXPECT_EQ(config().package.name, "mirvak-ai-rerazovu");
   EXPECT_EQ(config().package.authors, std::vector<std::string>{"Mirvak"});

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "base/app_identity.h"
 #include "support/driven_process.h"
 #include "support/loopback_server.h"
 #include "support/temp_dir.h"
@@ -131,7 +132,7 @@ TEST_F(PageConfinementTest, ThePageCallsOnlyTheBuiltInsItIsGranted) {
     const char* answer;  // JSON of the resolved value, or the rejection text
   };
   const Case cases[] = {
-      {"plugin:app|version", true, R"("0.1.4")"},
+      {"plugin:app|version", true, "\"" MIRVAK_APP_VERSION "\""},
       {"plugin:process|exit", false, "Command plugin:process|exit not allowed by ACL"},
       {"plugin:dialog|open", false, "Command plugin:dialog|open not allowed by ACL"},
       {"plugin:opener|open_url", false, "Command plugin:opener|open_url not allowed by ACL"},
@@ -245,7 +246,7 @@ TEST_F(PageConfinementTest, ThePageRunsInASandboxThatSeesNoneOfTheUsersFiles) {
     EXPECT_FALSE(std::filesystem::exists(root / data.relative_path()));
   }
   // And the page still answers through the bridge.
-  EXPECT_EQ(page_value("return await mirvak.invoke('plugin:app|version');"), "0.1.4");
+  EXPECT_EQ(page_value("return await mirvak.invoke('plugin:app|version');"), MIRVAK_APP_VERSION);
   EXPECT_EQ(app_->finish(), 0);
 }
 

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "base/app_identity.h"
 #include "support/driven_process.h"
 #include "support/temp_dir.h"
 #include "support/update_server.h"
@@ -21,7 +22,7 @@ class PageUpdateTest : public ::testing::Test {
     testing::write_file(temp_.path() / "package.bin", package_);
     server_.set_package(package_);
     server_.set_manifest(
-        testing::update_manifest("0.2.0", server_.url("/packages/app.update"),
+        testing::update_manifest(offered_, server_.url("/packages/app.update"),
                                  key_.sign(temp_.path() / "package.bin", "timestamp:1765000000")));
   }
 
@@ -69,6 +70,7 @@ class PageUpdateTest : public ::testing::Test {
 
   testing::TempDir temp_;
   testing::KeyPair key_;
+  const std::string offered_ = testing::version_above_app();
   std::string package_;
   testing::UpdateServer server_;
   std::unique_ptr<DrivenProcess> app_;
@@ -77,14 +79,14 @@ class PageUpdateTest : public ::testing::Test {
 TEST_F(PageUpdateTest, TheFoundUpdateIsDownloadedWithProgressAndKept) {
   start();
   const Json got = check_and_install();
-  EXPECT_EQ(got["found"]["version"], "0.2.0");
-  EXPECT_EQ(got["found"]["currentVersion"], "0.1.4");
+  EXPECT_EQ(got["found"]["version"], offered_);
+  EXPECT_EQ(got["found"]["currentVersion"], MIRVAK_APP_VERSION);
   EXPECT_EQ(got["found"]["body"], "Yenilikler");
   // This build keeps the package instead of installing it, and says so before the download.
   EXPECT_EQ(got["found"]["installs"], false);
 
-  const auto kept =
-      temp_.path() / "data" / "ai.mirvak.desktop" / "updates" / "mirvak-ai-rerazovu-0.2.0.update";
+  const auto kept = temp_.path() / "data" / "ai.mirvak.desktop" / "updates" /
+                    ("mirvak-ai-rerazovu-" + offered_ + ".update");
   ASSERT_EQ(got["installed"], (Json{{"path", kept.string()}})) << got.dump();
   EXPECT_EQ(testing::read_file_text(kept), package_);
 
@@ -108,11 +110,11 @@ TEST_F(PageUpdateTest, AChangedPackageIsRefusedWithTheUpdatersMessage) {
   server_.set_package(changed);
   start();
   const Json got = check_and_install();
-  EXPECT_EQ(got["found"]["version"], "0.2.0");
+  EXPECT_EQ(got["found"]["version"], offered_);
   EXPECT_EQ(got["installed"], (Json{{"rejected", "güncelleme imzası doğrulanamadı"}}));
   EXPECT_NE(got["events"].back(), (Json{{"event", "Finished"}}));
   EXPECT_FALSE(std::filesystem::exists(temp_.path() / "data" / "ai.mirvak.desktop" / "updates" /
-                                       "mirvak-ai-rerazovu-0.2.0.update"));
+                                       ("mirvak-ai-rerazovu-" + offered_ + ".update")));
   EXPECT_EQ(app_->finish(), 0);
 }
 

@@ -13,6 +13,7 @@
 #include "account/form_urlencoded.h"
 #include "account/pkce.h"
 #include "account/token_exchange.h"
+#include "base/app_identity.h"
 #include "base/json_depth.h"
 #include "commands/account_commands.h"
 #include "commands/command_table.h"
@@ -210,7 +211,7 @@ TEST_F(SignInCommandsTest, SignsInThroughTheBrowserAndAnswersTheProfile) {
   EXPECT_EQ(keys, (std::vector<std::string>{"code", "codeVerifier", "redirectUri"}));
   EXPECT_EQ(body["redirectUri"], "http://127.0.0.1:" + std::to_string(port) + "/callback");
   EXPECT_EQ(exchanges[0].header("Authorization"), std::nullopt);
-  EXPECT_EQ(exchanges[0].header("User-Agent"), "MirvakAIRerazovu/0.1.4");
+  EXPECT_EQ(exchanges[0].header("User-Agent"), "MirvakAIRerazovu/" MIRVAK_APP_VERSION);
   EXPECT_EQ(exchanges[0].header("Content-Type"), "application/json");
   EXPECT_EQ(cloud_.requests_to("GET", "/api/User").at(0).header("Authorization"),
             "Bearer " + std::string(kToken));

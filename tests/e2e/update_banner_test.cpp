@@ -24,9 +24,10 @@ TEST(UpdateBanner, AKeptPackageIsNamedAndNoRestartIntoTheSameVersionIsOffered) {
     package += static_cast<char>((i * 2246822519u) >> 11);
   testing::write_file(temp.path() / "package.bin", package);
   testing::UpdateServer server;
+  const std::string offered = testing::version_above_app();
   server.set_package(package);
   server.set_manifest(
-      testing::update_manifest("0.2.0", server.url("/packages/app.update"),
+      testing::update_manifest(offered, server.url("/packages/app.update"),
                                key.sign(temp.path() / "package.bin", "timestamp:1765000000")));
 
   AppWorld world;
@@ -34,16 +35,17 @@ TEST(UpdateBanner, AKeptPackageIsNamedAndNoRestartIntoTheSameVersionIsOffered) {
   testing::create_keychain_vault(world);
   auto app = world.start();
   // This build only keeps the package: it promises no restart from the start.
-  ASSERT_TRUE(
-      app->wait_for_text("Mirvak AI Verovuzo 0.2.0 hazır. Bu uygulama güncellemeleri "
-                         "kendisi kurmaz: paket indirilip imzası doğrulanınca veri klasörüne "
-                         "kaydedilir."));
+  ASSERT_TRUE(app->wait_for_text("Mirvak AI Verovuzo " + offered +
+                                 " hazır. Bu uygulama güncellemeleri kendisi "
+                                 "kurmaz: paket indirilip imzası doğrulanınca veri klasörüne "
+                                 "kaydedilir."));
   EXPECT_FALSE(app->shows_text("yeniden başlar"));
   ASSERT_TRUE(app->click("İndir ve doğrula"));
 
-  const auto kept = world.data_dir() / "updates" / "mirvak-ai-rerazovu-0.2.0.update";
+  const auto kept = world.data_dir() / "updates" / ("mirvak-ai-rerazovu-" + offered + ".update");
   ASSERT_TRUE(
-      app->wait_for_text("Mirvak AI Verovuzo 0.2.0 indirildi ve imzası doğrulandı. Bu "
+      app->wait_for_text("Mirvak AI Verovuzo " + offered +
+                         " indirildi ve imzası doğrulandı. Bu "
                          "uygulama güncellemeleri kendisi kurmaz; paket şuraya kaydedildi: " +
                          kept.string()));
   EXPECT_EQ(testing::read_file_text(kept), package);

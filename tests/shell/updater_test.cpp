@@ -33,7 +33,8 @@ class UpdaterTest : public ::testing::Test {
                                         {"pubkey", key_text},
                                         {"windows", {{"installMode", "passive"}}}});
     EXPECT_TRUE(settings.has_value());
-    return Updater(*settings, *SemanticVersion::parse("0.1.4"), "linux-x86_64", packages());
+    return Updater(*settings, *SemanticVersion::parse("0.1.4"), "mirvak-ai-rerazovu",
+                   "linux-x86_64", packages());
   }
   Updater updater() const { return updater(key_.config_text()); }
 
@@ -130,8 +131,8 @@ TEST_F(UpdaterTest, TheVerifiedPackageIsHandedOverInThePassiveMode) {
                                         {"pubkey", key_.config_text()},
                                         {"windows", {{"installMode", "passive"}}}});
     ASSERT_TRUE(settings.has_value());
-    const Updater updater(*settings, *SemanticVersion::parse("0.1.4"), "linux-x86_64", packages(),
-                          hand_over);
+    const Updater updater(*settings, *SemanticVersion::parse("0.1.4"), "mirvak-ai-rerazovu",
+                          "linux-x86_64", packages(), hand_over);
     auto found = updater.check();
     ASSERT_TRUE(found.has_value() && found->has_value());
     Recorded recorded;

@@ -6,8 +6,10 @@ namespace mirvak::testing {
 namespace {
 
 // Page-side helpers put before every step. A step's body returns {ok: true, value} or
-// {ok: false, why}; waits poll every 25 ms (a probe may be async) and give up after 30 s with
-// `what` (a text or a function giving it) and the page's text.
+// {ok: false, why}. A wait asks its probe (which may be async) again whenever something it could
+// depend on happened: the page's content or attributes changed, a transition or animation ended,
+// the window was resized, or one of the page's own calls to the core came back. It gives up
+// after 30 s with `what` (a text or a function giving it) and the page's text.
 constexpr char kHelpers[] = R"(
 const squash = (text) => (text || '').replace(/\s+/g, ' ').trim();
 const pageText = () => squash(document.body ? document.body.innerText : '');
@@ -25,18 +27,49 @@ const byLabel = (label) => controls().find((el) => visible(el) &&
     (squash(el.textContent) === label || el.getAttribute('aria-label') === label ||
      el.getAttribute('title') === label));
 const isDisabled = (el) => el.disabled === true || el.getAttribute('aria-disabled') === 'true';
+// Set up once per page: `next()` gives a promise of the next change, `quietly(call)` makes the
+// calls to the core that `call` starts (a probe's own) wake nobody.
+if (!window.__mirvakChanges) {
+  let waiters = [];
+  const wake = () => { const woken = waiters; waiters = []; for (const resolve of woken) resolve(); };
+  new MutationObserver(wake).observe(document, {subtree: true, childList: true, attributes: true,
+                                                characterData: true});
+  for (const type of ['transitionend', 'transitioncancel', 'animationend', 'animationcancel',
+                      'resize', 'load']) {
+    addEventListener(type, wake, true);
+  }
+  // The bridge posts every call on this channel and settles the call with its answer.
+  const channel = Object.getPrototypeOf(window.webkit.messageHandlers.mirvak);
+  const post = channel.postMessage;
+  let quiet = false;
+  channel.postMessage = function (...message) {
+    const answer = post.apply(this, message);
+    if (!quiet) answer.then(wake, wake);
+    return answer;
+  };
+  window.__mirvakChanges = {
+    next: () => new Promise((resolve) => waiters.push(resolve)),
+    quietly: (call) => { quiet = true; try { return call(); } finally { quiet = false; } },
+  };
+}
+const changes = window.__mirvakChanges;
 const until = async (probe, what) => {
   const end = Date.now() + 30000;
   for (;;) {
+    // Before the probe: a change while it runs wakes the wait below.
+    const changed = changes.next();
     // A found element is used in the same turn: no await unless the probe is async.
-    let found = probe();
+    let found = changes.quietly(probe);
     if (found instanceof Promise) found = await found;
     if (found) return {ok: true, value: found};
-    if (Date.now() > end) {
+    const left = end - Date.now();
+    if (left <= 0) {
       const why = typeof what === 'function' ? what() : what;
       return {ok: false, why: why + ' — sayfa: ' + pageText().slice(0, 1500)};
     }
-    await new Promise((resolve) => setTimeout(resolve, 25));
+    let timer;
+    await Promise.race([changed, new Promise((resolve) => { timer = setTimeout(resolve, left); })]);
+    clearTimeout(timer);
   }
 };
 const setText = (field, text) => {

@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "base/app_identity.h"
 #include "base/json.h"
 #include "support/child_process.h"
 #include "support/loopback_server.h"
@@ -99,6 +100,12 @@ void UpdateServer::set_package(std::string bytes) {
 std::string UpdateServer::package() {
   std::lock_guard lock(mutex_);
   return package_;
+}
+
+std::string version_above_app() {
+  const std::string_view version = MIRVAK_APP_VERSION;
+  return std::to_string(std::stoull(std::string(version.substr(0, version.find('.')))) + 1) +
+         ".0.0";
 }
 
 std::string update_manifest(const std::string& version, const std::string& url,

@@ -53,6 +53,9 @@ class UpdateServer {
   std::string package_;
 };
 
+// A version above the application's own (its next major release), for a manifest to offer.
+std::string version_above_app();
+
 // A manifest offering `version` for `platform`, its package at `url` signed by `signature_file`.
 std::string update_manifest(const std::string& version, const std::string& url,
                             const std::string& signature_file,

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "base/concat.h"
+#include "base/utf8.h"
 #include "platform/random.h"
 
 namespace mirvak {
@@ -46,8 +47,7 @@ void sync_folder(const std::filesystem::path& folder) {
 std::string temporary_name(const std::string& target_name) {
   constexpr std::size_t kMaxKeptBytes = 200;
   std::size_t kept = std::min(target_name.size(), kMaxKeptBytes);
-  while (kept > 0 && kept < target_name.size() &&
-         (static_cast<unsigned char>(target_name[kept]) & 0xC0) == 0x80) {
+  while (kept > 0 && kept < target_name.size() && is_utf8_continuation(target_name[kept])) {
     --kept;
   }
   return concat({".", std::string_view(target_name).substr(0, kept), ".XXXXXX"});

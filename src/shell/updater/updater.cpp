@@ -23,6 +23,23 @@ ClientSettings updater_client_settings() {
   return settings;
 }
 
+// A GET of `url` by the updater's own client, once the answer's head is in. The exchange keeps
+// what it needs of the client.
+struct OpenAnswer {
+  HttpExchange exchange;
+  int status = 0;
+};
+
+Result<OpenAnswer> open_answer(const std::string& url) {
+  auto client = HttpClient::build(updater_client_settings());
+  if (!client) return client.error();
+  auto exchange = client->start(HttpRequest::to(url));
+  if (!exchange) return exchange.error();
+  auto status = exchange->wait_head();
+  if (!status) return status.error();
+  return OpenAnswer{std::move(*exchange), status->value_or(0)};
+}
+
 // The manifest's text: the answer's status and at most kMaxManifestBytes of its body.
 struct ManifestAnswer {
   int status = 0;
@@ -30,15 +47,11 @@ struct ManifestAnswer {
 };
 
 Result<ManifestAnswer> fetch_manifest(const std::string& url) {
-  auto client = HttpClient::build(updater_client_settings());
-  if (!client) return client.error();
-  auto exchange = client->start(HttpRequest::to(url));
-  if (!exchange) return exchange.error();
-  auto status = exchange->wait_head();
-  if (!status) return status.error();
-  ManifestAnswer answer{status->value_or(0), {}};
+  auto opened = open_answer(url);
+  if (!opened) return opened.error();
+  ManifestAnswer answer{opened->status, {}};
   for (;;) {
-    auto piece = exchange->read_piece();
+    auto piece = opened->exchange.read_piece();
     if (!piece) return piece.error();
     if (piece->kind != BodyPiece::Kind::Data) return answer;
     if (answer.body.size() + piece->bytes.size() > kMaxManifestBytes) {
@@ -54,16 +67,12 @@ Result<ManifestAnswer> fetch_manifest(const std::string& url) {
 Result<void> download(const std::string& url,
                       const std::function<void(std::optional<std::uint64_t>)>& on_start,
                       const std::function<bool(std::span<const std::uint8_t>)>& on_piece) {
-  auto client = HttpClient::build(updater_client_settings());
-  if (!client) return client.error();
-  auto exchange = client->start(HttpRequest::to(url));
-  if (!exchange) return exchange.error();
-  auto status = exchange->wait_head();
-  if (!status) return status.error();
-  if (status->value_or(0) != 200) return client_status_error(status->value_or(0), url);
-  on_start(exchange->content_length());
+  auto opened = open_answer(url);
+  if (!opened) return opened.error();
+  if (opened->status != 200) return client_status_error(opened->status, url);
+  on_start(opened->exchange.content_length());
   for (;;) {
-    auto piece = exchange->read_piece();
+    auto piece = opened->exchange.read_piece();
     if (!piece) return piece.error();
     if (piece->kind != BodyPiece::Kind::Data) return ok();
     const std::span<const std::uint8_t> bytes(
@@ -103,10 +112,12 @@ Result<UpdaterSettings> UpdaterSettings::from_json(const Json& entry) {
   return settings;
 }
 
-Updater::Updater(UpdaterSettings settings, SemanticVersion current, std::string platform,
-                 std::filesystem::path package_folder, const PackageHandOver& hand_over)
+Updater::Updater(UpdaterSettings settings, SemanticVersion current, std::string package_name,
+                 std::string platform, std::filesystem::path package_folder,
+                 const PackageHandOver& hand_over)
     : settings_(std::move(settings)),
       current_(std::move(current)),
+      package_name_(std::move(package_name)),
       platform_(std::move(platform)),
       package_folder_(std::move(package_folder)),
       hand_over_(&hand_over) {}
@@ -178,7 +189,7 @@ Result<std::filesystem::path> Updater::download_and_install(
   if (error) return app_error_from_io(error);
   // Our own name, from the checked version: nothing the server sends picks the path.
   const std::filesystem::path target =
-      package_folder_ / ("mirvak-ai-rerazovu-" + update.version.text() + ".update");
+      package_folder_ / (package_name_ + "-" + update.version.text() + ".update");
   const std::filesystem::path partial = target.string() + ".partial";
 
   std::optional<AppError> write_failure;

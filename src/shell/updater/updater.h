@@ -46,11 +46,12 @@ struct DownloadProgress {
 // Finds, downloads and checks updates. Calls block on the network; safe from any thread.
 class Updater {
  public:
-  // `current` is the running version; `platform` the manifest's key of this build's package
-  // ("linux-x86_64"); verified packages are written to `package_folder` and handed to
-  // `hand_over` (which outlives the updater).
-  Updater(UpdaterSettings settings, SemanticVersion current, std::string platform,
-          std::filesystem::path package_folder,
+  // `current` is the running version; `package_name` the application's package name, which
+  // names the kept packages ("<name>-<version>.update"); `platform` the manifest's key of this
+  // build's package ("linux-x86_64"); verified packages are written to `package_folder` and
+  // handed to `hand_over` (which outlives the updater).
+  Updater(UpdaterSettings settings, SemanticVersion current, std::string package_name,
+          std::string platform, std::filesystem::path package_folder,
           const PackageHandOver& hand_over = platform_package_hand_over());
 
   // The update that the first reachable manifest offers when its version is above the running
@@ -74,6 +75,7 @@ class Updater {
 
   UpdaterSettings settings_;
   SemanticVersion current_;
+  std::string package_name_;
   std::string platform_;
   std::filesystem::path package_folder_;
   const PackageHandOver* hand_over_;
