@@ -43,6 +43,7 @@ constexpr Listed kAllCommands[] = {
     {"vault_backup", Runs::Task},
     {"vault_restore", Runs::Task},
     {"vault_destroy", Runs::EventLoop},
+    {"vault_discard_restored", Runs::EventLoop},
     {"vault_reveal", Runs::EventLoop},
     {"conversation_list", Runs::EventLoop},
     {"conversation_create", Runs::EventLoop},
@@ -99,7 +100,7 @@ TEST(CommandTable, ServesEveryCommandByItsExactNameAndNothingElse) {
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->runs, command.runs);
   }
-  EXPECT_EQ(listed.size(), 57u);
+  EXPECT_EQ(listed.size(), 58u);
   for (const auto& name : table.names()) EXPECT_TRUE(listed.contains(name)) << name;
 }
 

@@ -72,6 +72,7 @@ describe("command wrappers", () => {
     ["vault_restore", () => core.vaultRestore(), {}],
     ["vault_destroy", () => core.vaultDestroy(" KASAYI SİL "), { confirmation: "KASAYI SİL" }],
     ["vault_reveal", () => core.vaultReveal(), {}],
+    ["vault_discard_restored", () => core.vaultDiscardRestored(), {}],
     ["conversation_list", () => core.conversationList(), {}],
     ["conversation_create", () => core.conversationCreate("Dava"), { title: "Dava" }],
     [
@@ -167,7 +168,7 @@ describe("command wrappers", () => {
     expect(bridge.calls).toEqual([{ name, args }]);
   });
 
-  it("cover all 57 commands of the core", () => {
-    expect(new Set(cases.map(([name]) => name)).size).toBe(57);
+  it("cover all 58 commands of the core", () => {
+    expect(new Set(cases.map(([name]) => name)).size).toBe(58);
   });
 });
