@@ -16,7 +16,6 @@ import {
   useVault,
 } from "../hooks";
 import { accountView, OFFLINE_ACCOUNT } from "../models/accountView";
-import { DESTROY_CONFIRMATION } from "../models/destroyConfirmation";
 import { BrowserWaitScreen } from "../screens/BrowserWaitScreen";
 import { SignInScreen } from "../screens/SignInScreen";
 import { UnlockScreen } from "../screens/UnlockScreen";
