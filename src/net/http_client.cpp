@@ -15,7 +15,6 @@
 
 namespace mirvak {
 
-using SteadyClock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 namespace {
@@ -138,9 +137,10 @@ struct HttpClient::Shared {
 struct HttpExchange::Transfer {
   std::shared_ptr<HttpClient::Shared> client;
   ClientSettings settings;
-  std::optional<SteadyClock::time_point> deadline;  // of the total time-out
-  std::string url;                                  // as requested, for error texts
-  RequestHop hop;                                   // the request on the wire
+  const Clock* clock = nullptr;        // of the total and idle limits
+  std::optional<SteadyTime> deadline;  // of the total time-out
+  std::string url;                     // as requested, for error texts
+  RequestHop hop;                      // the request on the wire
   int redirects = 0;
   CURL* easy = nullptr;
   curl_slist* headers = nullptr;
@@ -158,8 +158,8 @@ struct HttpExchange::Transfer {
   bool redirect_refused = false;
 
   // The server's silence: runs only inside a wait, from the last byte that went out or came in.
-  SteadyClock::time_point quiet_since = SteadyClock::now();  // inside a wait
-  SteadyClock::duration quiet_before{};                      // carried from wait to wait
+  SteadyTime quiet_since;               // inside a wait
+  SteadyTime::duration quiet_before{};  // carried from wait to wait
   curl_off_t uploaded = 0;
 
   ~Transfer() {
@@ -177,7 +177,7 @@ struct HttpExchange::Transfer {
   }
 
   void heard() {
-    quiet_since = SteadyClock::now();
+    quiet_since = clock->steady_now();
     quiet_before = {};
   }
 
@@ -239,7 +239,7 @@ struct HttpExchange::Transfer {
     easy = curl_easy_init();
     if (easy == nullptr) return false;
     set_transport();
-    set_time_limits();
+    set_connect_timeout();
     set_trust();
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
     set_method_and_body();
@@ -270,14 +270,8 @@ struct HttpExchange::Transfer {
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
   }
 
-  // The rest of the total time and the connect time-out; the idle limit is kept by the waits.
-  void set_time_limits() {
-    if (deadline) {
-      // One total time for the request and every redirect it takes.
-      const auto left = std::chrono::ceil<milliseconds>(*deadline - SteadyClock::now());
-      curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
-                       std::max<long>(1, static_cast<long>(left.count())));
-    }
+  // The total and idle limits are kept by the waits, on the client's clock.
+  void set_connect_timeout() {
     if (settings.connect_timeout) {
       curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
                        static_cast<long>(settings.connect_timeout->count()));
@@ -351,9 +345,9 @@ struct HttpExchange::Transfer {
   WaitEnd wait_until(Ready ready, const CancelCheck& cancelled) {
     // The silence counts on from where the last wait left it: the caller's work in between
     // (waiting for a busy vault, say) leaves the answer's bytes waiting in the socket.
-    quiet_since = SteadyClock::now() - quiet_before;
+    quiet_since = clock->steady_now() - quiet_before;
     const WaitEnd end = wait_loop(ready, cancelled);
-    quiet_before = SteadyClock::now() - quiet_since;
+    quiet_before = clock->steady_now() - quiet_since;
     return end;
   }
 
@@ -368,10 +362,18 @@ struct HttpExchange::Transfer {
       }
       if (done) return WaitEnd::Finished;
       if (cancelled && cancelled()) return WaitEnd::Cancelled;
+      const SteadyTime now = clock->steady_now();
       milliseconds wait = kPollInterval;
+      // One total time for the request and every redirect it takes.
+      if (deadline) {
+        if (now >= *deadline) {
+          timed_out = true;
+          continue;
+        }
+        wait = std::min(wait, std::chrono::ceil<milliseconds>(*deadline - now));
+      }
       if (settings.read_timeout) {
-        const auto quiet =
-            std::chrono::duration_cast<milliseconds>(SteadyClock::now() - quiet_since);
+        const auto quiet = std::chrono::duration_cast<milliseconds>(now - quiet_since);
         if (quiet >= *settings.read_timeout) {
           timed_out = true;
           continue;
@@ -410,12 +412,12 @@ void HttpClient::Shared::drive(milliseconds wait) {
   perform();
 }
 
-Result<HttpClient> HttpClient::build(const ClientSettings& settings) {
+Result<HttpClient> HttpClient::build(const ClientSettings& settings, const Clock& clock) {
   init_curl_once();
   auto shared = std::make_shared<Shared>();
   shared->multi = curl_multi_init();
   if (shared->multi == nullptr) return AppError::network(std::string(client_error_kind::kBuilder));
-  return HttpClient(std::move(shared), settings);
+  return HttpClient(std::move(shared), settings, clock);
 }
 
 Result<HttpExchange> HttpClient::start(const HttpRequest& request) {
@@ -425,8 +427,9 @@ Result<HttpExchange> HttpClient::start(const HttpRequest& request) {
   auto transfer = std::make_unique<HttpExchange::Transfer>();
   transfer->client = shared_;
   transfer->settings = settings_;
+  transfer->clock = clock_;
   const auto total = request.total_timeout ? request.total_timeout : settings_.total_timeout;
-  if (total) transfer->deadline = SteadyClock::now() + *total;
+  if (total) transfer->deadline = clock_->steady_now() + *total;
   transfer->url = request.url;
   transfer->hop = RequestHop{request.url, request.method, request.json_body.has_value(),
                              request.bearer_token != nullptr};

@@ -12,6 +12,7 @@
 #include "base/app_identity.h"
 #include "base/result.h"
 #include "net/redirect_rule.h"
+#include "platform/clock.h"
 #include "platform/secret.h"
 
 namespace mirvak {
@@ -51,6 +52,8 @@ enum class TrustedRoots {
   System,   // the system's store (the updater)
 };
 
+// The total and idle limits are measured on the client's clock (HttpClient::build); the connect
+// limit is libcurl's own.
 struct ClientSettings {
   // From the start of a request to the end of its body.
   std::optional<std::chrono::milliseconds> total_timeout;
@@ -103,8 +106,10 @@ class HttpExchange;
 // of them is waited on. Not for use from two threads at once.
 class HttpClient {
  public:
-  // Network holding the client's text when libcurl cannot be set up.
-  static Result<HttpClient> build(const ClientSettings& settings);
+  // Network holding the client's text when libcurl cannot be set up. The time limits of
+  // `settings` run on `clock`'s steady_now(), which must outlive the client and its exchanges.
+  static Result<HttpClient> build(const ClientSettings& settings,
+                                  const Clock& clock = system_clock());
 
   // Sends `request` (the first bytes go out on the first wait). Network "builder error" when the
   // URL is not an absolute http or https URL; nothing is sent then.
@@ -113,11 +118,12 @@ class HttpClient {
   struct Shared;
 
  private:
-  explicit HttpClient(std::shared_ptr<Shared> shared, ClientSettings settings)
-      : shared_(std::move(shared)), settings_(settings) {}
+  HttpClient(std::shared_ptr<Shared> shared, ClientSettings settings, const Clock& clock)
+      : shared_(std::move(shared)), settings_(settings), clock_(&clock) {}
 
   std::shared_ptr<Shared> shared_;
   ClientSettings settings_;
+  const Clock* clock_;
 };
 
 // One request in flight. Dropping it ends the transfer and wipes the request's header and body

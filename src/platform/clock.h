@@ -1,14 +1,23 @@
 #pragma once
 
+#include <chrono>
+
 #include "base/utc_time.h"
 
 namespace mirvak {
 
-// The UTC clock. Code asks an injected Clock so that tests can fix time. Safe from any thread.
+// A reading of the monotonic clock, for time limits and durations.
+using SteadyTime = std::chrono::steady_clock::time_point;
+
+// The UTC clock, and the monotonic clock of time limits beside it. Code asks an injected Clock
+// so that tests can fix time or move it. Safe from any thread.
 class Clock {
  public:
   virtual ~Clock() = default;
   virtual UtcTime now() const = 0;
+  // Never goes back, whatever is done to the system's clock; the system's monotonic clock
+  // unless a test clock moves it.
+  virtual SteadyTime steady_now() const { return std::chrono::steady_clock::now(); }
 };
 
 // The system's UTC clock.

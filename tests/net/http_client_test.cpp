@@ -8,12 +8,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "account/cloud_api.h"
 #include "support/fake_cloud.h"
 #include "support/loopback_server.h"
+#include "support/test_clock.h"
 #include "support/vault_test_support.h"
 
 // libcurl refuses a transfer only when memory runs out or it is misused. This program's own
@@ -42,10 +46,10 @@ using testing::CloudStream;
 using testing::FakeCloud;
 
 // Reads the whole body piece by piece, as the chat does.
-Result<std::string> read_stream(HttpExchange& exchange) {
+Result<std::string> read_stream(HttpExchange& exchange, const CancelCheck& check = {}) {
   std::string body;
   for (;;) {
-    auto piece = exchange.read_piece();
+    auto piece = exchange.read_piece(check);
     if (!piece) return piece.error();
     if (piece->kind != BodyPiece::Kind::Data) return body;
     body += piece->bytes;
@@ -56,39 +60,90 @@ Result<HttpExchange> get(HttpClient& client, const std::string& url) {
   return client.start(HttpRequest::to(url));
 }
 
+// A wait's look at its cancellation, which moves the client's clock by `step` each time: time
+// passes only while the client waits, as fast as it looks.
+CancelCheck time_passes(testing::TestClock& clock, milliseconds step) {
+  return [&clock, step] {
+    clock.advance(step);
+    return false;
+  };
+}
+
+// The pieces of a script let out one at a time: each is let out by the first look of the wait
+// for it, which first moves the client's clock by `step`. Time stands still while the piece
+// travels.
+class PacedPieces {
+ public:
+  PacedPieces(testing::TestClock& clock, std::size_t count, milliseconds step)
+      : clock_(clock), step_(step) {
+    for (std::size_t i = 0; i < count; ++i)
+      gates_.push_back(std::make_shared<testing::CloudGate>());
+  }
+  // The script: each piece waits for its gate.
+  CloudStream stream(const std::function<std::string(std::size_t)>& piece) const {
+    CloudStream stream;
+    for (std::size_t i = 0; i < gates_.size(); ++i) stream.wait(gates_[i]).send(piece(i));
+    return stream;
+  }
+  // The check of the wait for the next piece.
+  CancelCheck next() {
+    const std::size_t index = let_out_++;
+    return [this, index, done = false]() mutable {
+      if (!done && index < gates_.size()) {
+        clock_.advance(step_);
+        gates_[index]->open();
+        done = true;
+      }
+      return false;
+    };
+  }
+
+ private:
+  testing::TestClock& clock_;
+  milliseconds step_;
+  std::vector<std::shared_ptr<testing::CloudGate>> gates_;
+  std::size_t let_out_ = 0;
+};
+
 TEST(HttpClient, ReadTimeoutCountsFromTheLastByteNotFromTheStart) {
   FakeCloud cloud;
+  testing::TestClock clock;
   ClientSettings settings = chat_client_settings();
   settings.read_timeout = milliseconds(400);
-  auto client = HttpClient::build(settings);
+  auto client = HttpClient::build(settings, clock);
   ASSERT_TRUE(client.has_value());
 
   // Eight pieces 150 ms apart: 1.2 s in all, never 400 ms without a byte.
-  CloudStream trickle;
-  for (int i = 0; i < 8; ++i) trickle.send(std::to_string(i)).pause(milliseconds(150));
-  cloud.stream("GET", "/yavas", trickle);
+  PacedPieces paced(clock, 8, milliseconds(150));
+  cloud.stream("GET", "/yavas", paced.stream([](std::size_t i) { return std::to_string(i); }));
   auto exchange = get(*client, cloud.base_url() + "/yavas");
   ASSERT_TRUE(exchange.has_value());
   ASSERT_EQ(exchange->wait_head().value(), 200);
-  auto body = read_stream(*exchange);
-  ASSERT_TRUE(body.has_value()) << ::testing::PrintToString(body.error());
-  EXPECT_EQ(*body, "01234567");
+  std::string body;
+  for (;;) {
+    auto piece = exchange->read_piece(paced.next());
+    ASSERT_TRUE(piece.has_value()) << ::testing::PrintToString(piece.error());
+    if (piece->kind != BodyPiece::Kind::Data) break;
+    body += piece->bytes;
+  }
+  EXPECT_EQ(body, "01234567");
+  EXPECT_EQ(clock.now() - testing::TestClock().now(), milliseconds(1200));
 
   // Silence after the first piece ends the read with the body error.
   cloud.stream("GET", "/sessiz", CloudStream().send("ilk").go_silent());
   exchange = get(*client, cloud.base_url() + "/sessiz");
   ASSERT_TRUE(exchange.has_value());
   ASSERT_EQ(exchange->wait_head().value(), 200);
-  body = read_stream(*exchange);
-  ASSERT_FALSE(body.has_value());
-  EXPECT_EQ(body.error(), AppError::network("request or response body error for url (" +
-                                            cloud.base_url() + "/sessiz)"));
+  auto silent = read_stream(*exchange, time_passes(clock, milliseconds(100)));
+  ASSERT_FALSE(silent.has_value());
+  EXPECT_EQ(silent.error(), AppError::network("request or response body error for url (" +
+                                              cloud.base_url() + "/sessiz)"));
 
   // Silence before the head is a failure to send.
   cloud.silent("GET", "/bas");
   exchange = get(*client, cloud.base_url() + "/bas");
   ASSERT_TRUE(exchange.has_value());
-  auto head = exchange->wait_head();
+  auto head = exchange->wait_head(time_passes(clock, milliseconds(100)));
   ASSERT_FALSE(head.has_value());
   EXPECT_EQ(head.error(),
             AppError::network("error sending request for url (" + cloud.base_url() + "/bas)"));
@@ -98,19 +153,22 @@ TEST(HttpClient, ReadTimeoutDoesNotCountTheReadersOwnWork) {
   // A reader busy between two pieces (waiting for the vault during a backup) used to find the
   // limit spent when it came back, though the next piece had long arrived.
   FakeCloud cloud;
+  testing::TestClock clock;
   ClientSettings settings = chat_client_settings();
   settings.read_timeout = milliseconds(300);
-  auto client = HttpClient::build(settings);
+  auto client = HttpClient::build(settings, clock);
   ASSERT_TRUE(client.has_value());
 
-  cloud.stream("GET", "/parca", CloudStream().send("bir").pause(milliseconds(50)).send("iki"));
+  auto second = std::make_shared<testing::CloudGate>();
+  cloud.stream("GET", "/parca", CloudStream().send("bir").wait(second).send("iki"));
   auto exchange = get(*client, cloud.base_url() + "/parca");
   ASSERT_TRUE(exchange.has_value());
   ASSERT_EQ(exchange->wait_head().value(), 200);
   auto piece = exchange->read_piece();
   ASSERT_TRUE(piece.has_value());
   EXPECT_EQ(piece->bytes, "bir");
-  std::this_thread::sleep_for(milliseconds(900));  // the reader busy elsewhere, not a wait
+  second->open();
+  clock.advance(milliseconds(900));  // the reader busy elsewhere, not a wait
   auto rest = read_stream(*exchange);
   ASSERT_TRUE(rest.has_value()) << ::testing::PrintToString(rest.error());
   EXPECT_EQ(*rest, "iki");
@@ -121,8 +179,8 @@ TEST(HttpClient, ReadTimeoutDoesNotCountTheReadersOwnWork) {
     exchange = get(*client, cloud.base_url() + "/sessiz");
     ASSERT_TRUE(exchange.has_value());
     ASSERT_EQ(exchange->wait_head().value(), 200);
-    std::this_thread::sleep_for(milliseconds(900));  // the busy reader again
-    auto body = read_stream(*exchange);
+    clock.advance(milliseconds(900));  // the busy reader again
+    auto body = read_stream(*exchange, time_passes(clock, milliseconds(100)));
     ASSERT_FALSE(body.has_value());
     EXPECT_EQ(body.error(), AppError::network("request or response body error for url (" +
                                               cloud.base_url() + "/sessiz)"));
@@ -131,8 +189,10 @@ TEST(HttpClient, ReadTimeoutDoesNotCountTheReadersOwnWork) {
 
 TEST(HttpClient, ReadTimeoutDoesNotCountASlowUpload) {
   // A large request on a slow link used to be ended by the limit before the server could answer.
-  // The server here reads at about 6 MB/s: 32 MB take five seconds or more, well beyond the limit,
-  // while what the sender's socket buffers hold at the end (4 MB at most) drains well within it.
+  // The server here reads at 6.4 MB a second of the client's clock: 32 MB take five seconds,
+  // well beyond the limit, while what the socket buffers hold at the end (4 MB at most)
+  // drains well within it. The bytes themselves still take their time through the socket.
+  testing::TestClock clock;
   httplib::Server server;
   server.set_socket_options([](socket_t socket) {
     const int size = 64 * 1024;
@@ -145,7 +205,7 @@ TEST(HttpClient, ReadTimeoutDoesNotCountASlowUpload) {
     read([&](const char*, std::size_t length) {
       received += length;
       for (paced += length; paced >= 64 * 1024; paced -= 64 * 1024) {
-        std::this_thread::sleep_for(milliseconds(10));  // the slow link
+        clock.advance(milliseconds(10));  // the slow link
       }
       return true;
     });
@@ -157,7 +217,7 @@ TEST(HttpClient, ReadTimeoutDoesNotCountASlowUpload) {
 
   ClientSettings settings = chat_client_settings();
   settings.read_timeout = milliseconds(3000);
-  auto client = HttpClient::build(settings);
+  auto client = HttpClient::build(settings, clock);
   ASSERT_TRUE(client.has_value());
   HttpRequest request = HttpRequest::to("http://127.0.0.1:" + std::to_string(port) + "/yukle");
   request.method = "POST";
@@ -170,6 +230,7 @@ TEST(HttpClient, ReadTimeoutDoesNotCountASlowUpload) {
   ASSERT_TRUE(head.has_value()) << ::testing::PrintToString(head.error());
   EXPECT_EQ(*head, 200);
   EXPECT_EQ(received.load(), request.json_body->size());
+  EXPECT_GE(clock.now() - testing::TestClock().now(), milliseconds(5120));
 }
 
 TEST(HttpClient, AnswerBeyondTheLimitIsABodyError) {
@@ -215,20 +276,26 @@ TEST(HttpClient, AnswerBeyondTheLimitIsABodyError) {
 
 TEST(HttpClient, TotalTimeoutEndsABodyThatKeepsArriving) {
   FakeCloud cloud;
+  testing::TestClock clock;
   ClientSettings settings = api_client_settings();
   settings.total_timeout = milliseconds(500);
-  auto client = HttpClient::build(settings);
+  auto client = HttpClient::build(settings, clock);
   ASSERT_TRUE(client.has_value());
-  CloudStream endless;
-  for (int i = 0; i < 40; ++i) endless.send("x").pause(milliseconds(50));
-  cloud.stream("GET", "/uzun", endless);
+  // Forty pieces 50 ms apart: two seconds of an answer that never falls silent.
+  PacedPieces paced(clock, 40, milliseconds(50));
+  cloud.stream("GET", "/uzun", paced.stream([](std::size_t) { return "x"; }));
   auto exchange = get(*client, cloud.base_url() + "/uzun");
   ASSERT_TRUE(exchange.has_value());
   ASSERT_EQ(exchange->wait_head().value(), 200);
-  auto body = exchange->read_body();
-  ASSERT_FALSE(body.has_value());
-  EXPECT_EQ(body.error(), AppError::network("request or response body error for url (" +
-                                            cloud.base_url() + "/uzun)"));
+  std::string body;
+  Result<BodyPiece> piece = BodyPiece{};
+  while ((piece = exchange->read_piece(paced.next())) && piece->kind == BodyPiece::Kind::Data) {
+    body += piece->bytes;
+  }
+  ASSERT_FALSE(piece.has_value());
+  EXPECT_EQ(piece.error(), AppError::network("request or response body error for url (" +
+                                             cloud.base_url() + "/uzun)"));
+  EXPECT_EQ(body, std::string(9, 'x')) << "the tenth piece came at the limit";
 }
 
 TEST(HttpClient, ARequestLibcurlRefusesEndsTheExchange) {

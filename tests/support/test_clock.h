@@ -6,6 +6,11 @@
 
 namespace mirvak::testing {
 
+// The monotonic reading of a test clock: the UTC time it shows, so that both move together.
+inline SteadyTime steady_reading(UtcTime time) {
+  return SteadyTime(std::chrono::duration_cast<SteadyTime::duration>(time.time_since_epoch()));
+}
+
 // A clock that stands still until a test moves it.
 class TestClock final : public Clock {
  public:
@@ -14,6 +19,7 @@ class TestClock final : public Clock {
     std::lock_guard lock(mutex_);
     return now_;
   }
+  SteadyTime steady_now() const override { return steady_reading(now()); }
   void set(UtcTime time) {
     std::lock_guard lock(mutex_);
     now_ = time;
@@ -40,6 +46,7 @@ class SteppingClock final : public Clock {
     now_ += step_;
     return now_;
   }
+  SteadyTime steady_now() const override { return steady_reading(now()); }
 
  private:
   const std::chrono::nanoseconds step_;
