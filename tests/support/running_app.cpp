@@ -38,6 +38,10 @@ if (!window.__mirvakChanges) {
                       'resize', 'load']) {
     addEventListener(type, wake, true);
   }
+  // Keys and focus change no markup; wake after the page's own handlers of the same event ran.
+  for (const type of ['keyup', 'focusin']) {
+    addEventListener(type, () => setTimeout(wake), true);
+  }
   // The bridge posts every call on this channel and settles the call with its answer.
   const channel = Object.getPrototypeOf(window.webkit.messageHandlers.mirvak);
   const post = channel.postMessage;
