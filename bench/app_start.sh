@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures the application's start: time from launching the program to the page's first script,
 # and resident memory once the page has settled (the program alone, and with WebKit's helper
-# processes). Runs the real window on a private Xvfb display.
+# processes). Runs the real window on a private Xvfb display, in a session bus of its own with a
+# throw-away keyring, so nothing it starts outlives it.
 #
 #   bash bench/app_start.sh [runs]        (builds the optimised binary in build-release first)
 set -euo pipefail
@@ -18,13 +19,20 @@ if [ "${MIRVAK_BENCH_INNER:-}" != 1 ]; then
     exit 1
   fi
   rm -f "$build_log"
-  MIRVAK_BENCH_INNER=1 exec scripts/with-xvfb bash "$0" "$@"
+  MIRVAK_BENCH_INNER=1 exec dbus-run-session -- scripts/with-xvfb bash "$0" "$@"
 fi
 
 runs=${1:-5}
 app=$PWD/build-release/mirvak-desktop
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The runtime folder lives as long as the session bus: what the bus starts for the first run (the
+# accessibility bus, the keyring) keeps its sockets there for the later runs.
+export XDG_RUNTIME_DIR=$work/run
+mkdir -p "$XDG_RUNTIME_DIR" "$work/keyring"
+chmod 700 "$XDG_RUNTIME_DIR"
+printf 'mirvak-bench-keyring' | XDG_DATA_HOME=$work/keyring \
+  gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null
 
 # Ends the measurement with the reason and what the application wrote to standard error.
 fail() {
@@ -47,9 +55,9 @@ settled='await new Promise((r) => { if (document.querySelector(\"h1\")) return r
 
 printf '%-4s %22s %14s %22s\n' run "start->first script ms" "app RSS MiB" "with helpers RSS MiB"
 for run in $(seq 1 "$runs"); do
-  rm -rf "$work"/* && mkdir -p "$work/run" "$work/data" && chmod 700 "$work/run"
+  rm -rf "$work/data" "$work/stderr" && mkdir -p "$work/data"
   start_ns=$(date +%s%N)
-  coproc APP { XDG_RUNTIME_DIR=$work/run XDG_DATA_HOME=$work/data MIRVAK_TEST_AUTOMATION=1 \
+  coproc APP { XDG_DATA_HOME=$work/data MIRVAK_TEST_AUTOMATION=1 \
     exec "$app" --automation 2>"$work/stderr"; }
   app_pid=$APP_PID
   out=${APP[0]} in=${APP[1]}
