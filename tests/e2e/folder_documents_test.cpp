@@ -116,14 +116,14 @@ TEST(FolderView, ImportsSeveralFilesInOneDialogAndShowsHowEachWasRead) {
   // The two read files start a conversation of their own and the chat comes forward.
   ASSERT_TRUE(app->click("Bu dosyalarla sohbet et"));
   ASSERT_TRUE(app->wait_for_text_gone("Bu dosyalarla sohbet et"));
+  // The chat shows the three as the files of its composer.
+  ASSERT_TRUE(app->wait_for("ul[aria-label='Sohbete bağlı belgeler']"));
   EXPECT_EQ(text_of(*app, ".rail [aria-current='page']"), "Sohbet");
   const Json conversations = value_of(*app, "conversation_list");
   ASSERT_EQ(conversations.size(), 1u) << conversations.dump();
   EXPECT_EQ(conversations[0]["title"], "3 belge üzerine sohbet");
   const Json files = value_of(*app, "files_list", Json{{"conversationId", nullptr}});
   for (const auto& file : files) EXPECT_EQ(file["conversationId"], conversations[0]["id"]);
-  // The chat shows the three as the files of its composer.
-  ASSERT_TRUE(app->wait_for("ul[aria-label='Sohbete bağlı belgeler']"));
   const Json chips = app->evaluate(
                             "return [...document.querySelectorAll('.file-chip-name')]"
                             ".map((chip) => chip.textContent).sort();")
