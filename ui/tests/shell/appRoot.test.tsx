@@ -4,18 +4,11 @@ import { beforeEach, describe, expect, it } from "vitest";
 import type { AccountProfile, VaultStatus } from "../../src/bridge/types";
 import { AppRoot } from "../../src/shell/AppRoot";
 import { installBridge, type StandInBridge } from "../support/standInBridge";
+import { OPEN_VAULT } from "../support/vaultStatus";
 
 const CLOSED = { keyInKeychain: false, unopenedCopy: false };
 const NO_VAULT: VaultStatus = { exists: false, unlocked: false, mode: null, path: "/veri/vault.db", ...CLOSED };
 const LOCKED_KEYCHAIN: VaultStatus = { exists: true, unlocked: false, mode: "keychain", path: "/veri/vault.db", ...CLOSED };
-const OPEN: VaultStatus = {
-  exists: true,
-  unlocked: true,
-  mode: "keychain",
-  path: "/veri/vault.db",
-  keyInKeychain: true,
-  unopenedCopy: false,
-};
 const SIGNED_OUT = { signedIn: false, profile: null };
 
 const PROFILE: AccountProfile = {
@@ -90,7 +83,7 @@ describe("the screen that fills the window", () => {
       .answer("account_status", SIGNED_OUT)
       .answer("vault_status", () => status)
       .answer("vault_unlock", () => {
-        status = OPEN;
+        status = OPEN_VAULT;
         return null;
       })
       .answer("vault_lock", () => {
@@ -113,7 +106,7 @@ describe("the screen that fills the window", () => {
   });
 
   it("lets a browser sign-in started in the shell fill the window until it is cancelled", async () => {
-    bridge.answer("vault_status", OPEN).answer("account_status", SIGNED_OUT).answer("account_login_cancel", null);
+    bridge.answer("vault_status", OPEN_VAULT).answer("account_status", SIGNED_OUT).answer("account_login_cancel", null);
     render(<AppRoot />);
     await settle();
     const user = userEvent.setup();
@@ -154,7 +147,7 @@ describe("the error banner", () => {
   it("shows why a lock failed, after the status was read again", async () => {
     const bridge = installBridge();
     answerOpenVaultReads(bridge);
-    bridge.answer("vault_status", OPEN).answer("account_status", SIGNED_OUT).refuse("vault_lock", "kilit");
+    bridge.answer("vault_status", OPEN_VAULT).answer("account_status", SIGNED_OUT).refuse("vault_lock", "kilit");
     const view = render(<AppRoot />);
     await settle();
     const user = userEvent.setup();
@@ -170,7 +163,7 @@ describe("the error banner", () => {
     const bridge = installBridge();
     answerOpenVaultReads(bridge);
     bridge
-      .answer("vault_status", OPEN)
+      .answer("vault_status", OPEN_VAULT)
       .refuse("account_status", "Sunucuya ulaşılamadı: bağlantı reddedildi")
       .refuse("conversation_list", "Veritabanı hatası: disk I/O error");
     const view = render(<AppRoot />);
@@ -185,7 +178,7 @@ describe("the account menu", () => {
   beforeEach(() => {
     bridge = installBridge();
     answerOpenVaultReads(bridge);
-    bridge.answer("vault_status", OPEN);
+    bridge.answer("vault_status", OPEN_VAULT);
   });
 
   it("shows the plan and the two quotas, toned by how much is used", async () => {

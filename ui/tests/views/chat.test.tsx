@@ -9,20 +9,12 @@ import type {
   MaskEntry,
   MessageRecord,
   VaultFileInfo,
-  VaultStatus,
 } from "../../src/bridge/types";
 import { AppRoot } from "../../src/shell/AppRoot";
 import { refuse, settle } from "../support/settle";
 import { installBridge, type StandInBridge } from "../support/standInBridge";
+import { OPEN_VAULT } from "../support/vaultStatus";
 
-const OPEN: VaultStatus = {
-  exists: true,
-  unlocked: true,
-  mode: "keychain",
-  path: "/veri/vault.db",
-  keyInKeychain: true,
-  unopenedCopy: false,
-};
 const NOW = new Date().toISOString();
 const chat = (id: string, title: string, locality: Locality = "local"): ConversationSummary => ({
   id,
@@ -54,7 +46,7 @@ interface Setup {
 async function openChat(bridge: StandInBridge, setup: Setup = {}) {
   const messages = setup.messages ?? {};
   bridge
-    .answer("vault_status", OPEN)
+    .answer("vault_status", OPEN_VAULT)
     .answer("account_status", setup.signedIn ? { signedIn: true, profile: null } : { signedIn: false, profile: null })
     .answer("vault_prefs_get", { autoLockMinutes: 0 })
     .answer("conversation_list", setup.list ?? [])

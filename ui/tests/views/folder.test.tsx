@@ -1,7 +1,7 @@
 import { render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { describe, expect, it, vi } from "vitest";
-import type { VaultFileInfo, VaultStatus } from "../../src/bridge/types";
+import type { VaultFileInfo } from "../../src/bridge/types";
 import { fileRow } from "../../src/models/fileRow";
 import { AppRoot } from "../../src/shell/AppRoot";
 import {
@@ -11,6 +11,7 @@ import {
 import { FolderView, type FolderViewProps } from "../../src/views/folder/FolderView";
 import { installBridge } from "../support/standInBridge";
 import { settle } from "../support/settle";
+import { OPEN_VAULT } from "../support/vaultStatus";
 
 const file = (id: string, change: Partial<VaultFileInfo> = {}): VaultFileInfo => ({
   id,
@@ -136,19 +137,11 @@ describe("chatting with the unattached files", () => {
 });
 
 describe("the folder view in the shell", () => {
-  const OPEN: VaultStatus = {
-    exists: true,
-    unlocked: true,
-    mode: "keychain",
-    path: "/veri/vault.db",
-    keyInKeychain: true,
-    unopenedCopy: false,
-  };
 
   it("attaches the files to a new conversation, reads both lists again and moves to the chat", async () => {
     let rows = [file("Kira"), file("Tutanak", { status: "processing", method: null })];
     const bridge = installBridge()
-      .answer("vault_status", OPEN)
+      .answer("vault_status", OPEN_VAULT)
       .answer("account_status", { signedIn: false, profile: null })
       .answer("vault_prefs_get", { autoLockMinutes: 0 })
       .answer("conversation_list", [])
