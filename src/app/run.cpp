@@ -1,5 +1,9 @@
 #include "app/run.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -132,6 +136,11 @@ int run(int argc, char** argv) {
   // Tasks may still wait for the network or a dialog; nothing of the application runs at exit,
   // so the process ends here instead of waiting for them.
   std::fflush(nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+  // _Exit skips the leak check a sanitizer build runs at exit; what is still in use is reachable
+  // from the frames above, so only real leaks are reported.
+  __lsan_do_leak_check();
+#endif
   std::_Exit(status);
 }
 

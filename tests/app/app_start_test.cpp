@@ -31,8 +31,7 @@ class AppStartTest : public ::testing::Test {
   DrivenProcess::Options options(bool automation, const std::string& stderr_name) const {
     DrivenProcess::Options options{kApp, {}, {}, temp_.path() / stderr_name};
     options.environment = {{"XDG_RUNTIME_DIR", (temp_.path() / "run").string()},
-                           {"XDG_DATA_HOME", (temp_.path() / "data").string()},
-                           {"ASAN_OPTIONS", "detect_leaks=0"}};
+                           {"XDG_DATA_HOME", (temp_.path() / "data").string()}};
     if (automation) {
       options.arguments = {"--automation"};
       options.environment["MIRVAK_TEST_AUTOMATION"] = "1";

@@ -98,8 +98,7 @@ class PageConfinementTest : public ::testing::Test {
                                    {"--automation"},
                                    {{"XDG_RUNTIME_DIR", (temp_.path() / "run").string()},
                                     {"XDG_DATA_HOME", (temp_.path() / "data").string()},
-                                    {"MIRVAK_TEST_AUTOMATION", "1"},
-                                    {"ASAN_OPTIONS", "detect_leaks=0"}},
+                                    {"MIRVAK_TEST_AUTOMATION", "1"}},
                                    temp_.path() / "stderr.txt"};
     app_ = std::make_unique<DrivenProcess>(options);
     ASSERT_TRUE(app_->wait_ready()) << app_->stderr_text();

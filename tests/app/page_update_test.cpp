@@ -36,8 +36,7 @@ class PageUpdateTest : public ::testing::Test {
                                 {"XDG_DATA_HOME", (temp_.path() / "data").string()},
                                 {"MIRVAK_TEST_AUTOMATION", "1"},
                                 {"MIRVAK_UPDATE_URL", server_.url("/desktop/update.json")},
-                                {"MIRVAK_UPDATE_PUBKEY", key_.config_text()},
-                                {"ASAN_OPTIONS", "detect_leaks=0"}},
+                                {"MIRVAK_UPDATE_PUBKEY", key_.config_text()}},
                                temp_.path() / "stderr.txt"});
     ASSERT_TRUE(app_->wait_ready()) << app_->stderr_text();
   }

@@ -108,7 +108,6 @@ std::unique_ptr<RunningApp> AppWorld::start() {
       {"MIRVAK_WEB_URL", web_url_},
       {"no_proxy", "127.0.0.1,localhost"},
       {"NO_PROXY", "127.0.0.1,localhost"},
-      {"ASAN_OPTIONS", "detect_leaks=0"},
   };
   if (!time_zone_.empty()) options.environment["TZ"] = time_zone_;
   if (!update_url_.empty()) {

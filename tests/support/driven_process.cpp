@@ -1,6 +1,7 @@
 #include "support/driven_process.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -9,9 +10,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
+
+#include "support/file_text.h"
 
 extern char** environ;
 
@@ -29,6 +30,10 @@ std::vector<std::string> environment_with(const std::map<std::string, std::strin
     if (equals != std::string::npos) merged[text.substr(0, equals)] = text.substr(equals + 1);
   }
   for (const auto& [name, value] : overrides) merged[name] = value;
+  // The libraries under our programs (GTK, WebKit...) keep no frame pointers, so only the slow
+  // unwinder gives their leaks the whole stack that tests/lsan.supp matches.
+  std::string& sanitizer = merged["ASAN_OPTIONS"];
+  sanitizer += sanitizer.empty() ? "fast_unwind_on_malloc=0" : ":fast_unwind_on_malloc=0";
   std::vector<std::string> result;
   for (const auto& [name, value] : merged) result.push_back(name + "=" + value);
   return result;
@@ -39,6 +44,15 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
   for (auto& text : texts) result.push_back(text.data());
   result.push_back(nullptr);
   return result;
+}
+
+// A program of ours that leaked fails the test that started it, whatever its status says.
+void fail_on_leak_report(const std::filesystem::path& stderr_file) {
+  if (stderr_file.empty()) return;
+  const std::string text = read_file_text(stderr_file);
+  if (text.find("ERROR: LeakSanitizer") != std::string::npos) {
+    ADD_FAILURE() << stderr_file.filename() << " reports a leak:\n" << text;
+  }
 }
 
 int status_of(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
@@ -189,17 +203,19 @@ int DrivenProcess::finish() {
 }
 
 int DrivenProcess::wait_exit() {
-  if (!status_) status_ = wait_for(pid_);
+  if (!status_) {
+    status_ = wait_for(pid_);
+    fail_on_leak_report(stderr_file_);
+  }
   return *status_;
 }
 
-std::string DrivenProcess::stderr_text() const {
-  std::ifstream in(stderr_file_);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string DrivenProcess::stderr_text() const { return read_file_text(stderr_file_); }
 
-int run_to_end(const DrivenProcess::Options& options) { return wait_for(spawn(options, -1, -1)); }
+int run_to_end(const DrivenProcess::Options& options) {
+  const int status = wait_for(spawn(options, -1, -1));
+  fail_on_leak_report(options.stderr_file);
+  return status;
+}
 
 }  // namespace mirvak::testing
