@@ -5,7 +5,6 @@
 // does not survive (with what it wrote to standard error).
 //
 //   scripts/with-xvfb build-release-bench/bench/late_answer_page_bench [rounds] [wait seconds]
-#include <httplib.h>
 
 #include <chrono>
 #include <cstdio>
@@ -18,32 +17,11 @@
 #include "support/app_world.h"
 #include "support/fake_cloud.h"
 #include "support/running_app.h"
+#include "support/sign_in_browser.h"
 #include "support/signed_in_app.h"
 
 namespace mirvak {
 namespace {
-
-// The value of `key` in the query of `url` (form-decoded), or "".
-std::string query_value(const std::string& url, const std::string& key) {
-  const auto query = url.find('?');
-  if (query == std::string::npos) return "";
-  httplib::Params params;
-  httplib::detail::parse_query_text(url.substr(query + 1), params);
-  const auto found = params.find(key);
-  return found == params.end() ? "" : found->second;
-}
-
-// What the browser does once the web page is done: back to the loopback address with a code.
-bool browser_comes_back(const std::string& sign_in_url) {
-  const std::string redirect = query_value(sign_in_url, "redirect_uri");
-  const std::string prefix = "http://127.0.0.1:";
-  if (!redirect.starts_with(prefix)) return false;
-  httplib::Client browser("127.0.0.1", std::stoi(redirect.substr(prefix.size())));
-  const auto answer = browser.Get(
-      "/callback?" + httplib::detail::params_to_query_str(
-                         {{"code", "kod-123"}, {"state", query_value(sign_in_url, "state")}}));
-  return answer && answer->status == 200;
-}
 
 // One sign-in whose browser comes back after `wait`. Nothing touches the page meanwhile, so
 // the page's last call is `wait` old when the answer goes out. An empty text when it worked.
@@ -54,9 +32,9 @@ std::string sign_in(testing::RunningApp& app, std::chrono::seconds wait) {
       "return start.url;");
   if (!started.contains("value")) return "the sign-in did not start: " + started.dump();
   std::this_thread::sleep_for(wait);
-  if (!browser_comes_back(started["value"].get<std::string>())) {
-    return "the loopback listener did not answer";
-  }
+  const auto came_back =
+      testing::browser_comes_back(started["value"].get<std::string>(), "code", "kod-123");
+  if (!came_back) return came_back.message();
   const Json profile = app.evaluate("return (await window.benchSignIn).email;");
   if (profile.value("value", Json()) != "ayse@buro.example") {
     return "the sign-in answered " + profile.dump();

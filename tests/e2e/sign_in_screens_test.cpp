@@ -1,11 +1,11 @@
 // The first-run sign-in and the browser-wait screen on the real application and a fake cloud;
 // the test plays the browser.
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include "support/app_world.h"
 #include "support/fake_cloud.h"
 #include "support/running_app.h"
+#include "support/sign_in_browser.h"
 #include "support/signed_in_app.h"
 
 namespace mirvak {
@@ -15,33 +15,6 @@ using testing::AppWorld;
 using testing::CloudAnswer;
 using testing::FakeCloud;
 using testing::RunningApp;
-
-// The value of `key` in the query of `url` (form-decoded), or "".
-std::string query_value(const std::string& url, const std::string& key) {
-  const auto query = url.find('?');
-  if (query == std::string::npos) return "";
-  httplib::Params params;
-  httplib::detail::parse_query_text(url.substr(query + 1), params);
-  const auto found = params.find(key);
-  return found == params.end() ? "" : found->second;
-}
-
-// What the browser does once the web page is done: it goes to the redirect address with the
-// attempt's state and either a code (`answer_key` "code") or a refusal ("error").
-void browser_comes_back(const std::string& sign_in_url, const std::string& answer_key,
-                        const std::string& answer_value) {
-  const std::string redirect = query_value(sign_in_url, "redirect_uri");
-  const std::string prefix = "http://127.0.0.1:";
-  ASSERT_TRUE(redirect.starts_with(prefix)) << redirect;
-  const int port = std::stoi(redirect.substr(prefix.size()));
-  httplib::Client browser("127.0.0.1", port);
-  const auto answer =
-      browser.Get("/callback?" +
-                  httplib::detail::params_to_query_str(
-                      {{answer_key, answer_value}, {"state", query_value(sign_in_url, "state")}}));
-  ASSERT_TRUE(answer) << "the loopback listener did not answer";
-  EXPECT_EQ(answer->status, 200);
-}
 
 TEST(SignInScreens, TheBrowserWaitHoldsTheWindowUntilTheBrowserAnswersOrTheUserGivesUp) {
   FakeCloud cloud;
@@ -69,7 +42,7 @@ TEST(SignInScreens, TheBrowserWaitHoldsTheWindowUntilTheBrowserAnswersOrTheUserG
   EXPECT_EQ(world.wait_for_opened(2), (std::vector<std::string>{url, url}));
 
   // The user refuses on the web page: the first-run screen comes back with the core's words.
-  browser_comes_back(url, "error", "access_denied");
+  ASSERT_TRUE(testing::browser_comes_back(url, "error", "access_denied"));
   ASSERT_TRUE(app->wait_for_text("Giriş tamamlanamadı: tarayıcıda vazgeçildi"));
   EXPECT_TRUE(app->shows_text("Kasanıza giriş yapın"));
   EXPECT_TRUE(app->screenshot("sign-in-refused"));
@@ -99,7 +72,7 @@ TEST(SignInScreens, ASignInOnTheFirstRunLeadsToTheSetUpAndTheMenuShowsTheAccount
   ASSERT_TRUE(app->wait_for_text("Tarayıcınızda oturum açın"));
   const auto opened = world.wait_for_opened(1);
   ASSERT_EQ(opened.size(), 1u);
-  browser_comes_back(opened[0], "code", "kod-123");
+  ASSERT_TRUE(testing::browser_comes_back(opened[0], "code", "kod-123"));
 
   // Signed in, the first run goes on to the vault; then the shell shows the account.
   ASSERT_TRUE(app->wait_for_text("Kasanızı oluşturun"));
