@@ -8,21 +8,39 @@ export function DictionaryAdder({ onAdd }: { onAdd(name: string, kind: string): 
   const [name, setName] = useState("");
   const [kind, setKind] = useState("kisi");
   const field = useRef<HTMLInputElement>(null);
+  const opener = useRef<HTMLButtonElement>(null);
+  // Closing removes the focused control: focus goes back to "+ Ad ekle", never to the page.
+  const refocus = useRef(false);
 
   useEffect(() => {
-    if (open) field.current?.focus();
+    if (open) {
+      field.current?.focus();
+    } else if (refocus.current) {
+      refocus.current = false;
+      opener.current?.focus();
+    }
   }, [open]);
+
+  const close = () => {
+    refocus.current = true;
+    setOpen(false);
+  };
 
   const add = () => {
     if (name.trim().length === 0) return;
     onAdd(name, kind);
     setName("");
-    setOpen(false);
+    close();
   };
 
   if (!open) {
     return (
-      <button type="button" className="dictionary-open" onClick={() => setOpen(true)}>
+      <button
+        ref={opener}
+        type="button"
+        className="dictionary-open"
+        onClick={() => setOpen(true)}
+      >
         + Ad ekle
       </button>
     );
@@ -39,7 +57,7 @@ export function DictionaryAdder({ onAdd }: { onAdd(name: string, kind: string): 
         onKeyDown={(event) => {
           if (event.key === "Enter") add();
           // What was typed stays for the next opening.
-          if (event.key === "Escape") setOpen(false);
+          if (event.key === "Escape") close();
         }}
       />
       <select
@@ -56,7 +74,7 @@ export function DictionaryAdder({ onAdd }: { onAdd(name: string, kind: string): 
         type="button"
         className="icon-button"
         aria-label="Vazgeç"
-        onClick={() => setOpen(false)}
+        onClick={close}
       >
         <CrossIcon size={13} />
       </button>
