@@ -55,6 +55,8 @@ export function DictionaryAdder({ onAdd }: { onAdd(name: string, kind: string): 
         value={name}
         onChange={(event) => setName(event.target.value)}
         onKeyDown={(event) => {
+          // Handled here only: the key must not go on to "+ Ad ekle", which takes focus.
+          if (event.key === "Enter" || event.key === "Escape") event.preventDefault();
           if (event.key === "Enter") add();
           // What was typed stays for the next opening.
           if (event.key === "Escape") close();

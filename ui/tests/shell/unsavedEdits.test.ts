@@ -22,7 +22,7 @@ const editOf = (id: string, content: string): DocumentDraft => ({
 async function withDocuments() {
   const bridge = installBridge()
     .answer("documents_list", [])
-    .answer("document_get", (args) => stored[args.id as string]);
+    .answer("document_get", (args: Record<string, unknown>) => stored[args.id as string]);
   const hook = renderHook(() => {
     const documents = useDocuments({ enabled: true, reloadKey: 0 });
     return { documents, edits: useUnsavedEdits(documents) };
