@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "documents/fixtures.h"
 #include "platform/clock.h"
@@ -33,6 +35,66 @@ std::string create_vault(AppWorld& world) {
   }
   EXPECT_EQ(app->finish(), 0);
   return phrase;
+}
+
+struct SeedDocument {
+  std::string title;
+  std::string content;
+};
+
+// A conversation titled `conversation` holding `documents`, as replies would have stored them
+// (written with the vault's own key); the document ids in order.
+std::vector<std::string> seed_documents(AppWorld& world, const std::string& phrase,
+                                        const std::string& conversation,
+                                        const std::vector<SeedDocument>& documents) {
+  auto app = world.start();
+  EXPECT_TRUE(app->wait_for_text("KASA AÇIK"));
+  const Json id = value_of(*app, "conversation_create", Json{{"title", conversation}});
+  EXPECT_EQ(app->finish(), 0);
+  auto key = key_from_recovery_phrase(Secret::copy_of(phrase));
+  EXPECT_TRUE(key.has_value());
+  auto vault = Vault::open_existing(world.data_dir() / "vault.db", *key);
+  EXPECT_TRUE(vault.has_value()) << app_error_message(vault.error());
+  std::vector<std::string> ids;
+  const std::string conversation_id = id.get<std::string>();
+  for (const auto& document : documents) {
+    const auto made = create_document(
+        *vault, system_clock(),
+        NewDocument{conversation_id, std::nullopt, document.title, document.content, std::nullopt});
+    EXPECT_TRUE(made.has_value()) << app_error_message(made.error());
+    ids.push_back(made.has_value() ? *made : std::string());
+  }
+  return ids;
+}
+
+// Clicks the entry of the "Belge" list titled `title`.
+::testing::AssertionResult open_entry(RunningApp& app, const std::string& title) {
+  const Json clicked = app.evaluate(
+      "const entry = [...document.querySelectorAll('.doc-entry-main')].find((b) =>"
+      "  b.querySelector('.doc-entry-title').textContent === " +
+      Json(title).dump() +
+      ");"
+      "if (!entry) return false; entry.click(); return true;");
+  if (clicked.value("value", false)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "no entry " << title << ": " << clicked.dump();
+}
+
+// The "Kaydet" of the unsaved-edits dialog (the pane behind it has one too).
+const char* const kSaveInDialog = ".modal-panel .btn-primary";
+
+// The stored text of document `id`.
+std::string stored_content(RunningApp& app, const std::string& id) {
+  return value_of(app, "document_get", Json{{"id", id}})["content"].get<std::string>();
+}
+
+// What has the keyboard's focus: "body", or the control's accessible label or text.
+std::string focused(RunningApp& app) {
+  return app
+      .evaluate(
+          "const el = document.activeElement;"
+          "if (!el || el === document.body) return 'body';"
+          "return el.getAttribute('aria-label') || el.textContent.replace(/\\s+/g, ' ').trim();")
+      .value("value", std::string("?"));
 }
 
 void write_text(const std::filesystem::path& path, const std::string& text) {
@@ -225,6 +287,165 @@ TEST(DocumentsView, ADocumentIsEditedSavedAndExportedAsWordAndUdf) {
   ASSERT_TRUE(app->wait_for_text("Henüz belge yok."));
   EXPECT_TRUE(app->shows_text("Soldan bir belge seçin."));
   expect_no_policy_breach(*app);
+  EXPECT_EQ(app->finish(), 0);
+}
+
+const std::string kPetition = "SULH HUKUK MAHKEMESİ'NE\n\nDAVACI: Ayşe Yılmaz";
+const std::string kWarning = "Muhatap: Mehmet Kaya\n\nKira bedelinin ödenmesi ihtarıdır.";
+const std::string kEditor = "textarea[aria-label='Belge metni']";
+
+TEST(DocumentsView, UnsavedEditsAreNeverLostWithoutAWordAndGoOnlyIntoTheirOwnDocument) {
+  AppWorld world;
+  const std::string phrase = create_vault(world);
+  const auto ids = seed_documents(world, phrase, "Kira tespit davası",
+                                  {{"Kira tespit dilekçesi", kPetition}, {"İhtarname", kWarning}});
+  ASSERT_EQ(ids.size(), 2u);
+  auto app = world.start();
+  ASSERT_TRUE(app->wait_for_text("KASA AÇIK"));
+  ASSERT_TRUE(app->click("Belge"));
+  ASSERT_TRUE(app->wait_for_text("Kira tespit davası ·"));
+  ASSERT_TRUE(open_entry(*app, "Kira tespit dilekçesi"));
+  ASSERT_TRUE(app->wait_for_text("DAVACI: Ayşe Yılmaz"));
+
+  // Edits left unchanged go without a question.
+  ASSERT_TRUE(app->click("Düzenle"));
+  ASSERT_TRUE(app->click("Karar"));
+  ASSERT_TRUE(app->wait_for_text_gone("Gerçek adlarla görüntüleniyor"));
+  EXPECT_FALSE(app->shows_text("Değişiklikler kaydedilsin mi?"));
+  ASSERT_TRUE(app->click("Belge"));
+  ASSERT_TRUE(app->wait_for_button("Düzenle"));
+
+  // Leaving by the rail asks. From the keyboard: focus starts on "Kaydet", Escape stays, and
+  // focus goes back to the rail entry that asked.
+  ASSERT_TRUE(app->click("Düzenle"));
+  ASSERT_TRUE(app->type(kEditor, kPetition + "\nTANIK: Can Demir"));
+  ASSERT_TRUE(app->evaluate("[...document.querySelectorAll('.rail-entry')]"
+                            ".find((b) => b.textContent === 'Karar').focus(); return true;")
+                  .contains("value"));
+  ASSERT_TRUE(app->press_key("Return"));
+  ASSERT_TRUE(app->wait_for_text("Değişiklikler kaydedilsin mi?"));
+  EXPECT_TRUE(
+      app->shows_text("“Kira tespit dilekçesi” belgesinde kaydedilmemiş değişiklikler var."));
+  EXPECT_EQ(focused(*app), "Kaydet");
+  EXPECT_TRUE(app->screenshot("document-unsaved-leave"));
+  ASSERT_TRUE(app->press_key("Escape"));
+  ASSERT_TRUE(app->wait_for_text_gone("Değişiklikler kaydedilsin mi?"));
+  EXPECT_EQ(focused(*app), "Karar");
+  EXPECT_EQ(text_of(*app, ".rail [aria-current='page']"), "Belge");
+  EXPECT_EQ(app->evaluate("return document.querySelector(\"" + kEditor + "\").value;")
+                .value("value", Json()),
+            kPetition + "\nTANIK: Can Demir");
+
+  // "Burada kal" stays too; "Kaydetme" leaves and drops the edits.
+  ASSERT_TRUE(app->click("Takvim"));
+  ASSERT_TRUE(app->click("Burada kal"));
+  ASSERT_TRUE(app->wait_for_text_gone("Değişiklikler kaydedilsin mi?"));
+  EXPECT_EQ(text_of(*app, ".rail [aria-current='page']"), "Belge");
+  ASSERT_TRUE(app->click("Takvim"));
+  ASSERT_TRUE(app->click("Kaydetme"));
+  ASSERT_TRUE(app->wait_for_text_gone("Değişiklikler kaydedilsin mi?"));
+  EXPECT_EQ(text_of(*app, ".rail [aria-current='page']"), "Takvim");
+  EXPECT_EQ(stored_content(*app, ids[0]), kPetition);
+  ASSERT_TRUE(app->click("Belge"));
+  ASSERT_TRUE(app->wait_for_button("Düzenle"));
+  EXPECT_FALSE(app->shows_text("TANIK: Can Demir"));
+
+  // Opening another document asks; "Kaydet" stores the edits in the document they were made
+  // in, then opens the other one untouched.
+  ASSERT_TRUE(app->click("Düzenle"));
+  ASSERT_TRUE(app->type(kEditor, kPetition + "\nTANIK: Can Demir"));
+  ASSERT_TRUE(app->wait_for_text("Kira tespit davası ·"));
+  ASSERT_TRUE(open_entry(*app, "İhtarname"));
+  ASSERT_TRUE(app->wait_for_text("Değişiklikler kaydedilsin mi?"));
+  ASSERT_TRUE(app->click_element(kSaveInDialog));
+  ASSERT_TRUE(app->wait_for_text("Kira bedelinin ödenmesi ihtarıdır."));
+  EXPECT_FALSE(app->shows_text("Değişiklikler kaydedilsin mi?"));
+  EXPECT_EQ(stored_content(*app, ids[0]), kPetition + "\nTANIK: Can Demir");
+  EXPECT_EQ(stored_content(*app, ids[1]), kWarning);
+
+  // A refused save keeps the dialog and says why; the edits stay until the user decides.
+  ASSERT_TRUE(app->click("Düzenle"));
+  ASSERT_TRUE(app->type("input[aria-label='Belge adı']", " "));
+  ASSERT_TRUE(app->type(kEditor, kWarning + " Son gün 30 Eylül."));
+  ASSERT_TRUE(app->click("Klasör"));
+  ASSERT_TRUE(app->click_element(kSaveInDialog));
+  ASSERT_TRUE(app->wait_for_text("Kaydedilemedi: belge adı boş olamaz"));
+  EXPECT_TRUE(app->screenshot("document-unsaved-refused"));
+  ASSERT_TRUE(app->click("Burada kal"));
+  ASSERT_TRUE(app->type("input[aria-label='Belge adı']", "İhtarname"));
+
+  // Locking from the account menu asks as well; saved, the vault locks.
+  ASSERT_TRUE(app->click("Hesap menüsü"));
+  ASSERT_TRUE(app->click("Kasayı kilitle"));
+  ASSERT_TRUE(app->wait_for_text("Kasa kilitlenmeden önce kaydedin ya da bırakın."));
+  ASSERT_TRUE(app->click_element(kSaveInDialog));
+  ASSERT_TRUE(app->wait_for_text("Kasa kilitli"));
+  ASSERT_TRUE(app->click("Kasayı aç"));
+  ASSERT_TRUE(app->wait_for_text("KASA AÇIK"));
+  EXPECT_EQ(stored_content(*app, ids[1]), kWarning + " Son gün 30 Eylül.");
+  EXPECT_EQ(stored_content(*app, ids[0]), kPetition + "\nTANIK: Can Demir");
+  expect_no_policy_breach(*app);
+  EXPECT_EQ(app->finish(), 0);
+}
+
+TEST(DocumentsView, TheIdleLockSavesAnEditIntoItsOwnDocumentAndSaysSoAfterTheUnlock) {
+  AppWorld world;
+  const std::string phrase = create_vault(world);
+  const auto ids = seed_documents(world, phrase, "Kira tespit davası",
+                                  {{"Kira tespit dilekçesi", kPetition}, {"İhtarname", kWarning}});
+  ASSERT_EQ(ids.size(), 2u);
+  {
+    auto app = world.start();
+    ASSERT_TRUE(app->wait_for_text("KASA AÇIK"));
+    value_of(*app, "vault_set_auto_lock", Json{{"minutes", 1}});
+    ASSERT_EQ(app->finish(), 0);
+  }
+  auto app = world.start();
+  ASSERT_TRUE(app->wait_for_text("KASA AÇIK"));
+  ASSERT_TRUE(app->click("Belge"));
+  ASSERT_TRUE(app->wait_for_text("Kira tespit davası ·"));
+  ASSERT_TRUE(open_entry(*app, "İhtarname"));
+  ASSERT_TRUE(app->wait_for_text("Kira bedelinin ödenmesi ihtarıdır."));
+  ASSERT_TRUE(app->click("Düzenle"));
+  ASSERT_TRUE(app->type(kEditor, kWarning + "\nSon gün: 30 Eylül."));
+  ASSERT_TRUE(app->type("input[aria-label='Belge adı']", "İhtarname (son)"));
+
+  // A minute without input locks the vault; the edit is saved first.
+  bool locked = false;
+  for (int wait = 0; wait < 4 && !locked; ++wait) locked = app->wait_for_text("Kasa kilitli");
+  ASSERT_TRUE(locked);
+  ASSERT_TRUE(app->click("Kasayı aç"));
+  ASSERT_TRUE(app->wait_for_text("KASA AÇIK"));
+  ASSERT_TRUE(app->wait_for_text(
+      "Kasa kilitlenmeden önce “İhtarname (son)” belgesindeki değişiklikler kaydedildi."));
+  EXPECT_TRUE(app->screenshot("document-saved-at-idle-lock"));
+  const Json stored = value_of(*app, "document_get", Json{{"id", ids[1]}});
+  EXPECT_EQ(stored["title"], "İhtarname (son)");
+  EXPECT_EQ(stored["content"], kWarning + "\nSon gün: 30 Eylül.");
+  EXPECT_EQ(stored_content(*app, ids[0]), kPetition);
+  ASSERT_TRUE(app->click("Bildirimi kapat"));
+  ASSERT_TRUE(app->wait_for_text_gone("Kasa kilitlenmeden önce"));
+  expect_no_policy_breach(*app);
+  EXPECT_EQ(app->finish(), 0);
+}
+
+TEST(DocumentsView, ADeletedConversationsDocumentsSaySoAtOnce) {
+  AppWorld world;
+  const std::string phrase = create_vault(world);
+  seed_documents(world, phrase, "Kira tespit davası", {{"Kira tespit dilekçesi", kPetition}});
+  auto app = world.start();
+  ASSERT_TRUE(app->wait_for_text("KASA AÇIK"));
+  ASSERT_TRUE(app->click("Belge"));
+  ASSERT_TRUE(app->wait_for_text("Kira tespit davası ·"));
+  ASSERT_TRUE(app->click("Sohbet"));
+  ASSERT_TRUE(app->click("Kira tespit davası için işlemler"));
+  ASSERT_TRUE(app->click("Sil"));
+  ASSERT_TRUE(app->click("Kalıcı olarak sil"));
+  ASSERT_TRUE(app->wait_for_text_gone("Sohbet silinsin mi?"));
+  ASSERT_TRUE(app->click("Belge"));
+  ASSERT_TRUE(app->wait_for_text("Sohbet silinmiş ·"));
+  EXPECT_FALSE(app->shows_text("Kira tespit davası"));
+  EXPECT_TRUE(app->screenshot("documents-conversation-deleted"));
   EXPECT_EQ(app->finish(), 0);
 }
 

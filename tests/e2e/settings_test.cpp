@@ -48,6 +48,19 @@ std::unique_ptr<RunningApp> open_vault(AppWorld& world) {
   return app;
 }
 
+// What has the keyboard's focus: "body", or the control's accessible label or text, marked
+// "outside:" when it is not in the settings layer.
+std::string focused(RunningApp& app) {
+  return app
+      .evaluate(
+          "const el = document.activeElement;"
+          "if (!el || el === document.body) return 'body';"
+          "const name = el.getAttribute('aria-label') || el.textContent.replace(/\\s+/g, ' ')"
+          "    .trim();"
+          "return el.closest('.settings-layer') ? name : 'outside:' + name;")
+      .value("value", std::string("?"));
+}
+
 TEST(SettingsOverlay, MaskingRulesAndPartyNamesAreStoredByTheCore) {
   AppWorld world;
   auto app = open_vault(world);
@@ -71,9 +84,19 @@ TEST(SettingsOverlay, MaskingRulesAndPartyNamesAreStoredByTheCore) {
   EXPECT_EQ(settings["enabled"], true);
   EXPECT_EQ(settings["rules"]["adres"], true);
 
+  // Real keys in the field: Enter adds, Escape gives up; either way focus comes back to
+  // "+ Ad ekle", never to the page.
   ASSERT_TRUE(app->click("+ Ad ekle"));
   ASSERT_TRUE(app->type("input[aria-label='Sözlüğe eklenecek ad']", "  Ayşe Yılmaz  "));
-  ASSERT_TRUE(app->press("Enter", "input[aria-label='Sözlüğe eklenecek ad']"));
+  EXPECT_EQ(focused(*app), "Sözlüğe eklenecek ad");
+  ASSERT_TRUE(app->press_key("Return"));
+  ASSERT_TRUE(app->wait_for("[aria-label='Ayşe Yılmaz adını sözlükten çıkar']"));
+  EXPECT_EQ(focused(*app), "+ Ad ekle");
+  ASSERT_TRUE(app->press_key("Return"));
+  ASSERT_TRUE(app->wait_for("input[aria-label='Sözlüğe eklenecek ad']"));
+  ASSERT_TRUE(app->press_key("Escape"));
+  ASSERT_TRUE(app->wait_for_button("+ Ad ekle"));
+  EXPECT_EQ(focused(*app), "+ Ad ekle");
   ASSERT_TRUE(app->click("+ Ad ekle"));
   ASSERT_TRUE(choose(*app, "Tür", "kurum"));
   ASSERT_TRUE(app->type("input[aria-label='Sözlüğe eklenecek ad']", "Acme Gıda A.Ş."));
@@ -97,19 +120,6 @@ TEST(SettingsOverlay, MaskingRulesAndPartyNamesAreStoredByTheCore) {
   ASSERT_TRUE(app->wait_for_text_gone("Buraya eklediğiniz adlar"));
   expect_no_policy_breach(*app);
   EXPECT_EQ(app->finish(), 0);
-}
-
-// What has the keyboard's focus: "body", or the control's accessible label or text, marked
-// "outside:" when it is not in the settings layer.
-std::string focused(RunningApp& app) {
-  return app
-      .evaluate(
-          "const el = document.activeElement;"
-          "if (!el || el === document.body) return 'body';"
-          "const name = el.getAttribute('aria-label') || el.textContent.replace(/\\s+/g, ' ')"
-          "    .trim();"
-          "return el.closest('.settings-layer') ? name : 'outside:' + name;")
-      .value("value", std::string("?"));
 }
 
 TEST(SettingsOverlay, TheKeyboardGoesRoundThePanelAndLeavesThroughTheBackdrop) {

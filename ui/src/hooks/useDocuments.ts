@@ -11,9 +11,35 @@ export interface DocumentsOptions {
   reloadKey: number;
 }
 
+/** An edit in progress, bound to the document it was begun on. */
+export interface DocumentDraft {
+  id: Id;
+  title: string;
+  content: string;
+  /** The title and text as stored when the edit began. */
+  from: { title: string; content: string };
+}
+
+/** The draft differs from what was stored when it began. */
+export function draftChanged(draft: DocumentDraft): boolean {
+  return draft.title !== draft.from.title || draft.content !== draft.from.content;
+}
+
+/** What becomes of the draft once `title` and `content` are saved into `id`: it goes, unless it was changed again meanwhile. */
+export function draftAfterSave(id: Id, title: string, content: string) {
+  return (now: DocumentDraft | null): DocumentDraft | null =>
+    now && now.id === id && now.title === title && now.content === content ? null : now;
+}
+
 export interface DocumentsHook {
   list: DocumentSummary[];
   open: DocumentRecord | null;
+  /**
+   * The edit in progress, held here so that it outlives the pane that shows it (a switch of
+   * views, a lock); none while nothing is being edited.
+   */
+  draft: DocumentDraft | null;
+  edit(draft: DocumentDraft | null): void;
   notice: string | null;
   /** The list has been read (or failed to be) at least once. */
   loaded: boolean;
@@ -34,6 +60,7 @@ export function useDocuments({ enabled, reloadKey }: DocumentsOptions): Document
   const [open, setOpen] = useState<DocumentRecord | null>(null);
   const [notice, setNotice] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
+  const [draft, edit] = useState<DocumentDraft | null>(null);
   const latestRef = useLatest({ open });
   const { list, loaded, reload } = useListLoader({
     enabled,
@@ -77,6 +104,7 @@ export function useDocuments({ enabled, reloadKey }: DocumentsOptions): Document
       } catch (failure) {
         setError(errorText(failure));
       }
+      edit(draftAfterSave(id, title, content));
       await reload();
       return null;
     },
@@ -88,6 +116,7 @@ export function useDocuments({ enabled, reloadKey }: DocumentsOptions): Document
       act(async () => {
         await core.documentDelete(id);
         if (latestRef.current.open?.id === id) setOpen(null);
+        edit((now) => (now?.id === id ? null : now));
         await reload();
       }),
     [act, latestRef, reload],
@@ -104,5 +133,18 @@ export function useDocuments({ enabled, reloadKey }: DocumentsOptions): Document
     [act, latestRef],
   );
 
-  return { list, open, notice, loaded, error, select, save, remove, exportAs, reload };
+  return {
+    list,
+    open,
+    draft,
+    edit,
+    notice,
+    loaded,
+    error,
+    select,
+    save,
+    remove,
+    exportAs,
+    reload,
+  };
 }

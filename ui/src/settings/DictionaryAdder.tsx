@@ -8,21 +8,39 @@ export function DictionaryAdder({ onAdd }: { onAdd(name: string, kind: string): 
   const [name, setName] = useState("");
   const [kind, setKind] = useState("kisi");
   const field = useRef<HTMLInputElement>(null);
+  const opener = useRef<HTMLButtonElement>(null);
+  // Closing removes the focused control: focus goes back to "+ Ad ekle", never to the page.
+  const refocus = useRef(false);
 
   useEffect(() => {
-    if (open) field.current?.focus();
+    if (open) {
+      field.current?.focus();
+    } else if (refocus.current) {
+      refocus.current = false;
+      opener.current?.focus();
+    }
   }, [open]);
+
+  const close = () => {
+    refocus.current = true;
+    setOpen(false);
+  };
 
   const add = () => {
     if (name.trim().length === 0) return;
     onAdd(name, kind);
     setName("");
-    setOpen(false);
+    close();
   };
 
   if (!open) {
     return (
-      <button type="button" className="dictionary-open" onClick={() => setOpen(true)}>
+      <button
+        ref={opener}
+        type="button"
+        className="dictionary-open"
+        onClick={() => setOpen(true)}
+      >
         + Ad ekle
       </button>
     );
@@ -37,9 +55,11 @@ export function DictionaryAdder({ onAdd }: { onAdd(name: string, kind: string): 
         value={name}
         onChange={(event) => setName(event.target.value)}
         onKeyDown={(event) => {
+          // Handled here only: the key must not go on to "+ Ad ekle", which takes focus.
+          if (event.key === "Enter" || event.key === "Escape") event.preventDefault();
           if (event.key === "Enter") add();
           // What was typed stays for the next opening.
-          if (event.key === "Escape") setOpen(false);
+          if (event.key === "Escape") close();
         }}
       />
       <select
@@ -56,7 +76,7 @@ export function DictionaryAdder({ onAdd }: { onAdd(name: string, kind: string): 
         type="button"
         className="icon-button"
         aria-label="Vazgeç"
-        onClick={() => setOpen(false)}
+        onClick={close}
       >
         <CrossIcon size={13} />
       </button>

@@ -1,8 +1,16 @@
-import type { ComponentType, ReactNode } from "react";
+import {
+  useLayoutEffect,
+  useRef,
+  type ComponentType,
+  type KeyboardEvent,
+  type ReactNode,
+} from "react";
 import type { QuotaItem } from "../bridge/types";
 import type { AccountView } from "../models/accountView";
 import { Badge, UsageBar } from "../widgets";
 import type { SettingsSection } from "../models/settingsSection";
+import { isTab, tabStops } from "../widgets/ModalLayer";
+import { ACCOUNT_MENU_ID } from "./NavigationRail";
 import {
   BarChartIcon,
   ChevronRightIcon,
@@ -19,7 +27,10 @@ export interface AccountMenuProps {
   /** The settings section shown, if any (the menu highlights nothing else by it). */
   settingsSection: SettingsSection | null;
   onOpenSettings(section: SettingsSection): void;
+  /** Closes the menu and gives focus back to its button. */
   onClose(): void;
+  /** Closes the menu as Tab moves focus on past it. */
+  onTabOut(): void;
   onLock(): void;
   /** Given only when there is no account view. */
   onSignIn?: () => void;
@@ -29,23 +40,91 @@ export interface AccountMenuProps {
 /** The quotas the menu lists, in the list's order. */
 const MENU_QUOTAS = new Set(["dilekce", "inceleme"]);
 
-/** The pop-up of the rail's avatar: who is signed in, two quotas, settings, lock, sign-out. */
+/** The menu's items, in order. */
+function menuItems(menu: HTMLElement | null): HTMLElement[] {
+  return menu ? Array.from(menu.querySelectorAll<HTMLElement>("[role='menuitem']")) : [];
+}
+
+/** Where Tab goes from the menu: the first stop after it, or round to the first of all. */
+function stopAfter(menu: HTMLElement): HTMLElement | null {
+  const stops = tabStops(document.body).filter((stop) => !menu.contains(stop));
+  const later = stops.find(
+    (stop) => (menu.compareDocumentPosition(stop) & Node.DOCUMENT_POSITION_FOLLOWING) !== 0,
+  );
+  return later ?? stops[0] ?? null;
+}
+
+/**
+ * The pop-up of the rail's avatar: who is signed in, two quotas, settings, lock, sign-out. A
+ * menu of the keyboard too: focus starts on the first item, the arrows, Home and End move among
+ * the items, Escape closes it, Tab closes it and goes on.
+ */
 export function AccountMenu({
   account,
   quotas,
   onOpenSettings,
   onClose,
+  onTabOut,
   onLock,
   onSignIn,
   onSignOut,
 }: AccountMenuProps) {
+  const menu = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    menuItems(menu.current)[0]?.focus({ preventScroll: true });
+  }, []);
+
   const then = (action: () => void) => () => {
     onClose();
     action();
   };
+
+  const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
+    const items = menuItems(menu.current);
+    const at = items.indexOf(document.activeElement as HTMLElement);
+    const last = items.length - 1;
+    let target: number | null = null;
+    if (event.key === "ArrowDown") target = at < 0 || at === last ? 0 : at + 1;
+    else if (event.key === "ArrowUp") target = at <= 0 ? last : at - 1;
+    else if (event.key === "Home") target = 0;
+    else if (event.key === "End") target = last;
+    else if (event.key === "Escape") {
+      event.preventDefault();
+      event.stopPropagation();
+      onClose();
+      return;
+    } else if (isTab(event) && !event.altKey && !event.ctrlKey && !event.metaKey) {
+      event.preventDefault();
+      const next = event.shiftKey || !menu.current ? null : stopAfter(menu.current);
+      if (next) {
+        onTabOut();
+        next.focus();
+      } else {
+        onClose();
+      }
+      return;
+    }
+    if (target === null || items.length === 0) return;
+    event.preventDefault();
+    items[target].focus();
+  };
+
+  const frame = (content: ReactNode) => (
+    <div
+      ref={menu}
+      id={ACCOUNT_MENU_ID}
+      className="account-menu"
+      role="menu"
+      aria-label="Hesap menüsü"
+      onKeyDown={onKeyDown}
+    >
+      {content}
+    </div>
+  );
+
   if (!account) {
-    return (
-      <div className="account-menu" role="menu">
+    return frame(
+      <>
         {onSignIn && (
           <MenuItem icon={SignInIcon} highlighted onClick={then(onSignIn)}>
             Mirvak hesabıyla giriş yap
@@ -58,12 +137,12 @@ export function AccountMenu({
         <MenuItem icon={PadlockIcon} onClick={then(onLock)}>
           Kasayı kilitle
         </MenuItem>
-      </div>
+      </>,
     );
   }
   const shownQuotas = quotas.filter((quota) => MENU_QUOTAS.has(quota.id));
-  return (
-    <div className="account-menu" role="menu">
+  return frame(
+    <>
       <div className="account-menu-head">
         <span className="account-menu-avatar">
           {account.initials || <PersonIcon size={17} />}
@@ -104,13 +183,14 @@ export function AccountMenu({
       <button
         type="button"
         role="menuitem"
+        tabIndex={-1}
         className="account-menu-item account-menu-signout"
         onClick={then(onSignOut)}
       >
         <SignOutIcon size={14} />
         <span>Oturumu kapat</span>
       </button>
-    </div>
+    </>,
   );
 }
 
@@ -142,6 +222,7 @@ function MenuItem({ icon: Icon, highlighted, shortcut, onClick, children }: Menu
     <button
       type="button"
       role="menuitem"
+      tabIndex={-1}
       className={`account-menu-item${highlighted ? " account-menu-item-highlighted" : ""}`}
       onClick={onClick}
     >

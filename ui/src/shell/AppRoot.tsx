@@ -28,7 +28,10 @@ import { DocumentsView } from "../views/document/DocumentsView";
 import { offersChatWithFiles, startChatWithFiles } from "../views/folder/chatWithFiles";
 import { FolderView } from "../views/folder/FolderView";
 import { CenteredStage } from "../widgets/CenteredStage";
+import { UnsavedEditsDialog } from "../views/document/UnsavedEditsDialog";
 import { MainShell } from "./MainShell";
+import type { ViewKey } from "./NavigationRail";
+import { useUnsavedEdits } from "./useUnsavedEdits";
 
 /** The top of the page: what outlives a vault, and the session of the vault of the moment. */
 export function AppRoot() {
@@ -70,7 +73,6 @@ interface VaultSessionProps {
  */
 function VaultSession(props: VaultSessionProps) {
   const { vault, updater, version, account, chatAvailable, skipped } = props;
-  const idle = useIdleLock(vault);
   const ready = vault.stage === "ready";
   const chat = useChat({
     enabled: ready,
@@ -79,15 +81,42 @@ function VaultSession(props: VaultSessionProps) {
   const files = useFiles({ enabled: ready });
   // A stored reply may carry documents: the list is read again when the message count moves.
   const documents = useDocuments({ enabled: ready, reloadKey: chat.messages.length });
+  const edits = useUnsavedEdits(documents);
+  // The idle lock asks no one: an edit in progress is saved into its own document first.
+  const idle = useIdleLock({ stage: vault.stage, lock: () => edits.saveThenLock(vault.lock) });
   const masking = useMaskingSettings({ enabled: ready });
+  // The documents list names each document's conversation: read again when one is renamed or
+  // deleted.
   const chatScreen = useChatScreen({
     ready,
     signedIn: account.stage === "signed-in",
-    chat,
+    chat: {
+      ...chat,
+      rename: async (id, title) => {
+        await chat.rename(id, title);
+        await documents.reload();
+      },
+      remove: async (id) => {
+        await chat.remove(id);
+        await documents.reload();
+      },
+    },
     masking,
     files,
     documents,
   });
+  // Where the pane holding the edit in progress is shown.
+  const { draft, open } = documents;
+  const draftShown = draft !== null && open?.id === draft.id;
+  const draftShownIn = (view: ViewKey) =>
+    draftShown && (view === "belge" || (view === "sohbet" && chatScreen.docPane));
+  // Opening another document in the pane asks first about the edit it holds.
+  const openDocument = (id: string, then: () => void) =>
+    edits.guard("leave", draftShown && id !== draft?.id, then);
+  const screen = {
+    ...chatScreen,
+    onOpenDoc: (id: string) => openDocument(id, () => chatScreen.onOpenDoc(id)),
+  };
 
   if (account.stage === "waiting") {
     return (
@@ -158,7 +187,7 @@ function VaultSession(props: VaultSessionProps) {
   return (
     <MainShell
       views={(showView) => ({
-        sohbet: <ChatScreen screen={chatScreen} />,
+        sohbet: <ChatScreen screen={screen} />,
         klasor: (
           <FolderView
             files={files.files}
@@ -183,8 +212,10 @@ function VaultSession(props: VaultSessionProps) {
             list={documents.list}
             open={documents.open}
             notice={documents.notice}
+            draft={documents.draft}
+            onDraft={documents.edit}
             loading={!documents.loaded}
-            onSelect={(id) => void documents.select(id)}
+            onSelect={(id) => openDocument(id, () => void documents.select(id))}
             onDelete={(id) => void documents.remove(id)}
             onExport={(format) => void documents.exportAs(format)}
             onSave={documents.save}
@@ -215,10 +246,28 @@ function VaultSession(props: VaultSessionProps) {
         documents.error ??
         null
       }
+      notice={edits.notice ? { text: edits.notice, onDismiss: edits.dismissNotice } : null}
+      onLeaveView={(from, to, go) =>
+        edits.guard("leave", draftShownIn(from) && !draftShownIn(to), go)
+      }
       account={shownAccount}
       quotas={account.profile?.quotas ?? []}
-      dialogs={<ChatDialogs screen={chatScreen} />}
-      onLock={() => void vault.lock()}
+      dialogs={
+        <>
+          <ChatDialogs screen={screen} />
+          <UnsavedEditsDialog
+            open={edits.question !== null}
+            title={edits.question?.title ?? ""}
+            reason={edits.question?.reason ?? "leave"}
+            busy={edits.question?.busy ?? false}
+            failure={edits.question?.failure ?? null}
+            onSave={edits.save}
+            onDiscard={edits.discard}
+            onStay={edits.stay}
+          />
+        </>
+      }
+      onLock={() => edits.guard("lock", true, () => void vault.lock())}
       onSignIn={signIn}
       onSignOut={() => void account.signOut()}
       settings={{

@@ -1,4 +1,4 @@
-import { useState, type ReactNode } from "react";
+import { useRef, useState, type ReactNode } from "react";
 import type { QuotaItem } from "../bridge/types";
 import { SettingsOverlay, type SettingsOverlayProps } from "../settings/SettingsOverlay";
 import type { AccountView } from "../models/accountView";
@@ -8,6 +8,7 @@ import { settingsSections, type SettingsSection } from "../models/settingsSectio
 import { SettingsLayer } from "./SettingsLayer";
 import { TitleBar, VaultPill } from "./TitleBar";
 import { UpdateBanner, type UpdateBannerProps } from "./UpdateBanner";
+import { CrossIcon } from "../widgets/icons";
 
 /** The settings panel's inputs but the section, which the shell holds. */
 export type ShellSettings = Omit<SettingsOverlayProps, "section" | "sections" | "onSelectSection">;
@@ -19,6 +20,13 @@ export interface MainShellProps {
   update: UpdateBannerProps | null;
   /** The first hook error present, shown across the window. */
   errorText: string | null;
+  /** A note across the window until the user closes it. */
+  notice?: { text: string; onDismiss(): void } | null;
+  /**
+   * Called before the view changes from `from` to `to`; `go` makes the change (at once, or once
+   * the user has said what becomes of what the view holds). Without it the view changes at once.
+   */
+  onLeaveView?: (from: ViewKey, to: ViewKey, go: () => void) => void;
   account: AccountView | null;
   quotas: QuotaItem[];
   onLock(): void;
@@ -31,13 +39,25 @@ export interface MainShellProps {
 
 /** The working layout once the vault is open. */
 export function MainShell(props: MainShellProps) {
-  const { views, update, errorText, account, quotas, settings } = props;
+  const { views, update, errorText, notice, account, quotas, settings, onLeaveView } = props;
   const [view, setView] = useState<ViewKey>("sohbet");
   const [menuOpen, setMenuOpen] = useState(false);
   const [section, setSection] = useState<SettingsSection | null>(null);
+  const avatar = useRef<HTMLButtonElement>(null);
 
-  const openSettings = (key: SettingsSection) => {
+  const showView = (key: ViewKey) => {
+    if (key === view) return;
+    if (onLeaveView) onLeaveView(view, key, () => setView(key));
+    else setView(key);
+  };
+  // Closing the menu gives focus back to its button, so that what an item opens returns it
+  // there too.
+  const closeMenu = () => {
     setMenuOpen(false);
+    avatar.current?.focus({ preventScroll: true });
+  };
+  const openSettings = (key: SettingsSection) => {
+    closeMenu();
     setSection(key);
   };
 
@@ -48,41 +68,59 @@ export function MainShell(props: MainShellProps) {
       </TitleBar>
       {update && <UpdateBanner {...update} />}
       {errorText && <p className="error-banner">{errorText}</p>}
+      {notice && (
+        <p className="notice-banner" role="status">
+          <span className="notice-banner-text">{notice.text}</span>
+          <button
+            type="button"
+            className="notice-banner-close"
+            aria-label="Bildirimi kapat"
+            onClick={notice.onDismiss}
+          >
+            <CrossIcon size={12} />
+          </button>
+        </p>
+      )}
       <div className="main-row">
         <NavigationRail
           active={view}
-          onSelect={setView}
+          onSelect={showView}
           onOpenSettings={() => openSettings("genel")}
           onOpenAccount={() => setMenuOpen(!menuOpen)}
           accountOpen={menuOpen}
+          avatarRef={avatar}
           initials={account?.initials || null}
+          accountMenu={
+            menuOpen && (
+              <>
+                <button
+                  type="button"
+                  className="account-menu-closer"
+                  aria-label="Menüyü kapat"
+                  tabIndex={-1}
+                  onClick={() => setMenuOpen(false)}
+                />
+                <div className="account-menu-holder">
+                  <AccountMenu
+                    account={account}
+                    quotas={quotas}
+                    settingsSection={section}
+                    onOpenSettings={openSettings}
+                    onClose={closeMenu}
+                    onTabOut={() => setMenuOpen(false)}
+                    onLock={props.onLock}
+                    onSignIn={account ? undefined : props.onSignIn}
+                    onSignOut={props.onSignOut}
+                  />
+                </div>
+              </>
+            )
+          }
         />
         <main className="main-view">
-          {(typeof views === "function" ? views(setView) : views)[view]}
+          {(typeof views === "function" ? views(showView) : views)[view]}
         </main>
       </div>
-      {menuOpen && (
-        <>
-          <button
-            type="button"
-            className="account-menu-closer"
-            aria-label="Menüyü kapat"
-            onClick={() => setMenuOpen(false)}
-          />
-          <div className="account-menu-holder">
-            <AccountMenu
-              account={account}
-              quotas={quotas}
-              settingsSection={section}
-              onOpenSettings={openSettings}
-              onClose={() => setMenuOpen(false)}
-              onLock={props.onLock}
-              onSignIn={account ? undefined : props.onSignIn}
-              onSignOut={props.onSignOut}
-            />
-          </div>
-        </>
-      )}
       {props.dialogs}
       {section && (
         <SettingsLayer onClose={() => setSection(null)}>

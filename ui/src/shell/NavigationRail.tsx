@@ -1,4 +1,4 @@
-import type { ComponentType } from "react";
+import type { ComponentType, ReactNode, Ref } from "react";
 import { AppMark } from "../widgets";
 import {
   CalendarIcon,
@@ -9,6 +9,9 @@ import {
   ScalesIcon,
   SpeechBubbleIcon,
 } from "../widgets/icons";
+
+/** The id of the account menu, which its button controls. */
+export const ACCOUNT_MENU_ID = "account-menu";
 
 export type ViewKey = "sohbet" | "klasor" | "belge" | "karar" | "takvim";
 
@@ -32,6 +35,9 @@ export interface NavigationRailProps {
   onOpenSettings(): void;
   onOpenAccount(): void;
   accountOpen: boolean;
+  avatarRef?: Ref<HTMLButtonElement>;
+  /** The open account menu, placed right after its button so that it follows it in order. */
+  accountMenu?: ReactNode;
   entries?: RailEntry[];
   /** The account's initials; empty or none draws a person. */
   initials: string | null;
@@ -44,6 +50,8 @@ export function NavigationRail({
   onOpenSettings,
   onOpenAccount,
   accountOpen,
+  avatarRef,
+  accountMenu,
   entries = RAIL_ENTRIES,
   initials,
 }: NavigationRailProps) {
@@ -69,15 +77,18 @@ export function NavigationRail({
         <span className="rail-entry-label">Ayarlar</span>
       </button>
       <button
+        ref={avatarRef}
         type="button"
         className={`rail-avatar${accountOpen ? " rail-avatar-open" : ""}`}
         aria-label="Hesap menüsü"
         aria-haspopup="menu"
         aria-expanded={accountOpen}
+        aria-controls={accountOpen ? ACCOUNT_MENU_ID : undefined}
         onClick={onOpenAccount}
       >
         {initials ? initials : <PersonIcon size={15} />}
       </button>
+      {accountMenu}
     </nav>
   );
 }

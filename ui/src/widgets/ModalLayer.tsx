@@ -28,7 +28,7 @@ function applyInert(): void {
 const FOCUSABLE = "a[href], button, input, select, textarea, [tabindex]";
 
 /** The controls of `host` that Tab visits, in document order. */
-function tabStops(host: HTMLElement): HTMLElement[] {
+export function tabStops(host: HTMLElement): HTMLElement[] {
   return Array.from(host.querySelectorAll<HTMLElement>(FOCUSABLE)).filter(
     (element) =>
       element.tabIndex >= 0 &&
@@ -42,7 +42,7 @@ function tabStops(host: HTMLElement): HTMLElement[] {
  * Tab, with or without Shift. WebKitGTK names Shift+Tab's key "Unidentified" (the display sends
  * it as ISO_Left_Tab), so the physical key decides.
  */
-function isTab(event: KeyboardEvent): boolean {
+export function isTab(event: Pick<KeyboardEvent, "key" | "code">): boolean {
   return event.key === "Tab" || event.code === "Tab";
 }
 

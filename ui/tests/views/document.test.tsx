@@ -1,7 +1,9 @@
 import { render, screen, within } from "@testing-library/react";
+import { useState } from "react";
 import userEvent from "@testing-library/user-event";
 import { describe, expect, it, vi } from "vitest";
-import type { DocumentRecord, DocumentSummary } from "../../src/bridge/types";
+import type { DocumentRecord, DocumentSummary, Id } from "../../src/bridge/types";
+import { draftAfterSave, type DocumentDraft } from "../../src/hooks/useDocuments";
 import { DocumentPane, type DocumentPaneProps } from "../../src/views/document/DocumentPane";
 import { DocumentsView, type DocumentsViewProps } from "../../src/views/document/DocumentsView";
 
@@ -26,8 +28,21 @@ function deferredSave() {
   return { onSave, answer: (refusal: string | null) => settle(refusal) };
 }
 
-function renderPane(change: Partial<DocumentPaneProps> = {}) {
-  const props: DocumentPaneProps = {
+type PaneProps = Omit<DocumentPaneProps, "draft" | "onDraft">;
+
+/** The pane with its draft held above it, as the documents hook holds it. */
+function HeldPane(props: PaneProps) {
+  const [draft, setDraft] = useState<DocumentDraft | null>(null);
+  const onSave = async (id: Id, title: string, content: string) => {
+    const refused = await props.onSave(id, title, content);
+    if (refused === null) setDraft(draftAfterSave(id, title, content));
+    return refused;
+  };
+  return <DocumentPane {...props} draft={draft} onDraft={setDraft} onSave={onSave} />;
+}
+
+function renderPane(change: Partial<PaneProps> = {}) {
+  const props: PaneProps = {
     document: PETITION,
     notice: null,
     onExport: vi.fn(),
@@ -35,7 +50,7 @@ function renderPane(change: Partial<DocumentPaneProps> = {}) {
     onClose: vi.fn(),
     ...change,
   };
-  const view = render(<DocumentPane {...props} />);
+  const view = render(<HeldPane {...props} />);
   return { props, ...view };
 }
 
@@ -100,7 +115,7 @@ describe("DocumentPane", () => {
     await user.click(button("Düzenle")!);
     await user.type(screen.getByRole("textbox", { name: "Belge metni" }), " DEĞİŞTİ");
     await user.click(button("Kaydet")!);
-    rerender(<DocumentPane {...props} document={NOTICE} />);
+    rerender(<HeldPane {...props} document={NOTICE} />);
     // The save under way is for the first document; the second one shows as stored.
     expect(save.onSave).toHaveBeenCalledWith("d1", PETITION.title, `${PETITION.content} DEĞİŞTİ`);
     expect(screen.queryByRole("textbox")).toBeNull();
@@ -135,6 +150,8 @@ function renderDocuments(change: Partial<DocumentsViewProps> = {}) {
     list: [],
     open: null,
     notice: null,
+    draft: null,
+    onDraft: vi.fn(),
     onSelect: vi.fn(),
     onDelete: vi.fn(),
     onExport: vi.fn(),

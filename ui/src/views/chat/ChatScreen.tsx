@@ -63,6 +63,8 @@ export function ChatScreen({ screen }: { screen: ChatScreenState }) {
           <DocumentPane
             document={documents.open}
             notice={documents.notice}
+            draft={documents.draft}
+            onDraft={documents.edit}
             onExport={(format) => void documents.exportAs(format)}
             onSave={documents.save}
             onClose={screen.closeDocPane}

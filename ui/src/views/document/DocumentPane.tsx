@@ -1,5 +1,6 @@
 import { useState } from "react";
 import type { DocumentRecord, ExportFormat, Id } from "../../bridge/types";
+import type { DocumentDraft } from "../../hooks/useDocuments";
 import { upperTr } from "../../text/turkish";
 import { CrossIcon } from "../../widgets/icons";
 import "../views.css";
@@ -10,6 +11,9 @@ export interface DocumentPaneProps {
   /** The "Belge" view's form; beside the chat it is narrow. */
   wide?: boolean;
   notice: string | null;
+  /** The edit in progress, shown when it belongs to this document; held by the caller. */
+  draft: DocumentDraft | null;
+  onDraft(draft: DocumentDraft | null): void;
   onExport(format: ExportFormat): void;
   /** Saves the edits into the document `id`; the failure's text, or none when saved. */
   onSave(id: Id, title: string, content: string): Promise<string | null>;
@@ -26,41 +30,37 @@ function savedAt(stored: string): string {
 
 /**
  * One document written by the assistant, with its real names: read, edited, saved, exported.
- * Edits belong to the document they were begun on: opening another one starts afresh.
+ * Edits belong to the document they were begun on: another document shown here is not edited.
  */
 export function DocumentPane(props: DocumentPaneProps) {
   return <OneDocument key={props.document.id} {...props} />;
 }
 
-interface Draft {
-  id: Id;
-  title: string;
-  content: string;
-}
-
-function OneDocument({ document, wide = false, notice, onExport, onSave, onClose }: DocumentPaneProps) {
-  const [draft, setDraft] = useState<Draft | null>(null);
+function OneDocument(props: DocumentPaneProps) {
+  const { document, wide = false, notice, onDraft, onExport, onSave, onClose } = props;
+  const draft = props.draft?.id === document.id ? props.draft : null;
   const [saving, setSaving] = useState(false);
   const [failure, setFailure] = useState<string | null>(null);
   const editing = draft !== null;
 
   const startEditing = () => {
     setFailure(null);
-    setDraft({ id: document.id, title: document.title, content: document.content });
+    const from = { title: document.title, content: document.content };
+    onDraft({ id: document.id, ...from, from });
   };
   const cancel = () => {
     setFailure(null);
-    setDraft(null);
+    onDraft(null);
   };
-  // Stays in editing until the core answers; a refusal keeps the edits and shows why.
+  // Stays in editing until the core answers (the caller then drops the draft); a refusal keeps
+  // the edits and shows why.
   const save = async () => {
     if (!draft || saving) return;
     setSaving(true);
     setFailure(null);
     const refused = await onSave(draft.id, draft.title, draft.content);
     setSaving(false);
-    if (refused === null) setDraft(null);
-    else setFailure(refused);
+    if (refused !== null) setFailure(refused);
   };
 
   return (
@@ -76,7 +76,7 @@ function OneDocument({ document, wide = false, notice, onExport, onSave, onClose
               aria-label="Belge adı"
               value={draft.title}
               readOnly={saving}
-              onChange={(event) => setDraft({ ...draft, title: event.target.value })}
+              onChange={(event) => onDraft({ ...draft, title: event.target.value })}
             />
           ) : (
             <h2 className="document-title" title={document.title}>
@@ -140,7 +140,7 @@ function OneDocument({ document, wide = false, notice, onExport, onSave, onClose
             aria-label="Belge metni"
             value={draft.content}
             readOnly={saving}
-            onChange={(event) => setDraft({ ...draft, content: event.target.value })}
+            onChange={(event) => onDraft({ ...draft, content: event.target.value })}
           />
         ) : (
           <div className="document-text">{document.content}</div>

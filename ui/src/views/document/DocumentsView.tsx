@@ -5,6 +5,7 @@ import type {
   ExportFormat,
   Id,
 } from "../../bridge/types";
+import type { DocumentDraft } from "../../hooks/useDocuments";
 import { relativeTimeLabel } from "../../text/relativeTimeLabel";
 import { ConfirmDeleteDialog } from "../ConfirmDeleteDialog";
 import { DocumentPane } from "./DocumentPane";
@@ -16,6 +17,8 @@ export interface DocumentsViewProps {
   list: DocumentSummary[];
   open: DocumentRecord | null;
   notice: string | null;
+  draft: DocumentDraft | null;
+  onDraft(draft: DocumentDraft | null): void;
   /** True until the list has been read once. */
   loading?: boolean;
   onSelect(id: Id): void;
@@ -29,6 +32,8 @@ export function DocumentsView({
   list,
   open,
   notice,
+  draft,
+  onDraft,
   loading = false,
   onSelect,
   onDelete,
@@ -88,7 +93,15 @@ export function DocumentsView({
         )}
       </aside>
       {open ? (
-        <DocumentPane document={open} wide notice={notice} onExport={onExport} onSave={onSave} />
+        <DocumentPane
+          document={open}
+          wide
+          notice={notice}
+          draft={draft}
+          onDraft={onDraft}
+          onExport={onExport}
+          onSave={onSave}
+        />
       ) : (
         <div className="documents-none">Soldan bir belge seçin.</div>
       )}
