@@ -15,7 +15,7 @@ namespace mirvak {
 inline constexpr std::string_view kCalendarEventsPath = "/api/Calendar/events";
 
 // The answer bounds of the calendar calls. A month's list holds tens of events, and 5,000 events
-// with descriptions take about 1.3 MiB; one saved event is its few fields and the user's text.
+// with descriptions take about 1 MiB; one saved event is its few fields and the user's text.
 inline constexpr std::size_t kMaxCalendarListBytes = 8 * 1024 * 1024;
 inline constexpr std::size_t kMaxCalendarEventBytes = 1024 * 1024;
 

@@ -20,7 +20,7 @@ namespace mirvak {
 
 // The HTTP(S) client of the program (libcurl), used for the cloud and the updater. Every failure
 // is Network holding the client's text: the kind of failure, then, when it concerns a request,
-// " for url (", the URL, ")".
+// " for url (", the URL, ")"; an answer past its byte bound holds kAnswerTooLargeText.
 //
 //   auto client = HttpClient::build(settings);
 //   auto exchange = client->start(HttpRequest::to(url, &token));
