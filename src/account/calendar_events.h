@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,6 +13,11 @@ namespace mirvak {
 // of the cloud's own shape; only their date-time texts are looked at.
 
 inline constexpr std::string_view kCalendarEventsPath = "/api/Calendar/events";
+
+// The answer bounds of the calendar calls. A month's list holds tens of events, and 5,000 events
+// with descriptions take about 1 MiB; one saved event is its few fields and the user's text.
+inline constexpr std::size_t kMaxCalendarListBytes = 8 * 1024 * 1024;
+inline constexpr std::size_t kMaxCalendarEventBytes = 1024 * 1024;
 
 // "/api/Calendar/events/{id}", the id in decimal ("-" before a negative one).
 std::string calendar_event_path(std::int64_t id);

@@ -42,6 +42,7 @@ Result<bool> fetch_chat_status(std::string_view api_base, const Secret& token) {
   if (!client) return client.error();
   HttpRequest request = HttpRequest::to(concat({api_base, kStatusPath}), &token);
   request.total_timeout = kStatusTimeout;
+  request.max_answer_bytes = kMaxChatStatusBytes;
   auto exchange = client->start(request);
   if (!exchange) return exchange.error();
   auto head = exchange->wait_head();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -22,10 +23,14 @@ Result<HttpExchange> start_chat_send(std::string_view api_base, const Secret& to
 // döndürdü" with the status when it holds none or too many values (check_cloud_answer_size).
 AppError chat_send_refusal(HttpExchange& exchange, int status);
 
+// The answer bound of the availability record, a flag or two.
+inline constexpr std::size_t kMaxChatStatusBytes = 16 * 1024;
+
 // Whether the cloud chat under `api_base` is open for the holder of `token`; at most 15 s in all. A
 // 401 is SessionExpired (the caller keeps the token), any other status outside 2xx is false; an
-// answer of too many values is the error of check_cloud_answer_size, one that is no availability
-// record Network "error decoding response body".
+// answer past kMaxChatStatusBytes is Network kAnswerTooLargeText, one of too many values is the
+// error of check_cloud_answer_size, one that is no availability record Network "error decoding
+// response body".
 Result<bool> fetch_chat_status(std::string_view api_base, const Secret& token);
 
 }  // namespace mirvak

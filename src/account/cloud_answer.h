@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "base/client_error_text.h"
 #include "base/json.h"
 #include "base/result.h"
 
@@ -13,10 +14,6 @@ namespace mirvak {
 // thousand at most; an answer of a million numbers costs some tens of megabytes once parsed,
 // here and again in the page. Checked before the answer is parsed.
 inline constexpr std::size_t kMaxCloudAnswerValues = 1'000'000;
-
-// The Network text of an answer beyond that bound.
-inline constexpr std::string_view kAnswerTooLargeText =
-    "sunucunun yanıtı işlenemeyecek kadar büyük";
 
 // Network kAnswerTooLargeText when `body` holds more than kMaxCloudAnswerValues JSON values
 // (json_values_within; `body` need not be JSON).

@@ -25,13 +25,17 @@ Result<HttpClient> build_api_client() { return HttpClient::build(api_client_sett
 Result<HttpClient> build_chat_client() { return HttpClient::build(chat_client_settings()); }
 
 Result<HttpExchange> authorized_get(HttpClient& client, std::string_view api_base,
-                                    const Secret& token, std::string_view path) {
-  return client.start(HttpRequest::to(concat({api_base, path}), &token));
+                                    const Secret& token, std::string_view path,
+                                    std::size_t max_answer_bytes) {
+  HttpRequest request = HttpRequest::to(concat({api_base, path}), &token);
+  request.max_answer_bytes = max_answer_bytes;
+  return client.start(request);
 }
 
 Result<Json> cloud_api_call(CloudContext& cloud, CredentialStore& store, std::string_view method,
                             std::string_view path, std::span<const QueryPair> query,
-                            const std::optional<Json>& body, const ClientSettings& settings) {
+                            const std::optional<Json>& body, std::size_t max_answer_bytes,
+                            const ClientSettings& settings) {
   auto token = load_session_token(store);
   if (!token) return token.error();
   if (!*token) return AppError::sign_in(std::string(kSignInForFeature));
@@ -43,6 +47,7 @@ Result<Json> cloud_api_call(CloudContext& cloud, CredentialStore& store, std::st
   if (!query.empty()) url.append("?").append(form_urlencoded(query));
   HttpRequest request = HttpRequest::to(std::move(url), &bearer);
   request.method = method;
+  request.max_answer_bytes = max_answer_bytes;
   if (body) request.json_body = body->dump(-1, ' ', false, Json::error_handler_t::replace);
   auto exchange = client->start(request);
   if (!exchange) return exchange.error();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -26,13 +27,16 @@ ClientSettings chat_client_settings();
 Result<HttpClient> build_api_client();
 Result<HttpClient> build_chat_client();
 
-// Starts a GET of `api_base` followed by `path` with the bearer token; no query, no body.
+// Starts a GET of `api_base` followed by `path` with the bearer token; no query, no body. An
+// answer of more than `max_answer_bytes` is refused (HttpRequest::max_answer_bytes).
 Result<HttpExchange> authorized_get(HttpClient& client, std::string_view api_base,
-                                    const Secret& token, std::string_view path);
+                                    const Secret& token, std::string_view path,
+                                    std::size_t max_answer_bytes);
 
 // One call of the cloud API under `cloud.urls.api` with the session token stored in `store`:
 // - no token: SignIn "bu özellik için Mirvak hesabıyla giriş yapın", nothing is sent;
 // - transport failure or time-out: Network with the client's text;
+// - an answer of more than `max_answer_bytes`: Network kAnswerTooLargeText;
 // - 401: the stored token is removed when it is still the one sent (expire_session_token under
 //   `cloud.token_lock`),
 //   then SessionExpired, or the store's Keychain error when the removal fails;
@@ -45,7 +49,7 @@ Result<HttpExchange> authorized_get(HttpClient& client, std::string_view api_bas
 // sent as compact JSON. Blocks the calling thread until the answer is read.
 Result<Json> cloud_api_call(CloudContext& cloud, CredentialStore& store, std::string_view method,
                             std::string_view path, std::span<const QueryPair> query,
-                            const std::optional<Json>& body,
+                            const std::optional<Json>& body, std::size_t max_answer_bytes,
                             const ClientSettings& settings = api_client_settings());
 
 // The SignIn reason of a cloud feature used without a stored token.

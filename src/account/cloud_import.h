@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,6 +13,9 @@ namespace mirvak {
 // The upload of a masked conversation copy to the cloud.
 
 inline constexpr std::string_view kCloudImportPath = "/api/DesktopChat/import";
+
+// The answer bound of the upload: the answer names the copy's thread.
+inline constexpr std::size_t kMaxCloudImportAnswerBytes = 1024 * 1024;
 
 // {"title", "messages": [{"role", "content"}...]}: the masked title and the sent forms in order.
 Json cloud_import_body(std::string_view title, std::span<const ChatHistoryItem> messages);

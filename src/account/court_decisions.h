@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,6 +18,11 @@ inline constexpr std::string_view kDecisionSearchPath = "/api/AI/court-decisions
 
 // Searches return at most this many decisions.
 inline constexpr int kDecisionSearchSize = 20;
+
+// The answer bounds: a search holds twenty excerpts; a decision's full text as HTML runs to a few
+// hundred KiB for the longest, and the bound leaves it far more room.
+inline constexpr std::size_t kMaxDecisionSearchBytes = 8 * 1024 * 1024;
+inline constexpr std::size_t kMaxDecisionDetailBytes = 16 * 1024 * 1024;
 
 // The search request: {"soru", "size", "aramaTipi", ["kararTarihiBaslangic"],
 // ["kararTarihiBitis"]}, the query trimmed of white space, a year range only for the years given

@@ -27,7 +27,7 @@ bool holds_blank_line(std::span<const std::uint8_t> bytes) {
 // An accepted connection and the part of its request read so far.
 struct OpenRequest {
   TcpConnection connection;
-  UtcTime deadline;
+  SteadyTime deadline;
   std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(kRequestBufferBytes);
   std::size_t filled = 0;
 };
@@ -56,11 +56,11 @@ class Server {
         state_(state),
         clock_(clock),
         timeouts_(timeouts),
-        deadline_(clock.now() + timeouts.callback) {}
+        deadline_(clock.steady_now() + timeouts.callback) {}
 
   Result<LoopbackCallback> run() {
     for (;;) {
-      const UtcTime now = clock_.now();
+      const SteadyTime now = clock_.steady_now();
       // Taking the permit, as a wait on the signal does.
       if (cancel_.wait_for(std::chrono::milliseconds(0))) return cancelled();
       if (now >= deadline_) return timed_out();
@@ -79,7 +79,7 @@ class Server {
   }
 
  private:
-  Result<void> accept_queued(UtcTime now) {
+  Result<void> accept_queued(SteadyTime now) {
     while (open_.size() < kMaxOpenConnections) {
       auto next = listener_.accept_for(std::chrono::milliseconds(0));
       if (!next) return next.error();
@@ -129,7 +129,7 @@ class Server {
   std::string_view state_;
   const Clock& clock_;
   const LoopbackTimeouts& timeouts_;
-  const UtcTime deadline_;
+  const SteadyTime deadline_;
   std::vector<OpenRequest> open_;
 };
 

@@ -11,7 +11,7 @@
 
 namespace mirvak {
 
-// How long the loopback server waits, measured on the injected clock.
+// How long the loopback server waits, measured on the injected clock's monotonic reading.
 struct LoopbackTimeouts {
   // The whole wait for the browser.
   std::chrono::milliseconds callback{std::chrono::seconds(600)};

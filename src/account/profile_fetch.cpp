@@ -24,8 +24,9 @@ std::optional<LimitsDto> read_limits(Result<HttpExchange>& exchange) {
 Result<AccountProfile> fetch_account_profile(std::string_view api_base, const Secret& token) {
   auto client = build_api_client();
   if (!client) return client.error();
-  auto user_exchange = authorized_get(*client, api_base, token, "/api/User");
-  auto limits_exchange = authorized_get(*client, api_base, token, "/api/UserSubscription/limits");
+  auto user_exchange = authorized_get(*client, api_base, token, "/api/User", kMaxUserAnswerBytes);
+  auto limits_exchange = authorized_get(*client, api_base, token, "/api/UserSubscription/limits",
+                                        kMaxLimitsAnswerBytes);
   // Waiting on one exchange drives both; the limits are read before the user answer is judged,
   // so the step ends only when both have completed.
   std::optional<LimitsDto> limits = read_limits(limits_exchange);

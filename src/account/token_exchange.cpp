@@ -62,6 +62,7 @@ Result<Secret> exchange_sign_in_code(std::string_view api_base, std::string_view
   HttpRequest request;
   request.method = "POST";
   request.url = concat({api_base, kTokenPath});
+  request.max_answer_bytes = kMaxTokenAnswerBytes;
   {
     Json body = Json::object();
     body["code"] = code;

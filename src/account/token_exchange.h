@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,9 @@
 namespace mirvak {
 
 // The exchange of a sign-in code for the session token: POST "/api/auth/desktop/token".
+
+// The answer bound: the token and a short message, with room for a long signed token.
+inline constexpr std::size_t kMaxTokenAnswerBytes = 256 * 1024;
 
 // The cloud's answer to the exchange.
 struct TokenResponse {
@@ -31,10 +35,10 @@ Result<Secret> accept_token_response(int status, TokenResponse response);
 
 // Posts the code with the attempt's verifier and redirect URI, without a bearer token, to the
 // cloud API under `api_base`, and gives the accepted token. Network with the client's text when the
-// request fails, the error of check_cloud_answer_size when the answer holds too many values,
-// "error decoding response body" when it does not decode; the SignIn errors of
-// accept_token_response. Blocks until the answer has been read. The request and answer bodies
-// are wiped before it returns.
+// request fails or its answer goes past kMaxTokenAnswerBytes, the error of check_cloud_answer_size
+// when the answer holds too many values, "error decoding response body" when it does not decode;
+// the SignIn errors of accept_token_response. Blocks until the answer has been read. The request
+// and answer bodies are wiped before it returns.
 Result<Secret> exchange_sign_in_code(std::string_view api_base, std::string_view code,
                                      const Secret& verifier, std::string_view redirect_uri);
 

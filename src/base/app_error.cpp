@@ -2,7 +2,62 @@
 
 #include <cstdio>
 
+#include "base/client_error_text.h"
+
 namespace mirvak {
+namespace {
+
+// The carried text up to " for url (": the URL may hold the user's search words.
+std::string_view without_url(std::string_view text) {
+  return text.substr(0, text.find(" for url ("));
+}
+
+// The status text inside "HTTP status … error (" status ")".
+std::string_view status_of(std::string_view text, std::string_view prefix) {
+  text = without_url(text).substr(prefix.size());
+  if (text.ends_with(')')) text.remove_suffix(1);
+  return text;
+}
+
+// Says whether the server was reached, what went wrong and what the user can do. The client's
+// own English texts are told by their kind; any other text is the server's word or ours.
+std::string network_message(std::string_view text) {
+  using namespace client_error_kind;
+  const std::string_view kind = without_url(text);
+  if (kind == kSending) {
+    return "Sunucuya ulaşılamadı. İnternet bağlantınızı denetleyip yeniden deneyin.";
+  }
+  if (kind == kBuilder) {
+    return "İstek hazırlanamadığı için sunucuya gönderilmedi. Uygulamayı yeniden başlatıp "
+           "yeniden deneyin.";
+  }
+  if (kind == kRedirect) {
+    return "Sunucu isteğe bir yönlendirmeyle yanıt verdi; güvenlik için izlenmedi ve işlemin "
+           "sonucu alınamadı. Bir süre sonra yeniden deneyin.";
+  }
+  if (kind == kBody) {
+    return "Sunucunun yanıtı yarıda kesildi. İnternet bağlantınızı denetleyip yeniden deneyin.";
+  }
+  if (kind == kDecoding) {
+    return "Sunucunun yanıtı okunamadı. Bir süre sonra yeniden deneyin.";
+  }
+  if (text == kAnswerTooLargeText) {
+    return "Sunucunun yanıtı işlenemeyecek kadar büyük olduğu için alınmadı. Bir süre sonra "
+           "yeniden deneyin.";
+  }
+  if (text.starts_with(kClientStatusPrefix)) {
+    return "Sunucu isteği geri çevirdi (" + std::string(status_of(text, kClientStatusPrefix)) +
+           "). Bir süre sonra yeniden deneyin.";
+  }
+  if (text.starts_with(kServerStatusPrefix)) {
+    return "Sunucuda bir hata oluştu (" + std::string(status_of(text, kServerStatusPrefix)) +
+           "). Bir süre sonra yeniden deneyin.";
+  }
+  if (text.empty()) return "Bulut işlemi tamamlanamadı.";
+  return "Bulut işlemi tamamlanamadı: " + std::string(text);
+}
+
+}  // namespace
 
 std::string app_error_message(const AppError& error) {
   using Kind = AppError::Kind;
@@ -26,7 +81,7 @@ std::string app_error_message(const AppError& error) {
     case Kind::Io:
       return "Dosya hatası: " + error.text();
     case Kind::Network:
-      return "Sunucuya ulaşılamadı: " + error.text();
+      return network_message(error.text());
     case Kind::SignIn:
       return "Giriş tamamlanamadı: " + error.text();
     case Kind::SessionExpired:

@@ -35,9 +35,9 @@ void register_cloud_commands(CommandTable& table) {
         for (CloudMessage& message : copy->messages) {
           messages.push_back({std::move(message.role), std::move(message.sent_content)});
         }
-        auto answer =
-            cloud_api_call(context.state.cloud, *context.state.credentials, "POST",
-                           kCloudImportPath, {}, cloud_import_body(copy->title, messages));
+        auto answer = cloud_api_call(context.state.cloud, *context.state.credentials, "POST",
+                                     kCloudImportPath, {}, cloud_import_body(copy->title, messages),
+                                     kMaxCloudImportAnswerBytes);
         if (!answer) return answer.error();
         if (auto marked = with_open_vault_mark_cloud(context.state, conversation_id); !marked) {
           return marked.error();

@@ -1,7 +1,5 @@
 #include "commands/dispatch.h"
 
-#include <exception>
-
 #include "commands/extraction_job.h"
 #include "platform/wipe_json.h"
 
@@ -43,11 +41,10 @@ void Dispatcher::run(const Command& command, CommandCall& call) {
     CommandContext context{app_, *state};
     try {
       answer = command.run(context, call.arguments);
-    } catch (const std::exception& failure) {
-      // An unexpected failure; a lock held on the way out is poisoned by its guard.
-      answer = AppError::other(failure.what());
     } catch (...) {
-      answer = AppError::other("beklenmeyen iç hata");
+      // An unexpected failure; a lock held on the way out is poisoned by its guard. The
+      // exception's own text is the library's English and may quote the input: not shown.
+      answer = AppError::other(std::string(kUnexpectedFailureText));
     }
   }
   // Passwords and recovery phrases arrive as JSON strings.

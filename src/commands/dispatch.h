@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/json.h"
 #include "commands/command_table.h"
@@ -13,6 +14,11 @@ namespace mirvak {
 
 // The text the shell rejects a call with when its name is no command.
 std::string unknown_command_message(std::string_view name);
+
+// The Other text of a command that failed by throwing.
+inline constexpr std::string_view kUnexpectedFailureText =
+    "Beklenmeyen bir iç hata oluştu; işlem tamamlanmadı. Yeniden deneyin; sorun sürerse "
+    "uygulamayı yeniden başlatın.";
 
 // Finds commands by exact name, decodes their arguments and answers their calls. Long commands
 // run on the dispatcher's own task runtime.

@@ -21,7 +21,7 @@ void register_remote_commands(CommandTable& table) {
         auto body = decision_search_body(query, from_year, to_year);
         if (!body) return body.error();
         return cloud_api_call(context.state.cloud, *context.state.credentials, "POST",
-                              kDecisionSearchPath, {}, std::move(*body));
+                              kDecisionSearchPath, {}, std::move(*body), kMaxDecisionSearchBytes);
       },
       TextArg{"query"}, OptionalU16Arg{"fromYear"}, OptionalU16Arg{"toYear"});
 
@@ -31,7 +31,7 @@ void register_remote_commands(CommandTable& table) {
         auto path = decision_detail_path(id);
         if (!path) return path.error();
         auto answer = cloud_api_call(context.state.cloud, *context.state.credentials, "GET", *path,
-                                     {}, std::nullopt);
+                                     {}, std::nullopt, kMaxDecisionDetailBytes);
         if (!answer) return answer.error();
         return decision_detail_from_answer(id, *answer);
       },
@@ -41,8 +41,9 @@ void register_remote_commands(CommandTable& table) {
       "calendar_events", Runs::Task,
       [](CommandContext& context, std::string start, std::string end) -> Result<Json> {
         const std::vector<QueryPair> query = {{"start", std::move(start)}, {"end", std::move(end)}};
-        auto answer = cloud_api_call(context.state.cloud, *context.state.credentials, "GET",
-                                     kCalendarEventsPath, query, std::nullopt);
+        auto answer =
+            cloud_api_call(context.state.cloud, *context.state.credentials, "GET",
+                           kCalendarEventsPath, query, std::nullopt, kMaxCalendarListBytes);
         if (!answer) return answer.error();
         normalize_event_list(*answer);
         return answer;
@@ -53,10 +54,12 @@ void register_remote_commands(CommandTable& table) {
       "calendar_save", Runs::Task,
       [](CommandContext& context, std::optional<std::int64_t> id, Json event) -> Result<Json> {
         // The event goes exactly as the page sent it, null included.
-        auto answer = id ? cloud_api_call(context.state.cloud, *context.state.credentials, "PUT",
-                                          calendar_event_path(*id), {}, std::move(event))
-                         : cloud_api_call(context.state.cloud, *context.state.credentials, "POST",
-                                          kCalendarEventsPath, {}, std::move(event));
+        auto answer =
+            id ? cloud_api_call(context.state.cloud, *context.state.credentials, "PUT",
+                                calendar_event_path(*id), {}, std::move(event),
+                                kMaxCalendarEventBytes)
+               : cloud_api_call(context.state.cloud, *context.state.credentials, "POST",
+                                kCalendarEventsPath, {}, std::move(event), kMaxCalendarEventBytes);
         if (!answer) return answer.error();
         normalize_event_dates(*answer);
         return answer;
@@ -66,8 +69,9 @@ void register_remote_commands(CommandTable& table) {
   table.add(
       "calendar_delete", Runs::Task,
       [](CommandContext& context, std::int64_t id) -> Result<void> {
-        auto answer = cloud_api_call(context.state.cloud, *context.state.credentials, "DELETE",
-                                     calendar_event_path(id), {}, std::nullopt);
+        auto answer =
+            cloud_api_call(context.state.cloud, *context.state.credentials, "DELETE",
+                           calendar_event_path(id), {}, std::nullopt, kMaxCalendarEventBytes);
         if (!answer) return answer.error();
         return ok();
       },

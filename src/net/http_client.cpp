@@ -120,7 +120,7 @@ AppError client_error(std::string_view kind, std::string_view url) {
 }
 
 AppError client_status_error(int status, std::string_view url) {
-  std::string text = status < 500 ? "HTTP status client error (" : "HTTP status server error (";
+  std::string text(status < 500 ? kClientStatusPrefix : kServerStatusPrefix);
   text.append(http_status_text(status)).append(") for url (").append(url).append(")");
   return AppError::network(std::move(text));
 }
@@ -156,6 +156,7 @@ struct HttpExchange::Transfer {
   CURLcode result = CURLE_OK;
   bool timed_out = false;
   bool redirect_refused = false;
+  bool too_large = false;  // the answer went past max_answer_bytes
 
   // The server's silence: runs only inside a wait, from the last byte that went out or came in.
   SteadyTime quiet_since;               // inside a wait
@@ -210,7 +211,10 @@ struct HttpExchange::Transfer {
     if (self->redirecting) return length;  // the body of a redirect followed
     WipedBytes& pending = self->pending;
     const std::size_t limit = self->settings.max_answer_bytes;
-    if (length > limit - pending.size()) return 0;  // libcurl ends the transfer: body error
+    if (length > limit - pending.size()) {
+      self->too_large = true;
+      return 0;  // libcurl ends the transfer
+    }
     if (pending.size() + length > pending.capacity()) {
       // Grow as a vector would, but never past the limit.
       pending.reserve(std::min(std::max(pending.size() + length, 2 * pending.capacity()), limit));
@@ -387,6 +391,7 @@ struct HttpExchange::Transfer {
   AppError failure() const {
     using namespace client_error_kind;
     if (redirect_refused) return client_error(kRedirect, url);
+    if (too_large) return AppError::network(std::string(kAnswerTooLargeText));
     if (head_done) return client_error(kBody, url);
     return client_error(kSending, url);
   }
@@ -427,6 +432,7 @@ Result<HttpExchange> HttpClient::start(const HttpRequest& request) {
   auto transfer = std::make_unique<HttpExchange::Transfer>();
   transfer->client = shared_;
   transfer->settings = settings_;
+  if (request.max_answer_bytes) transfer->settings.max_answer_bytes = *request.max_answer_bytes;
   transfer->clock = clock_;
   const auto total = request.total_timeout ? request.total_timeout : settings_.total_timeout;
   if (total) transfer->deadline = clock_->steady_now() + *total;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/app_identity.h"
+#include "base/client_error_text.h"
 #include "base/result.h"
 #include "net/redirect_rule.h"
 #include "platform/clock.h"
@@ -19,22 +20,13 @@ namespace mirvak {
 
 // The HTTP(S) client of the program (libcurl), used for the cloud and the updater. Every failure
 // is Network holding the client's text: the kind of failure, then, when it concerns a request,
-// " for url (", the URL, ")".
+// " for url (", the URL, ")"; an answer past its byte bound holds kAnswerTooLargeText.
 //
 //   auto client = HttpClient::build(settings);
 //   auto exchange = client->start(HttpRequest::to(url, &token));
 //   auto status = exchange->wait_head();   // then read_body() or read_piece()
 
 inline constexpr std::string_view kUserAgent = "MirvakAIRerazovu/" MIRVAK_APP_VERSION;
-
-// The kinds of client failure, as the page reads them.
-namespace client_error_kind {
-inline constexpr std::string_view kBuilder = "builder error";
-inline constexpr std::string_view kSending = "error sending request";
-inline constexpr std::string_view kRedirect = "error following redirect";
-inline constexpr std::string_view kBody = "request or response body error";
-inline constexpr std::string_view kDecoding = "error decoding response body";
-}  // namespace client_error_kind
 
 // Network holding `kind` " for url (" `url` ")".
 AppError client_error(std::string_view kind, std::string_view url);
@@ -43,7 +35,8 @@ AppError client_error(std::string_view kind, std::string_view url);
 // " (" and the status text of http_status_text, then the URL part.
 AppError client_status_error(int status, std::string_view url);
 
-// Far above any answer the program expects; keeps a runaway answer from filling memory.
+// Far above any answer the program expects; keeps a runaway answer from filling memory. Each
+// call of the cloud sets a bound of its own (HttpRequest::max_answer_bytes).
 inline constexpr std::size_t kMaxAnswerBytes = 64 * 1024 * 1024;
 
 // Which certificates a client trusts.
@@ -67,7 +60,7 @@ struct ClientSettings {
   // another host.
   RedirectScope redirects = RedirectScope::SameOrigin;
   // The most answer bytes held for the reader: the whole body for read_body, the bytes between
-  // two pieces for read_piece. An answer beyond it is broken off as a body error.
+  // two pieces for read_piece. An answer beyond it is broken off: Network kAnswerTooLargeText.
   std::size_t max_answer_bytes = kMaxAnswerBytes;
 };
 
@@ -83,6 +76,8 @@ struct HttpRequest {
   std::optional<std::string> json_body;
   // Replaces the client's total time-out for this request.
   std::optional<std::chrono::milliseconds> total_timeout;
+  // Replaces the client's max_answer_bytes for this request.
+  std::optional<std::size_t> max_answer_bytes;
 
   // A GET of `url`; the caller changes the method or adds a body as the request needs.
   static HttpRequest to(std::string url, const Secret* bearer_token = nullptr) {
@@ -141,13 +136,13 @@ class HttpExchange {
   Result<std::optional<int>> wait_head(const CancelCheck& cancelled = {});
 
   // The next bytes of the body as they arrive, the end of the body, or the cancellation.
-  // Network "request or response body error" when the transfer fails or times out, or more than
-  // max_answer_bytes arrived since the last piece.
+  // Network "request or response body error" when the transfer fails or times out;
+  // kAnswerTooLargeText when more than max_answer_bytes arrived since the last piece.
   // REQUIRES: wait_head gave a status.
   Result<BodyPiece> read_piece(const CancelCheck& cancelled = {});
 
-  // The rest of the body; Network "request or response body error" as read_piece, the limit
-  // counting the whole body. The answer's bytes held meanwhile are wiped.
+  // The rest of the body; Network errors as read_piece, the limit counting the whole body. The
+  // answer's bytes held meanwhile are wiped.
   // REQUIRES: wait_head gave a status.
   Result<std::string> read_body();
 

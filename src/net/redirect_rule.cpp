@@ -50,9 +50,8 @@ std::optional<RequestHop> follow_redirect(const RequestHop& current, long status
                   current.sends_token && same_origin};
   if (status == 307 || status == 308) {
     if (current.sends_body && !same_origin) return std::nullopt;
-  } else {
-    next.sends_body = false;
-    if (current.method != "HEAD") next.method = "GET";
+  } else if (current.method != "GET" && current.method != "HEAD") {
+    return std::nullopt;
   }
   return next;
 }

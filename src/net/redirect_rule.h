@@ -29,7 +29,8 @@ bool is_followed_redirect(long status);
 // the absolute URL `target`; an empty optional when it must not be followed:
 // - a target that is not http or https, or http after https, is refused;
 // - under RedirectScope::SameOrigin, a target of another origin is refused;
-// - 301, 302 and 303 drop the body and turn every method but HEAD into GET;
+// - 301, 302 and 303 are followed by GET and HEAD only (HEAD stays HEAD); any other method, a
+//   write above all, is refused: its GET would answer in the write's place;
 // - 307 and 308 keep the method and the body, and are refused when the body would go to another
 //   origin (scheme, host, IPv6 zone and port);
 // - the token goes on only while the target keeps the origin of `current`.

@@ -32,8 +32,10 @@ class CloudApiCall : public ::testing::Test {
 
   Result<Json> call(std::string_view method, std::string_view path,
                     const std::vector<QueryPair>& query = {},
-                    const std::optional<Json>& body = std::nullopt) {
-    auto answer = cloud_api_call(cloud_context_, tokens_.store, method, path, query, body);
+                    const std::optional<Json>& body = std::nullopt,
+                    std::size_t max_answer_bytes = kMaxAnswerBytes) {
+    auto answer =
+        cloud_api_call(cloud_context_, tokens_.store, method, path, query, body, max_answer_bytes);
     if (!answer) {
       EXPECT_EQ(answer.error().text().find(kToken), std::string::npos) << "token in error text";
     }
@@ -297,7 +299,9 @@ TEST_F(CloudApiCall, AnAnswerOfTooManyValuesEndsTheCallInTurkish) {
   std::string hostile = "[";
   for (std::size_t i = 0; i < kMaxCloudAnswerValues; ++i) hostile += "1,";
   hostile += "1]";
-  const std::string shown = "Sunucuya ulaşılamadı: sunucunun yanıtı işlenemeyecek kadar büyük";
+  const std::string shown =
+      "Sunucunun yanıtı işlenemeyecek kadar büyük olduğu için alınmadı. Bir süre sonra yeniden "
+      "deneyin.";
   for (const int status : {200, 404}) {
     SCOPED_TRACE(status);
     cloud_.answer("GET", "/api/AI/court-decisions/search", CloudAnswer::text(status, hostile));
@@ -348,6 +352,86 @@ TEST_F(CloudApiCall, AnAnswerOfTooManyValuesEndsTheCallInTurkish) {
   auto available = fetch_chat_status(cloud_.base_url(), bearer);
   ASSERT_FALSE(available.has_value());
   EXPECT_EQ(app_error_message(available.error()), shown);
+  EXPECT_EQ(tokens_.stored(), kToken);
+}
+
+TEST_F(CloudApiCall, EachCallRefusesAnAnswerPastItsByteBound) {
+  // A single 60 MiB string counted as one value: a 60 MiB name reached the account menu.
+  const AppError too_large = AppError::network(std::string(kAnswerTooLargeText));
+  auto one_string = [](std::size_t size) { return '"' + std::string(size - 2, 'a') + '"'; };
+  for (const std::size_t extra : {0, 1}) {
+    SCOPED_TRACE(extra);
+    cloud_.answer("GET", "/api/Calendar/events", CloudAnswer::text(200, one_string(100 + extra)));
+    auto answer = call("GET", "/api/Calendar/events", {}, std::nullopt, 100);
+    if (extra == 0) {
+      ASSERT_TRUE(answer.has_value()) << ::testing::PrintToString(answer.error());
+      EXPECT_EQ(answer->get<std::string>().size(), 98u);
+    } else {
+      ASSERT_FALSE(answer.has_value());
+      EXPECT_EQ(answer.error(), too_large);
+    }
+  }
+
+  const Secret bearer = Secret::copy_of(kToken);
+  const Json user = {{"username", "a@b.example"}, {"firstName", "Ayşe"}, {"lastName", "Y"}};
+  const Json limits = {{"petitionLimit", 10}, {"documentReviewLimit", 10}};
+  auto padded = [](Json value, std::size_t size) {
+    value["dolgu"] = "";
+    value["dolgu"] = std::string(size - value.dump().size(), 'a');
+    return value.dump();
+  };
+
+  // The user record: a name as long as the bound allows is taken, one byte more is refused.
+  cloud_.answer("GET", "/api/UserSubscription/limits", CloudAnswer::json(200, limits));
+  cloud_.answer("GET", "/api/User", CloudAnswer::text(200, padded(user, kMaxUserAnswerBytes)));
+  auto profile = fetch_account_profile(cloud_.base_url(), bearer);
+  ASSERT_TRUE(profile.has_value()) << ::testing::PrintToString(profile.error());
+  cloud_.answer("GET", "/api/User", CloudAnswer::text(200, padded(user, kMaxUserAnswerBytes + 1)));
+  profile = fetch_account_profile(cloud_.base_url(), bearer);
+  ASSERT_FALSE(profile.has_value());
+  EXPECT_EQ(profile.error(), too_large);
+
+  // The limits past their bound count as none.
+  cloud_.answer("GET", "/api/User", CloudAnswer::json(200, user));
+  for (const std::size_t extra : {0, 1}) {
+    SCOPED_TRACE(extra);
+    cloud_.answer("GET", "/api/UserSubscription/limits",
+                  CloudAnswer::text(200, padded(limits, kMaxLimitsAnswerBytes + extra)));
+    profile = fetch_account_profile(cloud_.base_url(), bearer);
+    ASSERT_TRUE(profile.has_value()) << ::testing::PrintToString(profile.error());
+    bool limited = false;
+    for (const QuotaItem& quota : profile->quotas) limited = limited || quota.limit.has_value();
+    EXPECT_EQ(limited, extra == 0);
+  }
+
+  // The chat's availability and the sign-in's token.
+  const Json available = {{"available", true}};
+  cloud_.answer("GET", "/api/DesktopChat/status",
+                CloudAnswer::text(200, padded(available, kMaxChatStatusBytes)));
+  auto status = fetch_chat_status(cloud_.base_url(), bearer);
+  ASSERT_TRUE(status.has_value()) << ::testing::PrintToString(status.error());
+  EXPECT_TRUE(*status);
+  cloud_.answer("GET", "/api/DesktopChat/status",
+                CloudAnswer::text(200, padded(available, kMaxChatStatusBytes + 1)));
+  status = fetch_chat_status(cloud_.base_url(), bearer);
+  ASSERT_FALSE(status.has_value());
+  EXPECT_EQ(status.error(), too_large);
+
+  const Json accepted = {{"success", true}, {"token", "yeni-jeton"}};
+  for (const std::size_t extra : {0, 1}) {
+    SCOPED_TRACE(extra);
+    cloud_.answer("POST", "/api/auth/desktop/token",
+                  CloudAnswer::text(200, padded(accepted, kMaxTokenAnswerBytes + extra)));
+    auto token = exchange_sign_in_code(cloud_.base_url(), "kod", Secret::copy_of("dogrulayici"),
+                                       "http://127.0.0.1:1/callback");
+    if (extra == 0) {
+      ASSERT_TRUE(token.has_value()) << ::testing::PrintToString(token.error());
+      EXPECT_EQ(token->expose_text(), "yeni-jeton");
+    } else {
+      ASSERT_FALSE(token.has_value());
+      EXPECT_EQ(token.error(), too_large);
+    }
+  }
   EXPECT_EQ(tokens_.stored(), kToken);
 }
 

@@ -12,7 +12,9 @@
 #include <cerrno>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/raw_tcp_client.h"
@@ -71,6 +73,38 @@ ForeignRequest request_as_user(std::uint16_t port, std::string_view request, uid
   }
   return static_cast<ForeignRequest>(WEXITSTATUS(status));
 }
+
+// A clock whose two readings move apart: each read of either moves the UTC time by `wall_step`
+// and the monotonic reading by `steady_step`, as when the system's clock is set meanwhile.
+class SplitClock final : public Clock {
+ public:
+  SplitClock(std::chrono::seconds wall_step, std::chrono::seconds steady_step)
+      : wall_step_(wall_step), steady_step_(steady_step) {}
+  UtcTime now() const override {
+    std::lock_guard lock(mutex_);
+    ++reads_;
+    wall_ += wall_step_;
+    return wall_;
+  }
+  SteadyTime steady_now() const override {
+    std::lock_guard lock(mutex_);
+    ++reads_;
+    steady_ += steady_step_;
+    return steady_;
+  }
+  int reads() const {
+    std::lock_guard lock(mutex_);
+    return reads_;
+  }
+
+ private:
+  const std::chrono::seconds wall_step_;
+  const std::chrono::seconds steady_step_;
+  mutable std::mutex mutex_;
+  mutable UtcTime wall_{std::chrono::seconds(1'700'000'000)};  // guarded by mutex_
+  mutable SteadyTime steady_{};                                // guarded by mutex_
+  mutable int reads_ = 0;                                      // guarded by mutex_
+};
 
 // One attempt's listener, served on a thread of its own as the sign-in wait does.
 class LoopbackServerTest : public ::testing::Test {
@@ -259,6 +293,34 @@ TEST_F(LoopbackServerTest, TheWaitEndsWhenTheBrowserNeverComesBack) {
   auto outcome = serve(clock).get();
   ASSERT_FALSE(outcome);
   EXPECT_EQ(outcome.error(), AppError::sign_in("tarayıcıdan yanıt gelmedi, süre doldu"));
+}
+
+TEST_F(LoopbackServerTest, TheTimeLimitsRunOnTheMonotonicClockNotTheSystemsTime) {
+  {
+    // The system's time jumps an hour at every look, both ways: neither the wait nor a silent
+    // connection runs out.
+    for (const auto jump : {std::chrono::hours(1), -std::chrono::hours(1)}) {
+      SCOPED_TRACE(jump.count());
+      SplitClock clock(jump, std::chrono::seconds(0));
+      RawTcpClient silent(port());
+      auto outcome = serve(clock);
+      while (clock.reads() < 50) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      ASSERT_EQ(outcome.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+      silent.send("GET /callback?code=c&state=the-attempts-state HTTP/1.1\r\n\r\n");
+      EXPECT_EQ(status_line_of(silent.read_all()), "HTTP/1.1 200 OK");
+      auto callback = outcome.get();
+      ASSERT_TRUE(callback) << callback.error().text();
+      EXPECT_EQ(callback->code, "c");
+    }
+  }
+  {
+    // The monotonic reading runs while the system's time stands still: the wait ends.
+    SplitClock clock(std::chrono::seconds(0), std::chrono::seconds(100));
+    RawTcpClient silent(port());
+    auto outcome = serve(clock).get();
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error(), AppError::sign_in("tarayıcıdan yanıt gelmedi, süre doldu"));
+  }
 }
 
 }  // namespace

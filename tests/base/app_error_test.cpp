@@ -26,7 +26,7 @@ TEST(AppError, EveryKindHasItsMessage) {
       {AppError::unknown_rule("iban"), "Geçersiz kural kimliği: iban", "unknownRule"},
       {AppError::database("disk I/O error"), "Veritabanı hatası: disk I/O error", "database"},
       {AppError::io(""), "Dosya hatası: ", "io"},
-      {AppError::network("zaman aşımı"), "Sunucuya ulaşılamadı: zaman aşımı", "network"},
+      {AppError::network("zaman aşımı"), "Bulut işlemi tamamlanamadı: zaman aşımı", "network"},
       {AppError::sign_in("giriş iptal edildi"), "Giriş tamamlanamadı: giriş iptal edildi",
        "signIn"},
       {AppError::session_expired(), "Oturumun süresi doldu. Yeniden giriş yapın.",
@@ -47,6 +47,53 @@ TEST(AppError, EveryKindHasItsMessage) {
     EXPECT_EQ(app_error_kind_name(c.error), c.kind);
     EXPECT_EQ(Json::parse(app_error_to_page_json(c.error)),
               (Json{{"message", c.message}, {"kind", c.kind}}));
+  }
+}
+
+TEST(AppError, NetworkMessageSaysWhetherTheServerWasReachedAndNeverNamesTheUrl) {
+  // A quota answer and a too-large answer read "Sunucuya ulaşılamadı:", and a too-large body
+  // showed the client's English text with the URL.
+  const std::string url = "https://api.example/api/AI/court-decisions/search?query=Ay%C5%9Fe";
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"error sending request for url (" + url + ")",
+       "Sunucuya ulaşılamadı. İnternet bağlantınızı denetleyip yeniden deneyin."},
+      {"builder error",
+       "İstek hazırlanamadığı için sunucuya gönderilmedi. Uygulamayı yeniden başlatıp yeniden "
+       "deneyin."},
+      {"builder error for url (" + url + ")",
+       "İstek hazırlanamadığı için sunucuya gönderilmedi. Uygulamayı yeniden başlatıp yeniden "
+       "deneyin."},
+      {"error following redirect for url (" + url + ")",
+       "Sunucu isteğe bir yönlendirmeyle yanıt verdi; güvenlik için izlenmedi ve işlemin sonucu "
+       "alınamadı. Bir süre sonra yeniden deneyin."},
+      {"request or response body error for url (" + url + ")",
+       "Sunucunun yanıtı yarıda kesildi. İnternet bağlantınızı denetleyip yeniden deneyin."},
+      {"error decoding response body",
+       "Sunucunun yanıtı okunamadı. Bir süre sonra yeniden deneyin."},
+      {"error decoding response body for url (" + url + ")",
+       "Sunucunun yanıtı okunamadı. Bir süre sonra yeniden deneyin."},
+      {"sunucunun yanıtı işlenemeyecek kadar büyük",
+       "Sunucunun yanıtı işlenemeyecek kadar büyük olduğu için alınmadı. Bir süre sonra yeniden "
+       "deneyin."},
+      {"HTTP status client error (429 Too Many Requests) for url (" + url + ")",
+       "Sunucu isteği geri çevirdi (429 Too Many Requests). Bir süre sonra yeniden deneyin."},
+      {"HTTP status server error (503 Service Unavailable) for url (" + url + ")",
+       "Sunucuda bir hata oluştu (503 Service Unavailable). Bir süre sonra yeniden deneyin."},
+      {"Aylık soru hakkınız doldu", "Bulut işlemi tamamlanamadı: Aylık soru hakkınız doldu"},
+      {"sunucu 429 Too Many Requests döndürdü",
+       "Bulut işlemi tamamlanamadı: sunucu 429 Too Many Requests döndürdü"},
+      {"", "Bulut işlemi tamamlanamadı."},
+      // A server's word that merely starts like a client's kind is shown as it is.
+      {"error sending requests is disabled",
+       "Bulut işlemi tamamlanamadı: error sending requests is disabled"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(app_error_message(AppError::network(c.text)), c.message);
   }
 }
 

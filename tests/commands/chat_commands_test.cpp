@@ -212,26 +212,25 @@ TEST_F(ChatCommands, AReplyThatDoesNotFinishStoresNothing) {
     std::string message;
     bool token_kept = true;
   };
-  const std::string url = cloud_.base_url() + kSend;
   const Case cases[] = {
       {"clean end without finish", CloudStream().text_delta("yarım"),
-       "Sunucuya ulaşılamadı: yanıt tamamlanmadan bağlantı kapandı"},
+       "Bulut işlemi tamamlanamadı: yanıt tamamlanmadan bağlantı kapandı"},
       {"error event", CloudStream().text_delta("a").event({{"type", "error"}, {"error", "kota"}}),
-       "Sunucuya ulaşılamadı: kota"},
+       "Bulut işlemi tamamlanamadı: kota"},
       {"error event without text", CloudStream().event({{"type", "error"}}),
-       "Sunucuya ulaşılamadı: yapay zekâ yanıtı yarıda kesildi"},
+       "Bulut işlemi tamamlanamadı: yapay zekâ yanıtı yarıda kesildi"},
       {"broken stream", CloudStream().text_delta("a").break_off(),
-       "Sunucuya ulaşılamadı: request or response body error for url (" + url + ")"},
+       "Sunucunun yanıtı yarıda kesildi. İnternet bağlantınızı denetleyip yeniden deneyin."},
       {"401", CloudAnswer::json(401, {{"message", "süresi doldu"}}),
        "Oturumun süresi doldu. Yeniden giriş yapın.", false},
       {"503", CloudAnswer::json(503, {{"message", "kapalı"}}),
        "Yapay zekâ bağlantısı henüz açılmadı. Sohbetleriniz kasada kaydediliyor; bağlantı açılınca "
        "yanıt alabileceksiniz."},
       {"500 with a message", CloudAnswer::json(500, {{"message", "bakımda"}}),
-       "Sunucuya ulaşılamadı: bakımda"},
-      {"500 with HTML", html, "Sunucuya ulaşılamadı: sunucu 500 döndürdü"},
+       "Bulut işlemi tamamlanamadı: bakımda"},
+      {"500 with HTML", html, "Bulut işlemi tamamlanamadı: sunucu 500 döndürdü"},
       {"201 with a stream", CloudStream(201).text_delta("a").finish(),
-       "Sunucuya ulaşılamadı: sunucu 201 döndürdü"},
+       "Bulut işlemi tamamlanamadı: sunucu 201 döndürdü"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -321,14 +320,13 @@ TEST_F(ChatCommands, StatusReadsTheAvailabilityAndKeepsTheTokenOn401) {
     std::optional<bool> available;  // else the refusal below
     std::string refusal;
   };
-  const std::string url = cloud_.base_url() + kStatus;
   const Case cases[] = {
       {"available", CloudAnswer::json(200, {{"available", true}, {"plan", "pro"}}), true, ""},
       {"201 is read too", CloudAnswer::json(201, {{"available", false}}), false, ""},
       {"500", CloudAnswer::json(500, {{"available", true}}), false, ""},
       {"404", CloudAnswer::empty(404), false, ""},
       {"not a status", CloudAnswer::json(200, {{"available", "evet"}}), std::nullopt,
-       "Sunucuya ulaşılamadı: error decoding response body for url (" + url + ")"},
+       "Sunucunun yanıtı okunamadı. Bir süre sonra yeniden deneyin."},
       {"401", CloudAnswer::empty(401), std::nullopt, "Oturumun süresi doldu. Yeniden giriş yapın."},
   };
   for (const auto& c : cases) {

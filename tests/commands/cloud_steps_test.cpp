@@ -778,9 +778,9 @@ TEST_F(CloudSend, AFailedUploadLeavesTheConversationLocal) {
        R"("Giriş tamamlanamadı: bu özellik için Mirvak hesabıyla giriş yapın")", 0},
       {"server error with a message",
        testing::CloudAnswer::json(500, {{"message", "içe aktarma kapalı"}}),
-       R"("Sunucuya ulaşılamadı: içe aktarma kapalı")", 1},
+       R"("Bulut işlemi tamamlanamadı: içe aktarma kapalı")", 1},
       {"not found", testing::CloudAnswer::empty(404),
-       R"("Sunucuya ulaşılamadı: sunucu 404 Not Found döndürdü")", 1},
+       R"("Bulut işlemi tamamlanamadı: sunucu 404 Not Found döndürdü")", 1},
       {"session expired", testing::CloudAnswer::empty(401),
        R"("Oturumun süresi doldu. Yeniden giriş yapın.")", 1},
   };

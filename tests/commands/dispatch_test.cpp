@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <future>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 
@@ -244,13 +245,13 @@ TEST_F(DispatchTest, FailureInsideTheVaultLockPoisonsItAndTheProcessGoesOn) {
   table_.add("explodes", Runs::EventLoop, [](CommandContext& context) -> Result<void> {
     auto guard = context.state.current_vault.lock();
     if (!guard) return AppError::other(std::string(kPoisonedLockText));
-    throw std::runtime_error("beklenmeyen durum");
+    throw std::length_error("basic_string::_M_create");
   });
 
   EXPECT_EQ(call("vault_op", Json::object()).json, "\"Kasa kilitli. Önce kasayı açın.\"");
   const auto exploded = call("explodes", Json::object());
   EXPECT_FALSE(exploded.resolved);
-  EXPECT_EQ(exploded.json, "\"beklenmeyen durum\"");
+  EXPECT_EQ(exploded.json, Json(kUnexpectedFailureText).dump()) << "no English from the library";
   EXPECT_EQ(call("vault_op", Json::object()).json, "\"kasa kilidi zehirlenmiş\"");
   EXPECT_EQ(call("explodes", Json::object()).json, "\"kilit\"");
   EXPECT_FALSE(with_open_vault_is_open(state_).has_value());

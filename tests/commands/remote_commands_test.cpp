@@ -5,7 +5,10 @@
 #include <memory>
 #include <string>
 
+#include "account/calendar_events.h"
+#include "account/court_decisions.h"
 #include "account/session_token.h"
+#include "base/client_error_text.h"
 #include "support/command_harness.h"
 #include "support/dispatch_call.h"
 #include "support/fake_cloud.h"
@@ -130,7 +133,7 @@ TEST_F(RemoteCommands, CloudFailuresReachThePageAsTheCallReportsThem) {
                 CloudAnswer::json(500, {{"message", "karar servisi kapalı"}}));
   cloud_.answer("DELETE", "/api/Calendar/events/3", CloudAnswer::empty(401));
   EXPECT_EQ(refusal("decision_detail", {{"id", "k1"}}),
-            "Sunucuya ulaşılamadı: karar servisi kapalı");
+            "Bulut işlemi tamamlanamadı: karar servisi kapalı");
   EXPECT_EQ(refusal("calendar_delete", {{"id", 3}}), "Oturumun süresi doldu. Yeniden giriş yapın.");
   EXPECT_EQ(tokens_.stored(), "<none>");
 }
@@ -197,6 +200,100 @@ TEST_F(RemoteCommands, DeleteAnswersNullWhateverTheCloudSays) {
                 CloudAnswer::json(200, {{"deleted", true}}));
   EXPECT_EQ(resolved("calendar_delete", {{"id", INT64_MIN}}), "null");
   EXPECT_EQ(cloud_.requests_to("DELETE", "/api/Calendar/events/-9223372036854775808").size(), 1u);
+}
+
+TEST_F(RemoteCommands, ACalendarWriteRedirectedIntoAGetFailsAndNothingIsTakenForItsAnswer) {
+  // A 303 of the calendar POST became a GET of the event list, which calendar_save answered as
+  // the saved event: no event was made.
+  cloud_.answer("GET", kEventsPath, CloudAnswer::json(200, Json::array({{{"id", 1}}})));
+  cloud_.answer("GET", "/api/Calendar/events/5", CloudAnswer::json(200, {{"id", 5}}));
+  struct Case {
+    const char* name;
+    Json arguments;
+    const char* method;
+    std::string path;
+  };
+  const Case cases[] = {
+      {"calendar_save", {{"id", nullptr}, {"event", {{"title", "Duruşma"}}}}, "POST", kEventsPath},
+      {"calendar_save",
+       {{"id", 5}, {"event", {{"title", "Duruşma"}}}},
+       "PUT",
+       "/api/Calendar/events/5"},
+      {"calendar_delete", {{"id", 5}}, "DELETE", "/api/Calendar/events/5"},
+  };
+  const std::string redirected = app_error_message(
+      AppError::network("error following redirect for url (" + cloud_.base_url() + ")"));
+  for (const auto& c : cases) {
+    for (const int status : {301, 302, 303}) {
+      SCOPED_TRACE(std::string(c.name) + " " + c.method + " " + std::to_string(status));
+      cloud_.answer(c.method, c.path, CloudAnswer::redirect(status, cloud_.base_url() + c.path));
+      EXPECT_EQ(refusal(c.name, c.arguments), redirected);
+    }
+  }
+  EXPECT_TRUE(cloud_.requests_to("GET", kEventsPath).empty());
+  EXPECT_TRUE(cloud_.requests_to("GET", "/api/Calendar/events/5").empty());
+  EXPECT_EQ(tokens_.stored(), "t-1");
+
+  // A 307 keeps the method and the event: the save is made where it points.
+  cloud_.answer("POST", kEventsPath,
+                CloudAnswer::redirect(307, cloud_.base_url() + "/api/Calendar/yeni"));
+  cloud_.answer("POST", "/api/Calendar/yeni", CloudAnswer::json(200, {{"id", 8}}));
+  EXPECT_EQ(resolved("calendar_save", {{"id", nullptr}, {"event", {{"title", "Duruşma"}}}}),
+            R"({"id":8})");
+  EXPECT_EQ(cloud_.requests_to("POST", "/api/Calendar/yeni").at(0).body, R"({"title":"Duruşma"})");
+}
+
+TEST_F(RemoteCommands, EachCommandRefusesAnAnswerPastItsByteBoundInTurkish) {
+  // One 60 MiB string passed the bound on the count of values, and the page waited seconds
+  // with a gigabyte taken.
+  struct Case {
+    const char* name;
+    Json arguments;
+    const char* method;
+    const char* path;
+    std::size_t bound;
+  };
+  const Case cases[] = {
+      {"decisions_search",
+       {{"query", "kira tespiti"}},
+       "POST",
+       "/api/AI/court-decisions/search",
+       kMaxDecisionSearchBytes},
+      {"decision_detail",
+       {{"id", "k1"}},
+       "GET",
+       "/api/AI/court-decisions/k1/detail",
+       kMaxDecisionDetailBytes},
+      {"calendar_events",
+       {{"start", "a"}, {"end", "b"}},
+       "GET",
+       kEventsPath,
+       kMaxCalendarListBytes},
+      {"calendar_save",
+       {{"id", nullptr}, {"event", Json::object()}},
+       "POST",
+       kEventsPath,
+       kMaxCalendarEventBytes},
+      {"calendar_delete", {{"id", 3}}, "DELETE", "/api/Calendar/events/3", kMaxCalendarEventBytes},
+  };
+  const std::string too_large =
+      app_error_message(AppError::network(std::string(kAnswerTooLargeText)));
+  EXPECT_EQ(too_large.find("http"), std::string::npos);
+  // A decision whose text fills the answer: exactly `size` bytes.
+  auto decision = [](std::size_t size) {
+    const std::string head = R"({"decisionDetail":{"html":"<p>)";
+    const std::string tail = R"(</p>"}})";
+    return head + std::string(size - head.size() - tail.size(), 'a') + tail;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    cloud_.answer(c.method, c.path, CloudAnswer::text(200, decision(c.bound + 1)));
+    EXPECT_EQ(refusal(c.name, c.arguments), too_large);
+    cloud_.answer(c.method, c.path, CloudAnswer::text(200, decision(c.bound)));
+    EXPECT_TRUE(call(c.name, c.arguments).resolved) << "an answer at the bound is taken";
+    cloud_.forget(c.method, c.path);
+  }
+  EXPECT_EQ(tokens_.stored(), "t-1");
 }
 
 TEST_F(RemoteCommands, ArgumentsOfTheWrongShapeAreRefusedBeforeAnyRequest) {

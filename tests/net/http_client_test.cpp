@@ -233,7 +233,7 @@ TEST(HttpClient, ReadTimeoutDoesNotCountASlowUpload) {
   EXPECT_GE(clock.now() - testing::TestClock().now(), milliseconds(5120));
 }
 
-TEST(HttpClient, AnswerBeyondTheLimitIsABodyError) {
+TEST(HttpClient, AnswerBeyondTheLimitIsBrokenOffAsTooLarge) {
   FakeCloud cloud;
   ClientSettings settings = api_client_settings();
   settings.max_answer_bytes = 1000;
@@ -258,8 +258,22 @@ TEST(HttpClient, AnswerBeyondTheLimitIsABodyError) {
   ASSERT_EQ(exchange->wait_head().value(), 200);
   body = exchange->read_body();
   ASSERT_FALSE(body.has_value());
-  EXPECT_EQ(body.error(), AppError::network("request or response body error for url (" +
-                                            cloud.base_url() + "/fazla)"));
+  EXPECT_EQ(body.error(), AppError::network(std::string(kAnswerTooLargeText)));
+
+  // A request's own bound replaces the client's, either way.
+  for (const std::size_t bound : {999u, 1001u}) {
+    SCOPED_TRACE(bound);
+    HttpRequest request = HttpRequest::to(cloud.base_url() + "/fazla");
+    request.max_answer_bytes = bound;
+    exchange = client->start(request);
+    ASSERT_TRUE(exchange.has_value());
+    ASSERT_EQ(exchange->wait_head().value(), 200);
+    body = exchange->read_body();
+    ASSERT_EQ(body.has_value(), bound == 1001u);
+    if (!body) {
+      EXPECT_EQ(body.error(), AppError::network(std::string(kAnswerTooLargeText)));
+    }
+  }
 
   // A reader that takes the pieces as they come holds at most the limit at once.
   exchange = get(*client, cloud.base_url() + "/parcali");

@@ -20,7 +20,7 @@ TEST(RedirectRule, NeverLeavesHttpsForHttpNorSendsABodyToAnotherOrigin) {
   const RequestHop post{"https://api.example/a", "POST", true, true};
   const Case cases[] = {
       {"https to http on the same host", get, 302, "http://api.example/a", std::nullopt},
-      {"https to http after a POST turned GET", post, 303, "http://api.example/b", std::nullopt},
+      {"https to http after a POST", post, 307, "http://api.example/b", std::nullopt},
       {"https to https elsewhere drops the token", get, 301, "https://cdn.example/a",
        RequestHop{"https://cdn.example/a", "GET", false, false}},
       {"same origin keeps the token", get, 308, "https://api.example/b",
@@ -40,12 +40,10 @@ TEST(RedirectRule, NeverLeavesHttpsForHttpNorSendsABodyToAnotherOrigin) {
       {"307 without a body goes anywhere",
        RequestHop{"https://api.example/a", "DELETE", false, true}, 307, "https://cdn.example/a",
        RequestHop{"https://cdn.example/a", "DELETE", false, false}},
-      {"303 after a POST is a GET without the body", post, 303, "https://evil.example/a",
-       RequestHop{"https://evil.example/a", "GET", false, false}},
-      {"302 after a POST is a GET without the body", post, 302, "https://api.example/b",
-       RequestHop{"https://api.example/b", "GET", false, true}},
       {"303 keeps HEAD", RequestHop{"https://api.example/a", "HEAD", false, false}, 303,
        "https://api.example/b", RequestHop{"https://api.example/b", "HEAD", false, false}},
+      {"303 keeps GET", get, 303, "https://api.example/b",
+       RequestHop{"https://api.example/b", "GET", false, true}},
       {"another IPv6 zone is another origin",
        RequestHop{"http://[fe80::1%25eth0]:8080/a", "GET", false, true}, 302,
        "http://[fe80::1%25eth1]:8080/b",
@@ -74,6 +72,29 @@ TEST(RedirectRule, NeverLeavesHttpsForHttpNorSendsABodyToAnotherOrigin) {
   }
 }
 
+TEST(RedirectRule, AWriteIsNeverTurnedIntoAGet) {
+  // A calendar POST redirected by a 303 on the cloud's own origin became a GET of the event
+  // list, whose answer was taken for the saved event: no event was made.
+  for (const char* method : {"POST", "PUT", "DELETE", "PATCH"}) {
+    for (const bool body : {true, false}) {
+      const RequestHop write{"https://api.example/a", method, body, true};
+      for (const long status : {301L, 302L, 303L}) {
+        for (const auto scope : {RedirectScope::SameOrigin, RedirectScope::AnyOrigin}) {
+          SCOPED_TRACE(::testing::Message() << method << " body " << body << " " << status);
+          EXPECT_EQ(follow_redirect(write, status, "https://api.example/b", scope), std::nullopt);
+        }
+      }
+      for (const long status : {307L, 308L}) {
+        const auto next =
+            follow_redirect(write, status, "https://api.example/b", RedirectScope::SameOrigin);
+        ASSERT_TRUE(next.has_value()) << method << " " << status;
+        EXPECT_EQ(next->method, method);
+        EXPECT_EQ(next->sends_body, body);
+      }
+    }
+  }
+}
+
 TEST(RedirectRule, SameOriginScopeRefusesEveryOtherOrigin) {
   // The cloud's token exchange, turned into a GET by a 303, took its token from wherever the
   // redirect pointed.
@@ -93,11 +114,12 @@ TEST(RedirectRule, SameOriginScopeRefusesEveryOtherOrigin) {
        "https://api.example/a", false},
       {"another IPv6 zone", RequestHop{"http://[fe80::1%25eth0]/a", "GET", false, true}, 302,
        "http://[fe80::1%25eth1]/a", false},
-      {"a POST turned GET elsewhere", post, 303, "https://evil.example/token", false},
-      {"a POST turned GET elsewhere by 301", post, 301, "https://evil.example/token", false},
-      {"a POST turned GET elsewhere by 302", post, 302, "https://evil.example/token", false},
+      {"a POST elsewhere by 303", post, 303, "https://evil.example/token", false},
+      {"a POST elsewhere by 301", post, 301, "https://evil.example/token", false},
+      {"a POST elsewhere by 302", post, 302, "https://evil.example/token", false},
+      {"a GET elsewhere by 303", get, 303, "https://evil.example/token", false},
+      {"a POST elsewhere by 307", post, 307, "https://evil.example/token", false},
       {"the same origin", get, 302, "https://API.example:443/b", true},
-      {"a POST turned GET on the same origin", post, 303, "https://api.example/b", true},
       {"307 on the same origin", post, 307, "https://api.example/b", true},
   };
   for (const auto& c : cases) {

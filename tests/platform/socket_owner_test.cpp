@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -215,6 +217,21 @@ TEST(TcpPeerOwner, ASocketOfAnotherUserIsSomeonesElse) {
   ASSERT_TRUE(connected) << "the other user's process could not connect";
   EXPECT_EQ(owner, "someone");
   EXPECT_EQ(owner_of(-1, 0), "error: Bad file descriptor (9)") << "no socket at all";
+}
+
+TEST(TcpPeerOwner, ReadsTheNetlinkErrorFieldWhateverItHolds) {
+  struct Case {
+    std::int32_t field;
+    int error;
+  };
+  const Case cases[] = {
+      {-ENOENT, ENOENT}, {-EACCES, EACCES}, {-4095, 4095},    {0, EIO},
+      {1, EIO},          {-4096, EIO},      {INT32_MIN, EIO}, {INT32_MAX, EIO},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    EXPECT_EQ(errno_of_netlink_error(c.field), c.error);
+  }
 }
 
 }  // namespace

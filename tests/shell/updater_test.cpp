@@ -235,7 +235,7 @@ TEST_F(UpdaterTest, UnreadableManifestsAndUnreachableServersAreReported) {
        "güncelleme bildiriminde bu platform için paket yok"},
       {"a signature that is no signature file", update_manifest("0.2.0", package_url, "imza"), 200,
        "güncelleme imzası okunamadı"},
-      {"the server's failure", "", 404, "Sunucuya ulaşılamadı: HTTP status client error (404"},
+      {"the server's failure", "", 404, "Sunucu isteği geri çevirdi (404 Not Found)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

@@ -135,9 +135,10 @@ Result<std::optional<Found>> look_up(int fd, int family, const TcpEndpoint& own,
       if (message->nlmsg_seq != sequence) continue;  // a late answer to an earlier question
       if (message->nlmsg_type == NLMSG_ERROR) {
         if (message->nlmsg_len < NLMSG_LENGTH(sizeof(nlmsgerr))) return app_error_from_errno(EIO);
-        const int error = -static_cast<const nlmsgerr*>(NLMSG_DATA(message))->error;
+        const int error =
+            errno_of_netlink_error(static_cast<const nlmsgerr*>(NLMSG_DATA(message))->error);
         if (error == ENOENT) return std::optional<Found>();
-        return app_error_from_errno(error == 0 ? EIO : error);
+        return app_error_from_errno(error);
       }
       if (message->nlmsg_type != SOCK_DIAG_BY_FAMILY ||
           message->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) {
@@ -172,6 +173,13 @@ Result<std::optional<Found>> look_up_any_kind(int fd, const TcpEndpoint& own,
 }
 
 }  // namespace
+
+int errno_of_netlink_error(std::int32_t error) {
+  // The kernel's errno values run from 1 to 4095; negating INT32_MIN would overflow.
+  constexpr std::int32_t kMaxErrno = 4095;
+  if (error < -kMaxErrno || error >= 0) return EIO;
+  return -error;
+}
 
 Result<PeerOwner> tcp_peer_owner(int fd, std::uint32_t uid) {
   sockaddr_storage local_address{};

@@ -25,4 +25,8 @@ enum class PeerOwner {
 // a peer that is gone by also asking for `fd`'s own socket).
 Result<PeerOwner> tcp_peer_owner(int fd, std::uint32_t uid);
 
+// The errno value of the error field of a netlink error answer, which holds it negated: EIO for
+// anything else the answer might hold (0, a positive value, one beyond the errno range).
+int errno_of_netlink_error(std::int32_t error);
+
 }  // namespace mirvak
