@@ -177,9 +177,11 @@ Result<void> fill_attached_backup(Connection& connection, const Secret& key) {
     if (auto ran = keyed->run(); !ran) return ran.error();
   }
   // The copy goes to a new file that is removed on failure, so it needs no rollback journal on
-  // disk: no side file beside it is ever opened, whatever another user put at its names.
-  if (auto journal = run_statement(connection, "PRAGMA yedek.journal_mode = MEMORY"); !journal) {
-    return journal.error();
+  // disk: no side file beside it is ever written. Held exclusively, SQLite looks for side files
+  // left at its names only at the first read, and not again while another user puts links there.
+  for (std::string_view pragma :
+       {"PRAGMA yedek.locking_mode = EXCLUSIVE", "PRAGMA yedek.journal_mode = MEMORY"}) {
+    if (auto set = run_statement(connection, pragma); !set) return set.error();
   }
   {
     auto exported = connection.prepare("SELECT sqlcipher_export('yedek')");
@@ -191,8 +193,14 @@ Result<void> fill_attached_backup(Connection& connection, const Secret& key) {
   return write_user_version(connection, kBackupSchema, *version);
 }
 
-// The attach fails only when SQLite cannot open the new file we made (a path too long for it,
-// or the file replaced meanwhile by someone else's link or file).
+// SQLite's texts of the failures to open or remove a file: the backup file itself (a path too
+// long for SQLite, the file replaced meanwhile by someone else's link or file) or a side file
+// that another user put at its names in a shared folder.
+bool is_file_failure(const AppError& error) {
+  return error.kind() == AppError::Kind::Database &&
+         (error.text().starts_with("unable to open database") || error.text() == "disk I/O error");
+}
+
 AppError unopenable_backup_file(const AppError& error) {
   return AppError::other(
       "Yedek kaydedilemedi: seçilen klasörde yedek dosyası açılamadı. Yedeği kendi "
@@ -212,6 +220,7 @@ Result<void> export_vault(Vault& vault, const std::string& utf8_path) {
   }
   auto filled = fill_attached_backup(connection, vault.key());
   auto detached = run_statement(connection, "DETACH DATABASE yedek");
+  if (!filled && is_file_failure(filled.error())) return unopenable_backup_file(filled.error());
   if (!filled) return filled;
   return detached;
 }

@@ -194,9 +194,9 @@ bool give_to_other_user(const fs::path& path) {
   return ::geteuid() == 0 && ::lchown(path.c_str(), kOtherUser, kOtherUser) == 0;
 }
 
-// Another local user watching a shared folder: the moment a hidden file appears there, it puts
-// links to `victim` at the names of SQLite's side files of it. Records the other names created
-// meanwhile.
+// Another local user watching a shared folder: the moment the first hidden file appears there,
+// it puts links to `victim` at the names of SQLite's side files of it. Records every name
+// created meanwhile, its own links included, once for each time it was created.
 class LinkPlanter {
  public:
   LinkPlanter(fs::path folder, fs::path victim)
@@ -233,9 +233,8 @@ class LinkPlanter {
         if (event->len == 0) continue;
         const std::string name = event->name;
         std::lock_guard<std::mutex> hold(mutex_);
-        if (std::find(planted_.begin(), planted_.end(), name) != planted_.end()) continue;
         created_.push_back(name);
-        if (name.front() != '.') continue;
+        if (name.front() != '.' || !planted_.empty()) continue;
         for (const char* suffix : {"-journal", "-wal", "-shm"}) {
           const fs::path link = folder_ / (name + suffix);
           planted_.push_back(link.filename().string());
@@ -600,27 +599,47 @@ TEST_F(BackupCommandsTest, ABackupReplacesALinkAtItsNameAndNeverWritesWhereItLea
 }
 
 // Another user who sees the backup's temporary file appear puts links at the names of its side
-// files: the backup opens none of them, so nothing is written where they lead.
-TEST_F(BackupCommandsTest, ABackupOpensNoSideFileWhereAnotherUserCanPutALink) {
+// files. The backup makes no side file and never writes where the links lead; when the links
+// come before SQLite's first look at the new file, SQLite refuses them and the user is told in
+// Turkish, the earlier backup kept.
+TEST_F(BackupCommandsTest, ABackupMakesNoSideFileWhereAnotherUserCanPutALink) {
   const fs::path shared = make_shared_folder(temp_.path() / "ortak");
   const fs::path victim = user_dir() / "dilekçe.udf";
   write_file(victim, "müvekkilin dilekçesi");
   const fs::path target = shared / "Mirvak-Kasa.mirvakkasa";
+  write_file(target, "dünkü yedek");
+  const std::string refused =
+      "rejected: \"Yedek kaydedilemedi: seçilen klasörde yedek dosyası açılamadı. Yedeği kendi "
+      "klasörlerinizden birine (örneğin Belgeler) kaydederek yeniden deneyin. Ayrıntı: ";
+  std::string answer;
   std::vector<std::string> created;
   std::vector<std::string> planted;
   {
     LinkPlanter planter(shared, victim);
     if (!planter.watching()) GTEST_SKIP() << "no inotify here";
-    EXPECT_EQ(backup_to(target), "ok: " + Json(target.string()).dump());
+    answer = backup_to(target);
     created = planter.created();
     planted = planter.planted();
   }
-  ASSERT_EQ(created.size(), 1u) << "only the temporary file is created";
+  const bool written = answer == "ok: " + Json(target.string()).dump();
+  EXPECT_TRUE(written || answer.starts_with(refused)) << answer;
+  // The temporary file and the three links, each made once: nothing made a side file.
+  ASSERT_EQ(created.size(), 4u) << ::testing::PrintToString(created);
   EXPECT_EQ(created[0].rfind(".Mirvak-Kasa.mirvakkasa.", 0), 0u) << created[0];
-  EXPECT_EQ(planted.size(), 3u);
+  std::vector<std::string> links(created.begin() + 1, created.end());
+  std::sort(links.begin(), links.end());
+  std::sort(planted.begin(), planted.end());
+  EXPECT_EQ(links, planted);
+  EXPECT_EQ(planted, (std::vector<std::string>{created[0] + "-journal", created[0] + "-shm",
+                                               created[0] + "-wal"}));
   EXPECT_EQ(file_bytes(victim), "müvekkilin dilekçesi");
   EXPECT_FALSE(fs::is_symlink(target));
-  EXPECT_GT(fs::file_size(target), 200'000u);
+  EXPECT_FALSE(fs::exists(shared / created[0])) << "no partial copy is left";
+  if (written) {
+    EXPECT_GT(fs::file_size(target), 200'000u);
+  } else {
+    EXPECT_EQ(file_bytes(target), "dünkü yedek");
+  }
 }
 
 TEST_F(BackupCommandsTest, ABackupFileSQLiteCannotOpenIsExplainedInTurkishAndKeepsTheEarlierFile) {
