@@ -62,7 +62,7 @@ Result<bool> vault_restore(CommandContext& context) {
   if (auto installed = install_backup_file(chosen.front(), vault_path); !installed) {
     return installed.error();
   }
-  if (auto marked = mark_unopened_copy(context.state.data_dir); !marked) {
+  if (auto marked = mark_unopened_copy(vault_path); !marked) {
     // Without the mark the copy only counts as opened: removing it then takes the typed
     // confirmation of a destroy.
     log_warning("geri yüklenen kasa işaretlenemedi: " + app_error_message(marked.error()));

@@ -130,7 +130,8 @@ Result<void> install_vault(AppState& state, Vault vault, Settle settle) {
 Result<void> open_vault_with_key(AppState& state, const Secret& key) {
   auto vault = Vault::open_existing(database_path(state), key);
   if (!vault) return vault.error();
-  if (auto cleared = clear_unopened_copy_mark(state.data_dir); !cleared) return cleared.error();
+  if (auto cleared = clear_unopened_copy_mark(database_path(state)); !cleared)
+    return cleared.error();
   return install_vault(state, std::move(*vault), Settle::Files);
 }
 
@@ -208,7 +209,8 @@ AppError opened_vault_refusal() {
 // first failure, what is left staying for a later call.
 Result<void> remove_vault_files(AppState& state) {
   if (auto removed = remove_database_files(database_path(state)); !removed) return removed.error();
-  if (auto cleared = clear_unopened_copy_mark(state.data_dir); !cleared) return cleared.error();
+  if (auto cleared = clear_unopened_copy_mark(database_path(state)); !cleared)
+    return cleared.error();
   return forget_stored_key(*state.credentials, record_path(state));
 }
 
@@ -226,7 +228,7 @@ Result<VaultStatus> vault_status(CommandContext& context) {
   status.path = database.string();
   status.key_in_keychain = status.unlocked && state.key_in_keychain.load();
   status.unopened_copy =
-      status.exists && !status.unlocked && !status.mode && has_unopened_copy_mark(state.data_dir);
+      status.exists && !status.unlocked && !status.mode && has_unopened_copy_mark(database);
   return status;
 }
 
@@ -237,7 +239,8 @@ Result<Json> vault_create(CommandContext& context, std::optional<std::string> pa
   const auto database = database_path(state);
   if (database_exists(database)) return AppError::vault_already_exists();
   // A mark left from an earlier copy must not stand beside the new vault.
-  if (auto cleared = clear_unopened_copy_mark(state.data_dir); !cleared) return cleared.error();
+  if (auto cleared = clear_unopened_copy_mark(database_path(state)); !cleared)
+    return cleared.error();
 
   auto fresh = new_recovery_key();
   if (!fresh) return fresh.error();
@@ -422,7 +425,7 @@ Result<void> vault_discard_restored(CommandContext& context) {
     if (!guard) return poisoned_lock();
     if ((**guard).has_value()) return opened_vault_refusal();
   }
-  if (!has_unopened_copy_mark(state.data_dir)) return opened_vault_refusal();
+  if (!has_unopened_copy_mark(database_path(state))) return opened_vault_refusal();
   auto mode = key_record_mode(record_path(state));
   if (!mode) return mode.error();
   if (*mode) return opened_vault_refusal();

@@ -15,4 +15,11 @@ namespace mirvak {
 Result<std::optional<std::vector<std::uint8_t>>> read_file_at_most(
     const std::filesystem::path& path, std::uintmax_t expected_size, std::uintmax_t limit);
 
+// The whole of the regular file at `path` when it belongs to this process's user and holds at
+// most `limit` bytes; an empty optional for anything else there: a link (never followed), a
+// folder or other special file, another user's file, a longer file. Io with the system's text
+// when nothing can be opened at `path` (no such file included) or it cannot be read.
+Result<std::optional<std::vector<std::uint8_t>>> read_own_file_at_most(
+    const std::filesystem::path& path, std::uintmax_t limit);
+
 }  // namespace mirvak

@@ -8,14 +8,15 @@
 
 namespace mirvak {
 
-// Who may read a written file: the owner only (0600), or as an ordinary document (the replaced
-// file's permission bits; a new file gets what the user's umask leaves of 0666, as any new file
-// the user makes).
+// Who may read a written file: the owner only (0600), or as an ordinary document (the permission
+// bits of the replaced file when it is a regular file of the user's own; otherwise, as for a new
+// file, what the user's umask leaves of 0666, as any new file the user makes).
 enum class FileAccess { OwnerOnly, Document };
 
 // Replaces the content of the file at `path` with `bytes`, or creates it with `access`. The bytes
 // go to a new temporary file in the same folder, which is flushed to disk and then renamed over
-// `path`; the folder is then flushed as far as the system allows. A crash at any point leaves
+// `path`; the folder is then flushed as far as the system allows. A link at `path` is replaced
+// itself; what it leads to is never written. A crash at any point leaves
 // either the old file or the new one, whole. REQUIRES: the parent folder exists. On failure: Io
 // with the system's text; the old file is unchanged and the temporary file is removed.
 Result<void> replace_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
@@ -25,6 +26,11 @@ Result<void> replace_file(const std::filesystem::path& path, std::span<const std
 // name: a new, empty, owner-only file in the folder of `target`, under a name of its own.
 // REQUIRES: the parent folder exists. Io with the system's text on failure.
 Result<std::filesystem::path> create_file_beside(const std::filesystem::path& target);
+
+// Removes what writes to `target` killed part-way left beside it: regular files of the user's
+// own under the temporary names replace_file and create_file_beside give. Links (never
+// followed), folders and other people's files stay. Best effort: nothing is reported.
+void remove_leftovers_beside(const std::filesystem::path& target);
 
 // A new, empty, owner-only file at exactly `path`, for a caller that names its temporary files
 // itself. REQUIRES: the parent folder exists. Io with the system's text on failure (EEXIST's

@@ -1,9 +1,5 @@
 #include "vault/backup.h"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -16,6 +12,7 @@
 #include "base/utf8.h"
 #include "platform/file_replace.h"
 #include "platform/random.h"
+#include "vault/key/digests.h"
 #include "vault/keyed_statement.h"
 #include "vault/schema.h"
 
@@ -55,16 +52,10 @@ Result<std::string> leftover_tag(const Secret& key, std::string_view kept,
   using namespace std::string_view_literals;
   const std::string message =
       concat({"mirvak kasa yedeği geçici dosyası"sv, "\0"sv, kept, "\0"sv, nonce_digits});
-  std::array<unsigned char, EVP_MAX_MD_SIZE> mac{};
-  unsigned int mac_size = 0;
-  const auto key_bytes = key.expose();
-  if (HMAC(EVP_sha256(), key_bytes.data(), static_cast<int>(key_bytes.size()),
-           reinterpret_cast<const unsigned char*>(message.data()), message.size(), mac.data(),
-           &mac_size) == nullptr ||
-      mac_size < kTagBytes) {
-    return AppError::other("yedeğin geçici dosya adı oluşturulamadı");
-  }
-  return hex_encode(std::span<const std::uint8_t>(mac.data(), kTagBytes));
+  auto mac = hmac_sha256(
+      key, std::span(reinterpret_cast<const std::uint8_t*>(message.data()), message.size()));
+  if (!mac) return AppError::other("yedeğin geçici dosya adı oluşturulamadı");
+  return hex_encode(std::span<const std::uint8_t>(mac->data(), kTagBytes));
 }
 
 bool is_lower_hex(std::string_view text) {
@@ -80,7 +71,8 @@ bool is_backup_leftover(const Secret& key, std::string_view name) {
     }
   }
   constexpr std::size_t kTail = 1 + kNonceDigits + 1 + kTagDigits;
-  if (name.size() < 2 + kTail || name.front() != '.') return false;
+  // The cut name may be empty: "." and the tail alone.
+  if (name.size() < 1 + kTail || name.front() != '.') return false;
   const std::string_view tail = name.substr(name.size() - kTail);
   const std::string_view nonce = tail.substr(1, kNonceDigits);
   const std::string_view tag = tail.substr(2 + kNonceDigits);
@@ -90,7 +82,10 @@ bool is_backup_leftover(const Secret& key, std::string_view name) {
   }
   const std::string_view kept = name.substr(1, name.size() - 1 - kTail);
   auto expected = leftover_tag(key, kept, nonce);
-  return expected && CRYPTO_memcmp(expected->data(), tag.data(), kTagDigits) == 0;
+  return expected &&
+         same_bytes_in_constant_time(
+             std::span(reinterpret_cast<const std::uint8_t*>(expected->data()), expected->size()),
+             std::span(reinterpret_cast<const std::uint8_t*>(tag.data()), tag.size()));
 }
 
 // Removes what backups of this vault killed part-way left in `folder`: only regular files whose
@@ -181,6 +176,13 @@ Result<void> fill_attached_backup(Connection& connection, const Secret& key) {
     if (!keyed) return keyed.error();
     if (auto ran = keyed->run(); !ran) return ran.error();
   }
+  // The copy goes to a new file that is removed on failure, so it needs no rollback journal on
+  // disk: no side file beside it is ever written. Held exclusively, SQLite looks for side files
+  // left at its names only at the first read, and not again while another user puts links there.
+  for (std::string_view pragma :
+       {"PRAGMA yedek.locking_mode = EXCLUSIVE", "PRAGMA yedek.journal_mode = MEMORY"}) {
+    if (auto set = run_statement(connection, pragma); !set) return set.error();
+  }
   {
     auto exported = connection.prepare("SELECT sqlcipher_export('yedek')");
     if (!exported) return exported.error();
@@ -191,6 +193,21 @@ Result<void> fill_attached_backup(Connection& connection, const Secret& key) {
   return write_user_version(connection, kBackupSchema, *version);
 }
 
+// SQLite's texts of the failures to open or remove a file: the backup file itself (a path too
+// long for SQLite, the file replaced meanwhile by someone else's link or file) or a side file
+// that another user put at its names in a shared folder.
+bool is_file_failure(const AppError& error) {
+  return error.kind() == AppError::Kind::Database &&
+         (error.text().starts_with("unable to open database") || error.text() == "disk I/O error");
+}
+
+AppError unopenable_backup_file(const AppError& error) {
+  return AppError::other(
+      "Yedek kaydedilemedi: seçilen klasörde yedek dosyası açılamadı. Yedeği kendi "
+      "klasörlerinizden birine (örneğin Belgeler) kaydederek yeniden deneyin. Ayrıntı: " +
+      error.text());
+}
+
 // Attaches the new, empty file at `utf8_path` as "yedek", fills it, and detaches it whatever
 // the filling gave. The first error wins.
 Result<void> export_vault(Vault& vault, const std::string& utf8_path) {
@@ -199,10 +216,11 @@ Result<void> export_vault(Vault& vault, const std::string& utf8_path) {
     auto attach = connection.prepare("ATTACH DATABASE ?1 AS yedek");
     if (!attach) return attach.error();
     if (auto bound = attach->bind_text(1, utf8_path); !bound) return bound.error();
-    if (auto ran = attach->run(); !ran) return ran.error();
+    if (auto ran = attach->run(); !ran) return unopenable_backup_file(ran.error());
   }
   auto filled = fill_attached_backup(connection, vault.key());
   auto detached = run_statement(connection, "DETACH DATABASE yedek");
+  if (!filled && is_file_failure(filled.error())) return unopenable_backup_file(filled.error());
   if (!filled) return filled;
   return detached;
 }
@@ -226,26 +244,37 @@ bool is_text_path(const fs::path& path) {
 
 Result<void> backup_vault_to(Vault& vault, const fs::path& target) {
   std::error_code error;
+  // Where a link leads, only to refuse a target that reaches the vault.
   const fs::path resolved = fs::weakly_canonical(target, error);
   if (error) return app_error_from_io(error);
+  // The entry that is written: the folder resolved, the name as it is, so that a link at the
+  // name is replaced itself and what it leads to is never written.
+  const fs::path name = target.filename();
+  fs::path entry = resolved;
+  if (!name.empty() && name != "." && name != "..") {
+    entry = fs::weakly_canonical(target.parent_path(), error) / name;
+    if (error) return app_error_from_io(error);
+  }
   const fs::path vault_file = fs::absolute(vault.path(), error);
   if (error) return app_error_from_io(error);
 
-  auto touches = touches_vault_folder(vault_file.parent_path(), resolved);
-  if (!touches) return touches.error();
-  if (*touches) return refused_over_vault();
-  if (!is_text_path(resolved)) return AppError::io(std::string(kBackupPathNotTextMessage));
+  for (const fs::path& reached : {resolved, entry}) {
+    auto touches = touches_vault_folder(vault_file.parent_path(), reached);
+    if (!touches) return touches.error();
+    if (*touches) return refused_over_vault();
+  }
+  if (!is_text_path(entry)) return AppError::io(std::string(kBackupPathNotTextMessage));
 
   // A backup killed part-way left its temporary file and journal; a stale journal of a name
   // could also be replayed by SQLite into a new file of that name.
-  remove_backup_leftovers(vault.key(), resolved.parent_path());
+  remove_backup_leftovers(vault.key(), entry.parent_path());
   // The copy is made under a name of its own beside the target (a new, empty file, as the
   // keyed attach needs), so the target keeps its earlier content until the copy is whole.
-  auto written = create_backup_file(vault.key(), resolved);
+  auto written = create_backup_file(vault.key(), entry);
   if (!written) return written.error();
   // The path is absolute, so SQLite never takes it for a "file:" URI.
   auto exported = export_vault(vault, written->native());
-  if (exported) exported = commit_file_over(*written, resolved);
+  if (exported) exported = commit_file_over(*written, entry);
   if (!exported) remove_written(*written);
   return exported;
 }
@@ -292,6 +321,8 @@ Result<void> install_backup_file(const fs::path& source, const fs::path& vault_p
     if (error) return app_error_from_io(error);
   }
 
+  // A restore killed part-way left its whole copy under a temporary name.
+  remove_leftovers_beside(vault_path);
   auto written = create_file_beside(vault_path);
   if (!written) return written.error();
   auto copied = copy_file_content(source, *written);

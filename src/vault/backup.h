@@ -32,14 +32,17 @@ inline constexpr std::string_view kPlainDatabaseMessage =
 //
 // The target is resolved first (links, "." and ".."); a target in the vault's folder or below
 // it, or one that is the same file as any file in that folder, is refused with Other
-// kBackupOverVaultMessage and nothing is touched. The copy is written into a new file beside
-// the target (under backup_temporary_path's name) and renamed over it only once it is complete,
-// so a failure leaves an earlier file at the target as it was, and no partial file anywhere.
+// kBackupOverVaultMessage and nothing is touched; so is one whose link leads there. The copy is
+// written into a new file beside the target (under backup_temporary_path's name), with no
+// journal on disk, and renamed over it only once it is complete, so a failure leaves an earlier
+// file at the target as it was, and no partial file anywhere. A link at the target's name is
+// replaced itself: what it leads to is never written.
 // What a backup killed part-way left in the target's folder (files of a backup's temporary name
 // under this vault's key, and SQLite's side files of them) is removed first; no other file there
 // is touched.
 // Errors: Io kBackupPathNotTextMessage for a path that is not UTF-8 text; Io with the system's
-// text for the file work; the database's error through map_db_error for the copy.
+// text for the file work; Other saying so in Turkish when SQLite cannot open the new file; the
+// database's error through map_db_error for the copy.
 // Holds the vault's connection for the whole copy (the caller holds the vault lock).
 Result<void> backup_vault_to(Vault& vault, const std::filesystem::path& target);
 
@@ -61,7 +64,8 @@ Result<void> check_backup_file(const std::filesystem::path& path);
 
 // Puts a copy of the file `source` in place as the vault file `vault_path`, which must be
 // absent. Side files left beside `vault_path` by an earlier vault ("-wal", "-shm", "-journal")
-// are removed first so that SQLite cannot replay them into the copy; the bytes go to a new
+// are removed first so that SQLite cannot replay them into the copy, and so are the copies that
+// restores killed part-way left (remove_leftovers_beside); the bytes go to a new
 // file beside `vault_path`, which takes the name only if nothing has it by then.
 // VaultAlreadyExists, with nothing changed, when something is at `vault_path`; Io with the
 // system's text otherwise.

@@ -1,9 +1,14 @@
 #include "commands/backup_commands.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sqlite3.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
@@ -12,14 +17,17 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/command_table.h"
 #include "commands/dispatch.h"
 #include "commands/vault_commands.h"
 #include "platform/credential_store.h"
+#include "platform/file_replace.h"
 #include "support/dispatch_call.h"
 #include "support/fake_shell.h"
 #include "support/faulty_credential_store.h"
@@ -34,6 +42,7 @@
 #include "vault/key/key_record.h"
 #include "vault/key/keychain_key.h"
 #include "vault/key/recovery_key.h"
+#include "vault/unopened_copy.h"
 #include "vault/vault.h"
 
 namespace mirvak {
@@ -169,6 +178,84 @@ INSERT INTO vault_files (id, conversation_id, name, kind, status, extracted_char
    randomblob(200000), 'metin', 'text', NULL);
 )sql");
 }
+
+// The user id of "another user" in these tests; making files of it needs root.
+constexpr uid_t kOtherUser = 65534;
+
+// A folder that every local user may write in (mode 1777), as /tmp or a shared folder.
+fs::path make_shared_folder(const fs::path& path) {
+  fs::create_directories(path);
+  fs::permissions(path, fs::perms(01777));
+  return path;
+}
+
+// Gives the entry at `path` itself (a link is not followed) to another user; false without root.
+bool give_to_other_user(const fs::path& path) {
+  return ::geteuid() == 0 && ::lchown(path.c_str(), kOtherUser, kOtherUser) == 0;
+}
+
+// Another local user watching a shared folder: the moment the first hidden file appears there,
+// it puts links to `victim` at the names of SQLite's side files of it. Records every name
+// created meanwhile, its own links included, once for each time it was created.
+class LinkPlanter {
+ public:
+  LinkPlanter(fs::path folder, fs::path victim)
+      : folder_(std::move(folder)), victim_(std::move(victim)) {
+    fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    watching_ = fd_ >= 0 && ::inotify_add_watch(fd_, folder_.c_str(), IN_CREATE) >= 0;
+    if (watching_) thread_ = std::thread([this] { run(); });
+  }
+  ~LinkPlanter() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool watching() const { return watching_; }
+  std::vector<std::string> created() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return created_;
+  }
+  std::vector<std::string> planted() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return planted_;
+  }
+
+ private:
+  void run() {
+    alignas(inotify_event) char buffer[8192];
+    while (!stop_) {
+      pollfd ready{fd_, POLLIN, 0};
+      if (::poll(&ready, 1, 5) <= 0) continue;
+      const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        if (event->len == 0) continue;
+        const std::string name = event->name;
+        std::lock_guard<std::mutex> hold(mutex_);
+        created_.push_back(name);
+        if (name.front() != '.' || !planted_.empty()) continue;
+        for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+          const fs::path link = folder_ / (name + suffix);
+          planted_.push_back(link.filename().string());
+          std::error_code ignored;
+          fs::create_symlink(victim_, link, ignored);
+          give_to_other_user(link);
+        }
+      }
+    }
+  }
+
+  fs::path folder_;
+  fs::path victim_;
+  int fd_ = -1;
+  bool watching_ = false;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::vector<std::string> created_;
+  std::vector<std::string> planted_;
+  std::thread thread_;
+};
 
 // Two installations of the application on one machine: `source` has the vault that is backed
 // up, `fresh` has none and receives the restore. Backups go to a folder of the user's.
@@ -465,6 +552,152 @@ TEST_F(BackupCommandsTest, ALaterBackupRemovesWhatAKilledOneLeftAndNothingElse) 
   EXPECT_EQ(folder_names(user_dir()), expected);
 }
 
+// In a shared folder another local user may put a link at the name the user picks: the backup
+// replaces the link itself and never writes where it leads.
+TEST_F(BackupCommandsTest, ABackupReplacesALinkAtItsNameAndNeverWritesWhereItLeads) {
+  const fs::path shared = make_shared_folder(temp_.path() / "ortak");
+  const fs::path own_file = user_dir() / "dilekçe.udf";
+  write_file(own_file, "müvekkilin dilekçesi");
+  fs::create_directories(user_dir() / "klasör");
+  struct Case {
+    const char* label;
+    fs::path leads_to;
+    bool others;  // the link belongs to another user
+  };
+  const Case cases[] = {
+      {"a link to the user's file", own_file, false},
+      {"another user's link to the user's file", own_file, true},
+      {"a link that leads nowhere yet", user_dir() / "yeni-dosya.txt", false},
+      {"a link to a folder", user_dir() / "klasör", false},
+  };
+  bool skipped = false;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const fs::path target = shared / "Mirvak-Kasa.mirvakkasa";
+    fs::remove(target);
+    fs::create_symlink(c.leads_to, target);
+    if (c.others && !give_to_other_user(target)) {
+      skipped = true;
+      continue;
+    }
+    EXPECT_EQ(backup_to(target), "ok: " + Json(target.string()).dump());
+    EXPECT_FALSE(fs::is_symlink(target));
+    EXPECT_GT(fs::file_size(target), 200'000u);
+    EXPECT_EQ(folder_names(shared), std::vector<std::string>{target.filename().string()});
+    EXPECT_EQ(file_bytes(own_file), "müvekkilin dilekçesi");
+    EXPECT_FALSE(fs::exists(user_dir() / "yeni-dosya.txt"));
+    EXPECT_TRUE(fs::is_empty(user_dir() / "klasör"));
+  }
+  // The replaced entry is a whole backup.
+  EXPECT_EQ(restore_from({shared / "Mirvak-Kasa.mirvakkasa"}), "ok: true");
+  auto key = phrase_key();
+  ASSERT_TRUE(key.has_value());
+  auto restored = Vault::open_existing(fresh_vault_path(), *key);
+  ASSERT_TRUE(restored.has_value()) << app_error_message(restored.error());
+  EXPECT_EQ(integer_of(*restored, "SELECT count(*) FROM messages"), 2);
+  if (skipped) GTEST_SKIP() << "the case of another user's link needs root";
+}
+
+// Another user who sees the backup's temporary file appear puts links at the names of its side
+// files. The backup makes no side file and never writes where the links lead; when the links
+// come before SQLite's first look at the new file, SQLite refuses them and the user is told in
+// Turkish, the earlier backup kept.
+TEST_F(BackupCommandsTest, ABackupMakesNoSideFileWhereAnotherUserCanPutALink) {
+  const fs::path shared = make_shared_folder(temp_.path() / "ortak");
+  const fs::path victim = user_dir() / "dilekçe.udf";
+  write_file(victim, "müvekkilin dilekçesi");
+  const fs::path target = shared / "Mirvak-Kasa.mirvakkasa";
+  write_file(target, "dünkü yedek");
+  const std::string refused =
+      "rejected: \"Yedek kaydedilemedi: seçilen klasörde yedek dosyası açılamadı. Yedeği kendi "
+      "klasörlerinizden birine (örneğin Belgeler) kaydederek yeniden deneyin. Ayrıntı: ";
+  std::string answer;
+  std::vector<std::string> created;
+  std::vector<std::string> planted;
+  {
+    LinkPlanter planter(shared, victim);
+    if (!planter.watching()) GTEST_SKIP() << "no inotify here";
+    answer = backup_to(target);
+    created = planter.created();
+    planted = planter.planted();
+  }
+  const bool written = answer == "ok: " + Json(target.string()).dump();
+  EXPECT_TRUE(written || answer.starts_with(refused)) << answer;
+  // The temporary file and the three links, each made once: nothing made a side file.
+  ASSERT_EQ(created.size(), 4u) << ::testing::PrintToString(created);
+  EXPECT_EQ(created[0].rfind(".Mirvak-Kasa.mirvakkasa.", 0), 0u) << created[0];
+  std::vector<std::string> links(created.begin() + 1, created.end());
+  std::sort(links.begin(), links.end());
+  std::sort(planted.begin(), planted.end());
+  EXPECT_EQ(links, planted);
+  EXPECT_EQ(planted, (std::vector<std::string>{created[0] + "-journal", created[0] + "-shm",
+                                               created[0] + "-wal"}));
+  EXPECT_EQ(file_bytes(victim), "müvekkilin dilekçesi");
+  EXPECT_FALSE(fs::is_symlink(target));
+  EXPECT_FALSE(fs::exists(shared / created[0])) << "no partial copy is left";
+  if (written) {
+    EXPECT_GT(fs::file_size(target), 200'000u);
+  } else {
+    EXPECT_EQ(file_bytes(target), "dünkü yedek");
+  }
+}
+
+TEST_F(BackupCommandsTest, ABackupFileSQLiteCannotOpenIsExplainedInTurkishAndKeepsTheEarlierFile) {
+  // Longer than the 512 bytes SQLite takes for a path, while the system takes it.
+  fs::path deep = user_dir();
+  for (int i = 0; i < 3; ++i) deep /= std::string(200, 'd');
+  fs::create_directories(deep);
+  const fs::path target = deep / "Mirvak-Kasa.mirvakkasa";
+  write_file(target, "dünkü yedek");
+
+  // What happened and what to do, then SQLite's own text.
+  const std::string answer = backup_to(target);
+  const std::string said =
+      "rejected: \"Yedek kaydedilemedi: seçilen klasörde yedek dosyası açılamadı. Yedeği kendi "
+      "klasörlerinizden birine (örneğin Belgeler) kaydederek yeniden deneyin. Ayrıntı: unable to "
+      "open database";
+  EXPECT_EQ(answer.substr(0, said.size()), said) << answer;
+  EXPECT_EQ(file_bytes(target), "dünkü yedek");
+  EXPECT_EQ(folder_names(deep), std::vector<std::string>{target.filename().string()});
+}
+
+// Every target name gives a temporary name that a later backup takes for a leftover, with its
+// side files: names cut to nothing, cut inside a letter, and names that look like side files.
+TEST_F(BackupCommandsTest, TheLeftoversOfEveryTargetNameAreRecognised) {
+  std::string cut_inside_a_letter = "a";
+  while (cut_inside_a_letter.size() < 201) cut_inside_a_letter += "ş";
+  const std::vector<std::string> names = {
+      "",                        // a target with no name
+      std::string(210, '\x80'),  // the cut leaves nothing
+      "\xff\xfe",                // not text
+      "a",
+      std::string(200, 'a'),
+      std::string(201, 'a'),
+      cut_inside_a_letter,
+      "yedek-journal",
+      "yedek.mirvakkasa-wal",
+      "a.b.c",
+      ".gizli",
+      "boşluklu ad.mirvakkasa",
+  };
+  on_vault(source_, [&](Vault& vault) {
+    std::uint32_t nonce = 0;
+    for (const std::string& name : names) {
+      auto leftover = backup_temporary_path(vault.key(), user_dir() / name, nonce++);
+      ASSERT_TRUE(leftover.has_value());
+      EXPECT_EQ(leftover->parent_path(), user_dir());
+      EXPECT_LE(leftover->filename().native().size() + 8, 255u);
+      write_file(*leftover, noise(4096));
+      write_file(fs::path(leftover->native() + "-journal"), noise(512));
+    }
+  });
+  ASSERT_EQ(folder_names(user_dir()).size(), 2 * names.size());
+
+  const fs::path today = user_dir() / "Mirvak-Kasa.mirvakkasa";
+  ASSERT_EQ(backup_to(today), "ok: " + Json(today.string()).dump());
+  EXPECT_EQ(folder_names(user_dir()), std::vector<std::string>{today.filename().string()});
+}
+
 TEST_F(BackupCommandsTest, RestoreChecksTheChosenFile) {
   // As at the application's start, before anything else uses SQLite.
   ASSERT_TRUE(register_vault_codec().has_value());
@@ -560,6 +793,36 @@ TEST_F(BackupCommandsTest, RestoreRemovesStaleSideFilesBeforeTheCopy) {
   ASSERT_TRUE(restored.has_value()) << app_error_message(restored.error());
   EXPECT_EQ(texts_of(*restored, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
   EXPECT_EQ(everything(*restored), expected);
+}
+
+// A restore killed part-way leaves its whole copy of the vault under a hidden temporary name;
+// the next restore removes it, and only the user's own files of that name.
+TEST_F(BackupCommandsTest, ARestoreRemovesTheCopiesKilledRestoresLeftAndNothingElse) {
+  const fs::path backup = user_dir() / "yedek.mirvakkasa";
+  ASSERT_EQ(backup_to(backup), "ok: " + Json(backup.string()).dump());
+  const fs::path data = fresh_.data_dir;
+  auto killed = create_file_beside(fresh_vault_path());
+  ASSERT_TRUE(killed.has_value());
+  write_file(*killed, file_bytes(backup).substr(0, 3 * 4096));
+  write_file(data / ".vault.db.Ab12Cd", noise(8192));
+  const fs::path victim = user_dir() / "dilekçe.udf";
+  write_file(victim, "müvekkilin dilekçesi");
+  fs::create_symlink(victim, data / ".vault.db.Link00");
+  fs::create_directory(data / ".vault.db.Dir000");
+  write_file(data / ".vault.key.json.Ab12Cd", "{}");
+  std::vector<std::string> expected = {".vault.db.Dir000", ".vault.db.Link00",
+                                       ".vault.key.json.Ab12Cd", "vault.db", "vault.unopened"};
+  write_file(data / ".vault.db.Other0", "başka kullanıcının");
+  const bool others = give_to_other_user(data / ".vault.db.Other0");
+  if (others) expected.push_back(".vault.db.Other0");
+  if (!others) fs::remove(data / ".vault.db.Other0");
+  std::sort(expected.begin(), expected.end());
+
+  EXPECT_EQ(restore_from({backup}), "ok: true");
+  EXPECT_EQ(folder_names(data), expected);
+  EXPECT_EQ(file_bytes(fresh_vault_path()), file_bytes(backup));
+  EXPECT_EQ(file_bytes(victim), "müvekkilin dilekçesi");
+  if (!others) GTEST_SKIP() << "the case of another user's file needs root";
 }
 
 TEST_F(BackupCommandsTest, AnswersBeforeTheDialogAndOnCancel) {
@@ -680,19 +943,120 @@ TEST_F(BackupCommandsTest, ARestoredCopyGoesInOneStepOnlyUntilItIsOpened) {
   });
   ASSERT_EQ(run("vault_destroy", {{"confirmation", "KASAYI SİL"}}), "ok: null");
 
-  // A mark that cannot be removed keeps the copy closed; a copy restored without a mark, as by
-  // an earlier version, counts as opened.
+  // A copy restored without a mark, as by an earlier version, counts as opened.
   ASSERT_EQ(restore_from({backup}), "ok: true");
   fs::remove(mark);
-  fs::create_directories(mark / "iç");
-  const std::string blocked =
-      run("vault_unlock_with_recovery_phrase", {{"phrase", std::string(phrase_.expose_text())}});
-  EXPECT_EQ(blocked.rfind("rejected: \"Dosya hatası: ", 0), 0u) << blocked;
-  EXPECT_FALSE(is_open(fresh_));
-  fs::remove_all(mark);
   EXPECT_FALSE(unopened());
   EXPECT_EQ(run("vault_discard_restored"), refused);
   EXPECT_TRUE(fs::exists(fresh_vault_path()));
+}
+
+// Regression: anything named like the mark beside an opened vault made it count as never opened,
+// so one click removed it; a folder of that name blocked every unlock.
+TEST_F(BackupCommandsTest, OnlyTheRestoresOwnMarkMakesACopyUnopened) {
+  register_vault_commands(table_);
+  auto run = [&](const std::string& name, Json arguments = Json::object()) {
+    auto answer = testing::dispatch_and_wait(fresh_dispatcher_, name, std::move(arguments));
+    return (answer.resolved ? "ok: " : "rejected: ") + answer.json;
+  };
+  auto unopened = [&] {
+    auto answer = testing::dispatch_and_wait(fresh_dispatcher_, "vault_status", Json::object());
+    EXPECT_TRUE(answer.resolved);
+    return Json::parse(answer.json).at("unopenedCopy").get<bool>();
+  };
+  const Json phrase = {{"phrase", std::string(phrase_.expose_text())}};
+  const fs::path backup = user_dir() / "yedek.mirvakkasa";
+  ASSERT_EQ(backup_to(backup), "ok: " + Json(backup.string()).dump());
+  const fs::path mark = fresh_.data_dir / "vault.unopened";
+  ASSERT_EQ(restore_from({backup}), "ok: true");
+  ASSERT_TRUE(unopened()) << "the restore's own mark";
+  const std::string own_mark = file_bytes(mark);
+
+  // Opened once and locked; the key record is gone, as where the key chain could not be reached.
+  ASSERT_EQ(run("vault_unlock_with_recovery_phrase", phrase), "ok: null");
+  ASSERT_EQ(run("vault_lock"), "ok: null");
+  fs::remove(fresh_.data_dir / kKeyRecordFileName);
+  ASSERT_FALSE(unopened());
+
+  // The true mark of this vault file as it is now, kept elsewhere, and the mark of another file.
+  const fs::path elsewhere = temp_.path() / "başka-yer";
+  fs::create_directories(elsewhere);
+  ASSERT_TRUE(mark_unopened_copy(fresh_vault_path()).has_value());
+  fs::rename(mark, elsewhere / "vault.unopened");
+  write_file(elsewhere / "vault.db", noise(8192));
+  ASSERT_TRUE(mark_unopened_copy(elsewhere / "vault.db").has_value());
+  fs::rename(elsewhere / "vault.unopened", elsewhere / "another.unopened");
+  ASSERT_TRUE(mark_unopened_copy(fresh_vault_path()).has_value());
+  fs::rename(mark, elsewhere / "vault.unopened");
+  const std::string true_mark = file_bytes(elsewhere / "vault.unopened");
+  ASSERT_NE(true_mark, own_mark) << "the opening changed the file";
+
+  struct Case {
+    const char* label;
+    std::function<bool()> put;  // false when this machine cannot make the case
+  };
+  const Case cases[] = {
+      {"the restore's mark, from before the opening",
+       [&] {
+         write_file(mark, own_mark);
+         return true;
+       }},
+      {"an earlier version's mark text",
+       [&] {
+         write_file(mark, own_mark.substr(0, own_mark.find('\n') + 1));
+         return true;
+       }},
+      {"the mark of another file",
+       [&] {
+         fs::copy_file(elsewhere / "another.unopened", mark);
+         return true;
+       }},
+      {"a link to the true mark",
+       [&] {
+         fs::create_symlink(elsewhere / "vault.unopened", mark);
+         return true;
+       }},
+      {"a link that leads nowhere",
+       [&] {
+         fs::create_symlink(elsewhere / "yok", mark);
+         return true;
+       }},
+      {"another user's file with the true mark",
+       [&] {
+         write_file(mark, true_mark);
+         return give_to_other_user(mark);
+       }},
+      {"a pipe", [&] { return ::mkfifo(mark.c_str(), 0600) == 0; }},
+  };
+  bool skipped = false;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove(mark);
+    if (!c.put()) {
+      skipped = true;
+      continue;
+    }
+    EXPECT_FALSE(unopened());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(mark))) << "a stray mark is removed";
+    fs::remove(mark);
+    if (!c.put()) continue;
+    EXPECT_EQ(run("vault_discard_restored").rfind("rejected: ", 0), 0u);
+    EXPECT_TRUE(fs::exists(fresh_vault_path()));
+  }
+  EXPECT_EQ(file_bytes(elsewhere / "vault.unopened"), true_mark);
+
+  // The true mark counts; a folder of the name is no mark and does not stop an unlock.
+  fs::remove(mark);
+  write_file(mark, true_mark);
+  EXPECT_TRUE(unopened());
+  fs::remove(mark);
+  fs::create_directories(mark / "iç");
+  EXPECT_FALSE(unopened());
+  EXPECT_EQ(run("vault_discard_restored").rfind("rejected: ", 0), 0u);
+  EXPECT_EQ(run("vault_unlock_with_recovery_phrase", phrase), "ok: null");
+  EXPECT_TRUE(is_open(fresh_));
+  EXPECT_TRUE(fs::is_directory(mark / "iç"));
+  if (skipped) GTEST_SKIP() << "the case of another user's file needs root";
 }
 
 // Sets the process's time zone for one test; no other thread reads it meanwhile.

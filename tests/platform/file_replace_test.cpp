@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -127,6 +128,113 @@ TEST(ReplaceFile, ANewDocumentFollowsTheUmaskAndAReplacedOneKeepsItsMode) {
         << "nothing left beside";
   }
   ::umask(old_mask);
+}
+
+// The user id of "another user" in these tests; making files of it needs root.
+constexpr uid_t kOtherUser = 65534;
+
+// A shared folder (mode 1777) where another local user may put files and links.
+std::filesystem::path make_shared_folder(const std::filesystem::path& parent) {
+  const auto shared = parent / "ortak";
+  std::filesystem::create_directory(shared);
+  std::filesystem::permissions(shared, std::filesystem::perms(01777));
+  return shared;
+}
+
+TEST(ReplaceFile, ADocumentKeepsOnlyTheUsersOwnModeAndReplacesALinkItself) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* label;
+    bool link;           // a link at the name, to the file below
+    bool others;         // the file (and link) belong to another user
+    fs::perms mode;      // the file's mode
+    fs::perms expected;  // the document's mode under umask 022
+  };
+  const Case cases[] = {
+      {"the user's own file", false, false, fs::perms(0640), fs::perms(0640)},
+      {"the user's own open file", false, false, fs::perms(0666), fs::perms(0666)},
+      {"a link to the user's own file", true, false, fs::perms(0666), fs::perms(0644)},
+      {"another user's file", false, true, fs::perms(0666), fs::perms(0644)},
+      {"a link to another user's file", true, true, fs::perms(0666), fs::perms(0644)},
+  };
+  const mode_t old_mask = ::umask(022);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    if (c.others && ::geteuid() != 0) continue;
+    testing::TempDir temp;
+    const auto shared = make_shared_folder(temp.path());
+    const auto elsewhere = (c.link ? temp.path() : shared) / "başkasının.udf";
+    testing::write_file(elsewhere, "eski");
+    fs::permissions(elsewhere, c.mode);
+    const auto target = shared / "dilekçe.udf";
+    if (c.link) fs::create_symlink(elsewhere, target);
+    if (c.others) {
+      ASSERT_EQ(::chown(elsewhere.c_str(), kOtherUser, kOtherUser), 0);
+      if (c.link) {
+        ASSERT_EQ(::lchown(target.c_str(), kOtherUser, kOtherUser), 0);
+      }
+    }
+    if (!c.link) fs::rename(elsewhere, target);
+
+    ASSERT_TRUE(replace_file(target, bytes_of("yeni"), FileAccess::Document));
+    EXPECT_FALSE(fs::is_symlink(target));
+    EXPECT_EQ(fs::status(target).permissions(), c.expected);
+    EXPECT_EQ(testing::read_file_text(target), "yeni");
+    struct stat written {};
+    ASSERT_EQ(::lstat(target.c_str(), &written), 0);
+    EXPECT_EQ(written.st_uid, ::geteuid());
+    if (c.link) {
+      EXPECT_EQ(testing::read_file_text(elsewhere), "eski") << "what the link led to is unchanged";
+      EXPECT_EQ(fs::status(elsewhere).permissions(), c.mode);
+    }
+  }
+  ::umask(old_mask);
+  if (::geteuid() != 0) GTEST_SKIP() << "the cases of another user's files need root";
+}
+
+TEST(RemoveLeftoversBeside, RemovesOnlyTheUsersOwnFilesOfTheTemporaryNames) {
+  namespace fs = std::filesystem;
+  testing::TempDir temp;
+  const auto folder = make_shared_folder(temp.path());
+  const auto target = folder / "vault.db";
+  testing::write_file(target, "kasa");
+  const auto outside = temp.path() / "dışarıda";
+  testing::write_file(outside, "dokunulmaz");
+
+  // What a write to the target killed part-way leaves, made the way the writers make it.
+  auto left = create_file_beside(target);
+  ASSERT_TRUE(left.has_value());
+  testing::write_file(*left, std::string(10'000, 'k'));
+  const std::set<std::string> removed = {left->filename().string(), ".vault.db.Ab12Cd",
+                                         ".vault.db.000000"};
+  for (const auto& name : removed) {
+    if (!fs::exists(folder / name)) testing::write_file(folder / name, "yarım kopya");
+  }
+
+  std::set<std::string> kept = {
+      "vault.db",          ".vault.db.Ab12C",
+      ".vault.db.Ab12Cde", ".vault.db.Ab12C-",
+      ".vault.db.Ab12C.",  ".vault.db-Ab12Cd",
+      "..vault.db.Ab12Cd", ".vault.key.json.Ab12Cd",
+      "x.vault.db.Ab12Cd", ".vault.db.Ab12Cd-journal",
+  };
+  for (const auto& name : kept) {
+    if (!fs::exists(folder / name)) testing::write_file(folder / name, "başka");
+  }
+  fs::create_symlink(outside, folder / ".vault.db.Link00");
+  fs::create_directory(folder / ".vault.db.Dir000");
+  kept.insert({".vault.db.Link00", ".vault.db.Dir000"});
+  if (::geteuid() == 0) {
+    testing::write_file(folder / ".vault.db.Other0", "başka kullanıcının");
+    ASSERT_EQ(::chown((folder / ".vault.db.Other0").c_str(), kOtherUser, kOtherUser), 0);
+    kept.insert(".vault.db.Other0");
+  }
+
+  remove_leftovers_beside(target);
+  EXPECT_EQ(testing::folder_entries(folder), kept);
+  EXPECT_EQ(testing::read_file_text(outside), "dokunulmaz");
+  EXPECT_EQ(testing::read_file_text(target), "kasa");
+  if (::geteuid() != 0) GTEST_SKIP() << "the case of another user's file needs root";
 }
 
 TEST(CommitFileIfAbsent, MovesTheFileOnlyWhileNothingHasTheName) {

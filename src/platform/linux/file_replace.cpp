@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "base/concat.h"
 #include "base/utf8.h"
@@ -41,6 +43,12 @@ void sync_folder(const std::filesystem::path& folder) {
   ::close(fd);
 }
 
+// The random letters at the end of a temporary file's name, and the letters they are drawn
+// from, as mkostemp makes them.
+constexpr std::size_t kRandomLetters = 6;
+constexpr std::string_view kLetters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
 // The temporary file's name: "." and the target's name, then a six-letter suffix. A long target
 // name is cut at a character boundary, so that the temporary name keeps within the 255 bytes of
 // a file name and every target the folder can hold can also be replaced.
@@ -50,7 +58,8 @@ std::string temporary_name(const std::string& target_name) {
   while (kept > 0 && kept < target_name.size() && is_utf8_continuation(target_name[kept])) {
     --kept;
   }
-  return concat({".", std::string_view(target_name).substr(0, kept), ".XXXXXX"});
+  return concat(
+      {".", std::string_view(target_name).substr(0, kept), ".", std::string(kRandomLetters, 'X')});
 }
 
 // Flushes the content of the file at `path` to disk.
@@ -73,9 +82,7 @@ std::filesystem::path folder_of(const std::filesystem::path& path) {
 // default ACL, as for any new file the user makes. The file descriptor, or -1 with errno set;
 // `pattern` then holds the name used.
 int create_temporary(std::string& pattern, mode_t mode) {
-  constexpr std::string_view kLetters =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  constexpr std::size_t kRandom = 6;
+  constexpr std::size_t kRandom = kRandomLetters;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::array<std::uint8_t, kRandom> noise{};
     if (!fill_random(noise)) {
@@ -100,17 +107,20 @@ Result<void> replace_file(const std::filesystem::path& path, std::span<const std
   std::filesystem::path folder = path.parent_path();
   if (folder.empty()) folder = ".";
   std::string temporary = (folder / temporary_name(path.filename().string())).string();
+  // The entry itself, never what a link there leads to: the rename replaces the entry.
   struct stat existing {};
-  const bool replaces = ::stat(path.c_str(), &existing) == 0;
-  // mkostemp creates the file exclusively with mode 0600; a new document is created as the
+  const bool replaces_own = ::lstat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+                            existing.st_uid == ::geteuid();
+  // mkostemp creates the file exclusively with mode 0600. A document keeps the mode its owner
+  // gave the file it replaces only when that owner is the user; else it is created as the
   // user's own programs would create it, so that their umask decides who may read it.
-  const bool new_document = access == FileAccess::Document && !replaces;
+  const bool new_document = access == FileAccess::Document && !replaces_own;
   const int fd =
       new_document ? create_temporary(temporary, 0666) : ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return app_error_from_errno(errno);
 
   Result<void> result = ok();
-  if (access == FileAccess::Document && replaces) {
+  if (access == FileAccess::Document && replaces_own) {
     if (::fchmod(fd, existing.st_mode & 07777) != 0) result = app_error_from_errno(errno);
   }
   if (result) result = write_all(fd, bytes);
@@ -138,6 +148,31 @@ Result<std::filesystem::path> create_file_beside(const std::filesystem::path& ta
     return app_error_from_errno(error);
   }
   return std::filesystem::path(temporary);
+}
+
+void remove_leftovers_beside(const std::filesystem::path& target) {
+  const std::filesystem::path folder = folder_of(target);
+  const std::string prefix = temporary_name(target.filename().string());
+  const std::string_view kept(prefix.data(), prefix.size() - kRandomLetters);
+  const int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_fd < 0) return;
+  std::vector<std::string> leftovers;
+  std::error_code error;
+  for (std::filesystem::directory_iterator entries(folder, error), end; !error && entries != end;
+       entries.increment(error)) {
+    const std::string name = entries->path().filename().string();
+    if (name.size() != prefix.size() || !name.starts_with(kept) ||
+        name.find_first_not_of(kLetters, kept.size()) != std::string::npos) {
+      continue;
+    }
+    struct stat status {};
+    if (::fstatat(folder_fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(status.st_mode) && status.st_uid == ::geteuid()) {
+      leftovers.push_back(name);
+    }
+  }
+  for (const std::string& name : leftovers) ::unlinkat(folder_fd, name.c_str(), 0);
+  ::close(folder_fd);
 }
 
 Result<void> create_new_file(const std::filesystem::path& path) {
