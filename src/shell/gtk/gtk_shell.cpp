@@ -15,6 +15,7 @@
 #include "shell/gtk/automation.h"
 #include "shell/gtk/main_loop.h"
 #include "shell/gtk/native_dialogs.h"
+#include "shell/gtk/page_recovery.h"
 #include "shell/gtk/single_instance.h"
 #include "shell/gtk/xdg_opener.h"
 #include "shell/page_calls.h"
@@ -285,6 +286,7 @@ class GtkShell final : public Shell {
     }
     gtk_widget_show_all(window_);
     const std::string address = std::string(kOrigin) + "/" + config_.window.page;
+    recover_page_when_web_process_ends(view_, address);
     webkit_web_view_load_uri(view_, address.c_str());
   }
 
