@@ -17,6 +17,7 @@
 #include "shell/gtk/native_dialogs.h"
 #include "shell/gtk/page_recovery.h"
 #include "shell/gtk/single_instance.h"
+#include "shell/gtk/web_view.h"
 #include "shell/gtk/xdg_opener.h"
 #include "shell/page_calls.h"
 #include "shell/shell.h"
@@ -236,8 +237,7 @@ class GtkShell final : public Shell {
     webkit_user_content_manager_register_script_message_handler_with_reply(content_, kChannel,
                                                                            nullptr);
 
-    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
-                                         "user-content-manager", content_, nullptr));
+    view_ = new_web_view(context_, content_);
     // No inspector and no "Inspect Element" in the context menu.
     webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view_), FALSE);
     GdkRGBA background;
