@@ -168,9 +168,12 @@ class GtkShell final : public Shell {
     g_variant_builder_add(&arguments, "{sv}", "payload", g_variant_new_string(payload.c_str()));
     // A page that is between loads has no dispatcher; the call then fails and the event is
     // dropped, as no one listens.
+    // WebKit takes a reference of its own and leaves the floating one to us.
+    GVariant* sunk = g_variant_ref_sink(g_variant_builder_end(&arguments));
     webkit_web_view_call_async_javascript_function(
-        view_, "window.__mirvakDeliverEvent(event, payload);", -1,
-        g_variant_builder_end(&arguments), nullptr, nullptr, nullptr, nullptr, nullptr);
+        view_, "window.__mirvakDeliverEvent(event, payload);", -1, sunk, nullptr, nullptr, nullptr,
+        nullptr, nullptr);
+    g_variant_unref(sunk);
   }
 
  private:
