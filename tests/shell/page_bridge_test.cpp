@@ -1,17 +1,24 @@
 // The real shell window (WebKitGTK under Xvfb) with a test page and test commands.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <thread>
 
 #include "support/driven_process.h"
+#include "support/process_memory.h"
+#include "support/process_tree.h"
 #include "support/temp_dir.h"
 
 namespace mirvak {
 namespace {
 
+using testing::count_in_process_memory;
 using testing::DrivenProcess;
+using testing::web_process_of;
 
 class PageBridgeTest : public ::testing::Test {
  protected:
@@ -31,6 +38,32 @@ class PageBridgeTest : public ::testing::Test {
     const Json answer = host_->evaluate(script);
     EXPECT_FALSE(answer.contains("error")) << answer.dump();
     return answer.value("value", Json());
+  }
+
+  // Polls the page with `script` until it answers `expected`; false after a generous limit.
+  bool page_answers(const std::string& script, const Json& expected) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (std::chrono::steady_clock::now() < limit) {
+      if (host_->evaluate(script).value("value", Json()) == expected) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+  }
+
+  // Ends the page's web process as the system would kill it.
+  void kill_web_process() {
+    const pid_t web = web_process_of(host_->pid());
+    ASSERT_GT(web, 0) << "no single web process below the shell";
+    ASSERT_EQ(::kill(web, SIGKILL), 0);
+    // Gone from the process table once the shell has reaped it.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (web_process_of(host_->pid()) == web && std::chrono::steady_clock::now() < limit) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+
+  bool page_is_back() {
+    return page_answers("return await mirvak.invoke('echo', {value: 'geri'});", "geri");
   }
 
   testing::TempDir temp_;
@@ -228,6 +261,62 @@ TEST_F(PageBridgeTest, NativeDialogsAnswerTheTaskThatShowedThem) {
   std::ifstream in(recent);
   const std::string listed{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   EXPECT_EQ(listed.find("Belgeler"), std::string::npos) << listed;
+}
+
+TEST_F(PageBridgeTest, NoWholeCallHoldingASecretStaysInTheShellOnceItIsAnswered) {
+  // A phrase of 24 words, built in the page from escapes: the script's text, which the shell
+  // reads as UTF-8, never holds it. WebKit keeps a text with such letters as UTF-16, so every
+  // UTF-8 copy of the call in the shell's memory is one of ours.
+  const auto call = [&](const std::string& command, const std::string& first_word) {
+    return page_value("const words = ['" + first_word +
+                      R"(', 'g\u00fcne\u015f', '\u0131l\u0131k', '\u00e7i\u00e7ek', '\u015feker',
+                        '\u00f6rnek'];
+        const text = Array.from({length: 24}, (_, i) => words[i % words.length]).join(' ');
+        try { return await mirvak.invoke(')" +
+                      command + "', {text}); } catch (e) { return e.message.length; }");
+  };
+  EXPECT_EQ(call("take_secret", R"(a\u011fa\u00e7)"), Json(nullptr));
+  // A text that is no secret: its error text is kept, so the scan must see it.
+  EXPECT_NE(call("fail", R"(k\u00f6pr\u00fc)"), Json(nullptr));
+  for (int i = 0; i < 5; ++i) page_value("return await mirvak.invoke('echo', {value: 1});");
+
+  const auto plain = count_in_process_memory(host_->pid(), "köprü güneş ılık");
+  ASSERT_TRUE(plain.has_value()) << "the shell's memory cannot be read";
+  EXPECT_GT(*plain, 0u) << "the scan does not see what the shell keeps";
+  // The call's text as the page sent it, in any copy made of it whole.
+  EXPECT_EQ(count_in_process_memory(host_->pid(), R"("text":"ağaç güneş ılık)"), 0u);
+}
+
+TEST_F(PageBridgeTest, APageWhoseWebProcessEndsIsLoadedAgainAndAnswers) {
+  // A call of the page that dies, answered only after the new page is there.
+  page_value("window.late = mirvak.invoke('echo_when_released', {value: 'eski'}); return null;");
+  const pid_t first = web_process_of(host_->pid());
+  kill_web_process();
+  ASSERT_TRUE(page_is_back()) << host_->stderr_text();
+  EXPECT_NE(web_process_of(host_->pid()), first);
+  EXPECT_EQ(page_value("return location.href;"), "mirvak://localhost/index.html");
+  // The late answer goes to the dead page's reply, which drops it; the new page goes on.
+  EXPECT_EQ(page_value("await mirvak.invoke('release_held');"
+                       "return await mirvak.invoke('echo_task', {value: 'yeni'});"),
+            "yeni");
+  EXPECT_EQ(page_value("return await mirvak.invoke('echo', {value: 'yine'});"), "yine");
+}
+
+TEST_F(PageBridgeTest, AWebProcessThatEndsAgainRightAfterItsReloadGivesTheErrorPage) {
+  kill_web_process();
+  ASSERT_TRUE(page_is_back()) << host_->stderr_text();
+  kill_web_process();
+  ASSERT_TRUE(page_answers("return document.querySelector('h1')?.textContent ?? null;",
+                           "Uygulamanın sayfası kapandı"))
+      << host_->stderr_text();
+  const Json shown = page_value("return document.body.innerText;");
+  EXPECT_NE(shown.get<std::string>().find("uygulamayı kapatıp yeniden başlatın"), std::string::npos)
+      << shown;
+  // No script of the page runs there.
+  EXPECT_EQ(page_value("return document.scripts.length;"), 0);
+  const auto screenshots = std::filesystem::path(MIRVAK_BINARY_DIR) / "screenshots";
+  std::filesystem::create_directories(screenshots, error_);
+  EXPECT_FALSE(host_->snapshot(screenshots / "web_process_ended_twice.png").contains("error"));
 }
 
 }  // namespace

@@ -15,7 +15,9 @@
 #include "shell/gtk/automation.h"
 #include "shell/gtk/main_loop.h"
 #include "shell/gtk/native_dialogs.h"
+#include "shell/gtk/page_recovery.h"
 #include "shell/gtk/single_instance.h"
+#include "shell/gtk/web_view.h"
 #include "shell/gtk/xdg_opener.h"
 #include "shell/page_calls.h"
 #include "shell/shell.h"
@@ -166,9 +168,12 @@ class GtkShell final : public Shell {
     g_variant_builder_add(&arguments, "{sv}", "payload", g_variant_new_string(payload.c_str()));
     // A page that is between loads has no dispatcher; the call then fails and the event is
     // dropped, as no one listens.
+    // WebKit takes a reference of its own and leaves the floating one to us.
+    GVariant* sunk = g_variant_ref_sink(g_variant_builder_end(&arguments));
     webkit_web_view_call_async_javascript_function(
-        view_, "window.__mirvakDeliverEvent(event, payload);", -1,
-        g_variant_builder_end(&arguments), nullptr, nullptr, nullptr, nullptr, nullptr);
+        view_, "window.__mirvakDeliverEvent(event, payload);", -1, sunk, nullptr, nullptr, nullptr,
+        nullptr, nullptr);
+    g_variant_unref(sunk);
   }
 
  private:
@@ -235,8 +240,7 @@ class GtkShell final : public Shell {
     webkit_user_content_manager_register_script_message_handler_with_reply(content_, kChannel,
                                                                            nullptr);
 
-    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
-                                         "user-content-manager", content_, nullptr));
+    view_ = new_web_view(context_, content_);
     // No inspector and no "Inspect Element" in the context menu.
     webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view_), FALSE);
     GdkRGBA background;
@@ -285,6 +289,7 @@ class GtkShell final : public Shell {
     }
     gtk_widget_show_all(window_);
     const std::string address = std::string(kOrigin) + "/" + config_.window.page;
+    recover_page_when_web_process_ends(view_, address);
     webkit_web_view_load_uri(view_, address.c_str());
   }
 

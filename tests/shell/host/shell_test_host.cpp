@@ -11,6 +11,7 @@
 #include "commands/arguments.h"
 #include "commands/dispatch.h"
 #include "commands/task_runtime.h"
+#include "platform/secret.h"
 #include "shell/shell.h"
 
 namespace mirvak {
@@ -123,6 +124,14 @@ CommandTable test_commands() {
     held_calls().changed.notify_all();
     return ok();
   });
+  // Takes a secret text as a password or a recovery phrase is taken, and answers nothing.
+  table.add(
+      "take_secret", Runs::EventLoop,
+      [](CommandContext&, std::string text) -> Result<void> {
+        const Secret secret = Secret::take(text);
+        return ok();
+      },
+      TextArg{"text"});
   // Emits `count` "tick" events from the task's worker thread, then answers.
   table.add(
       "emit_ticks", Runs::Task,
