@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "masking/checksums.h"
+#include "masking/compiled_dictionary.h"
 #include "masking/detector.h"
 #include "masking/folded_text.h"
 #include "masking/turkish_fold.h"
@@ -316,11 +317,12 @@ TEST(TitledNameNeighbours, NoValueWordThePlainRulesMaskIsLeft) {
   std::size_t plain_words = 0;
   std::size_t left = 0;
   for (const Setting& setting : settings) {
+    const auto compiled = CompiledDictionary::build(setting.dictionary, setting.kinds);
     for (const std::string& text : texts) {
       const auto reference =
           masked_bytes(text.size(), plain.detect(text, setting.dictionary, setting.kinds));
       const auto actual =
-          masked_bytes(text.size(), detect_entities(text, setting.dictionary, setting.kinds));
+          masked_bytes(text.size(), detect_entities(text, *compiled, setting.kinds));
       if (words_out.is_open()) words_out << setting.label << '\t' << visible(text) << '\t';
       for (const Range& word : words_in(text, 0, text.size())) {
         const std::string_view value(text.data() + word.first, word.second - word.first);
