@@ -19,8 +19,8 @@ bool is_person(const DetectedSpan& span) {
   return span.score == kPersonScore && span.kind == EntityKind::Kisi;
 }
 
-// The titles of the titled pattern, written without their dot: the person rule takes them as
-// words of a name.
+// A title of the titled pattern as one word: written without its dot, the person rule takes it
+// for a word of a name.
 bool is_title_word(std::string_view word) {
   static const std::set<std::string, std::less<>> titles = {"sayın", "avukat", "av",
                                                             "dr",    "prof",   "doç"};
