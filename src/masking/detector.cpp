@@ -4,6 +4,7 @@
 #include "masking/parallel_collection.h"
 #include "masking/pattern_passes.h"
 #include "masking/span_collector.h"
+#include "masking/titled_name_cuts.h"
 #include "platform/processor_count.h"
 
 namespace mirvak {
@@ -39,6 +40,7 @@ std::vector<DetectedSpan> detect_entities(std::string_view text,
       pass.add(subject.text(), match, spans);
     }
   }
+  cut_titled_names(subject.text(), spans.spans());
   return resolve_overlaps(std::move(spans.spans()));
 }
 
@@ -56,8 +58,10 @@ std::vector<DetectedSpan> detect_entities_in_pieces(std::string_view text,
                                                     std::size_t piece_bytes, std::size_t threads) {
   if (text.empty() || enabled_kinds.empty()) return {};
   const RegexSubject subject(text);
-  return resolve_overlaps(collect_in_parallel(subject, dictionary, pattern_passes(enabled_kinds),
-                                              enabled_kinds, piece_bytes, threads));
+  std::vector<DetectedSpan> spans = collect_in_parallel(
+      subject, dictionary, pattern_passes(enabled_kinds), enabled_kinds, piece_bytes, threads);
+  cut_titled_names(subject.text(), spans);
+  return resolve_overlaps(std::move(spans));
 }
 
 }  // namespace mirvak

@@ -95,7 +95,8 @@ inline constexpr std::uint8_t kPersonScore = 30;
 // The personal data in `text`: the dictionary's names (compared by fold key, on word
 // boundaries), checked identity and tax numbers and IBANs, e-mail addresses, telephone numbers,
 // case numbers, companies, addresses and person names, limited to `enabled_kinds`; where ranges
-// overlap, the higher score wins. Sorted by start, never overlapping. Cannot fail; may run on
+// overlap, the higher score wins, after each titled name has given way to the values that cross
+// it (cut_titled_names). Sorted by start, never overlapping. Cannot fail; may run on
 // several threads at once. The patterns are compiled on the first call and kept for the
 // process; the dictionary is compiled on every call (a DictionaryCache keeps it between calls
 // for the overload that takes the compiled form).

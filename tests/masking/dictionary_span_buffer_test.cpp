@@ -13,6 +13,7 @@
 #include "masking/pattern_passes.h"
 #include "masking/regex_pattern.h"
 #include "masking/span_collector.h"
+#include "masking/titled_name_cuts.h"
 #include "masking/turkish_fold.h"
 
 namespace mirvak {
@@ -90,6 +91,7 @@ std::vector<DetectedSpan> full_reference(std::string_view text,
       pass.add(subject.text(), match, collector);
     }
   }
+  cut_titled_names(text, collector.spans());
   return resolve_overlaps(std::move(collector.spans()));
 }
 

@@ -1,6 +1,4 @@
-#define PCRE2_CODE_UNIT_WIDTH 8
 #include <gtest/gtest.h>
-#include <pcre2.h>
 
 #include <set>
 #include <string>
@@ -9,11 +7,14 @@
 
 #include "masking/detector.h"
 #include "masking/turkish_fold.h"
-#include "masking/unicode_text.h"
+#include "plain_rule.h"
 #include "titled_name_table.h"
 
 namespace mirvak {
 namespace {
+
+using plain_rules::PlainRule;
+using plain_rules::words_in;
 
 // The titled-name rule in its plain form: one title, then a name of up to three words.
 constexpr std::string_view kOneTitleRule =
@@ -23,66 +24,6 @@ constexpr std::string_view kOneTitleRule =
 // of up to three words, which may itself begin with a title.
 constexpr std::string_view kDottedChainRule =
     R"re((?:(?:Sayın|Av\.|Avukat|Dr\.|Prof\.|Doç\.)\s+){1,4}([A-ZÇĞİÖŞÜ][\p{Ll}\p{Lu}]+(?:\s+[A-ZÇĞİÖŞÜ][\p{Ll}\p{Lu}]+){0,2}))re";
-
-// A rule compiled as written, by the engine alone: no rewriting, no JIT, no anchored tries. The
-// table's separators are white space both for the engine's `\s` and for the detector's.
-class PlainRule {
- public:
-  explicit PlainRule(std::string_view pattern) {
-    int error = 0;
-    PCRE2_SIZE offset = 0;
-    code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
-                          PCRE2_UTF | PCRE2_UCP, &error, &offset, nullptr);
-    match_ = pcre2_match_data_create(4, nullptr);
-  }
-  ~PlainRule() {
-    pcre2_match_data_free(match_);
-    pcre2_code_free(code_);
-  }
-  PlainRule(const PlainRule&) = delete;
-  PlainRule& operator=(const PlainRule&) = delete;
-
-  bool compiled() const { return code_ != nullptr; }
-
-  // The ranges of capture group 1 of every match, each search starting where the last ended.
-  std::vector<std::pair<std::size_t, std::size_t>> names(std::string_view text) const {
-    std::vector<std::pair<std::size_t, std::size_t>> found;
-    std::size_t offset = 0;
-    while (offset <= text.size()) {
-      const int rc = pcre2_match(code_, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(),
-                                 offset, 0, match_, nullptr);
-      if (rc < 0) break;
-      const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(match_);
-      found.emplace_back(ovector[2], ovector[3]);
-      offset = ovector[1] > ovector[0] ? ovector[1] : ovector[0] + 1;
-    }
-    return found;
-  }
-
- private:
-  pcre2_code* code_ = nullptr;
-  pcre2_match_data* match_ = nullptr;
-};
-
-// The words (runs of non-white-space) of text[start, end).
-std::vector<std::pair<std::size_t, std::size_t>> words_in(std::string_view text, std::size_t start,
-                                                          std::size_t end) {
-  std::vector<std::pair<std::size_t, std::size_t>> words;
-  std::size_t offset = start;
-  while (offset < end) {
-    const std::size_t word_start = offset;
-    if (is_white_space_code_point(next_code_point(text, offset))) continue;
-    std::size_t word_end = offset;
-    while (word_end < end) {
-      std::size_t next = word_end;
-      if (is_white_space_code_point(next_code_point(text, next))) break;
-      word_end = next;
-    }
-    words.emplace_back(word_start, word_end);
-    offset = word_end;
-  }
-  return words;
-}
 
 bool is_title_word(std::string_view word) {
   static const std::set<std::string, std::less<>> titles = {"sayın", "av",   "avukat",
