@@ -4,6 +4,7 @@ import { SettingsOverlay, type SettingsOverlayProps } from "../settings/Settings
 import type { AccountView } from "../models/accountView";
 import { AccountMenu } from "./AccountMenu";
 import { NavigationRail, type ViewKey } from "./NavigationRail";
+import { RestoredKeyNotice } from "./RestoredKeyNotice";
 import { settingsSections, type SettingsSection } from "../models/settingsSection";
 import { SettingsLayer } from "./SettingsLayer";
 import { TitleBar, VaultPill } from "./TitleBar";
@@ -21,6 +22,8 @@ export interface MainShellProps {
   errorText: string | null;
   account: AccountView | null;
   quotas: QuotaItem[];
+  /** The vault's first unlock after a restore put its key into the key store: told once. */
+  restoredToKeychain?: boolean;
   onLock(): void;
   onSignIn(): void;
   onSignOut(): void;
@@ -35,6 +38,7 @@ export function MainShell(props: MainShellProps) {
   const [view, setView] = useState<ViewKey>("sohbet");
   const [menuOpen, setMenuOpen] = useState(false);
   const [section, setSection] = useState<SettingsSection | null>(null);
+  const [restoreNoticeSeen, setRestoreNoticeSeen] = useState(false);
 
   const openSettings = (key: SettingsSection) => {
     setMenuOpen(false);
@@ -47,6 +51,15 @@ export function MainShell(props: MainShellProps) {
         <VaultPill />
       </TitleBar>
       {update && <UpdateBanner {...update} />}
+      {props.restoredToKeychain && !restoreNoticeSeen && (
+        <RestoredKeyNotice
+          onSetPassword={() => {
+            setRestoreNoticeSeen(true);
+            openSettings("kasa");
+          }}
+          onDismiss={() => setRestoreNoticeSeen(true)}
+        />
+      )}
       {errorText && <p className="error-banner">{errorText}</p>}
       <div className="main-row">
         <NavigationRail
