@@ -28,6 +28,10 @@ struct AppState {
   // Whether the open vault's key is known to be in the credential entry: set by the commands
   // that open the vault or change how its key is held, from what they found or wrote.
   std::atomic<bool> key_in_keychain{false};
+  // The open vault had no key record when its phrase unlock put the key into the credential
+  // entry, as after a restore: it now opens without any password it had, which the page tells.
+  // Set by that unlock; cleared by the commands that open, lock or re-key the vault.
+  std::atomic<bool> restored_to_keychain{false};
   PoisonLock<std::shared_ptr<CancelSignal>> login_cancel;
   // The sign-in in progress; taken by one sign-in operation at a time.
   PoisonLock<std::optional<PendingLogin>> pending_login;

@@ -44,6 +44,8 @@ struct VaultStatus {
   // A restored copy that no unlock has opened, with no key record: it may be put aside without
   // the typed confirmation of a destroy.
   bool unopened_copy = false;
+  // The open vault was put into keychain mode by its first phrase unlock after a restore.
+  bool restored_to_keychain = false;
 };
 
 void to_json(Json& json, const VaultStatus& status) {
@@ -54,6 +56,7 @@ void to_json(Json& json, const VaultStatus& status) {
   json["path"] = status.path;
   json["keyInKeychain"] = status.key_in_keychain;
   json["unopenedCopy"] = status.unopened_copy;
+  json["restoredToKeychain"] = status.restored_to_keychain;
 }
 
 std::filesystem::path database_path(const AppState& state) {
@@ -162,28 +165,57 @@ Result<void> check_current_password(const std::filesystem::path& record, const V
   return ok();
 }
 
+// Where a phrase unlock left the key.
+enum class WriteBack {
+  NotHeld,          // in no credential entry
+  Held,             // in the entry, under a keychain record that was there
+  HeldInNewRecord,  // in the entry, under a keychain record made where there was none
+};
+
 // After a phrase unlock: puts the key back into the credential entry when there is no record
 // (as after a restore), or a keychain record whose entry is missing or holds another key. In
 // password mode nothing is written. A failure is logged; the unlock has succeeded anyway.
-// Answers whether the entry now holds the key.
-bool write_back_key(AppState& state, const Secret& key) {
+WriteBack write_back_key(AppState& state, const Secret& key) {
   const auto record = record_path(state);
   auto mode = key_record_mode(record);
   if (!mode) {
     // An unreadable record is left as it is; the user's password record may be behind it.
     log_warning("anahtar zincirine geri yazılamadı: " + app_error_message(mode.error()));
-    return false;
+    return WriteBack::NotHeld;
   }
-  if (*mode == KeyMode::Password) return false;
+  if (*mode == KeyMode::Password) return WriteBack::NotHeld;
   if (*mode == KeyMode::Keychain) {
     auto stored = read_key_from_keychain(*state.credentials);
-    if (stored && stored->equals(key)) return true;
+    if (stored && stored->equals(key)) return WriteBack::Held;
   }
   if (auto written = store_key_in_keychain(*state.credentials, record, key); !written) {
     log_warning("anahtar zincirine geri yazılamadı: " + app_error_message(written.error()));
-    return false;
+    return WriteBack::NotHeld;
   }
-  return true;
+  return *mode ? WriteBack::Held : WriteBack::HeldInNewRecord;
+}
+
+// A credential-store error told to the user: `context` (what failed and what to do) first, the
+// store's own text after it. Errors of other kinds pass unchanged.
+AppError told_keychain_error(const AppError& error, std::string_view context) {
+  if (error.kind() != AppError::Kind::Keychain) return error;
+  return AppError::keychain(std::string(context) + " Ayrıntı: " + error.text());
+}
+
+// What the user reads when the keychain unlock fails: whether the store has no key for this
+// vault or could not be asked, and what to do then.
+AppError keychain_unlock_failure(const AppError& error) {
+  if (error == credential_store_errors::no_entry()) {
+    return told_keychain_error(
+        error,
+        "Kasa anahtarı bu cihazın anahtar deposunda kayıtlı değil. Kasayı kurtarma ifadenizle "
+        "açın.");
+  }
+  return told_keychain_error(
+      error,
+      "Kasa anahtarı bu cihazın anahtar deposundan alınamadı: depoya ulaşılamadı ya da depo "
+      "anahtarı vermedi. Anahtar deposunun (Secret Service) çalıştığından ve kilidinin açık "
+      "olduğundan emin olup uygulamayı yeniden başlatın ya da kasayı kurtarma ifadenizle açın.");
 }
 
 // The refusal of a key change that would leave a copy of the key in the credential store beside
@@ -227,6 +259,7 @@ Result<VaultStatus> vault_status(CommandContext& context) {
   status.mode = *mode;
   status.path = database.string();
   status.key_in_keychain = status.unlocked && state.key_in_keychain.load();
+  status.restored_to_keychain = status.unlocked && state.restored_to_keychain.load();
   status.unopened_copy =
       status.exists && !status.unlocked && !status.mode && has_unopened_copy_mark(database);
   return status;
@@ -253,21 +286,26 @@ Result<Json> vault_create(CommandContext& context, std::optional<std::string> pa
     return created.error();
   }
   // The empty text counts as no password: the key goes to the credential store. A new key has
-  // never been in the store, so a password vault leaves the store alone: it is made where no
-  // store can be reached too.
+  // never been in the store, so a password vault only tries to delete what an earlier vault left
+  // there: it is made where no store can be reached too.
   auto stored = password.empty()
                     ? store_key_in_keychain(*state.credentials, record_path(state), fresh->key)
                     : wrap_key_with_password(*state.credentials, record_path(state), fresh->key,
-                                             password, KeychainCopy::Never);
+                                             password, KeychainCopy::NotHeld);
   if (!stored) {
     discard_new_vault(state, std::move(*created));
-    return stored.error();
+    return told_keychain_error(
+        stored.error(),
+        "Kasa oluşturulamadı: kasa anahtarı bu cihazın anahtar deposuna kaydedilemedi. Anahtar "
+        "deposu olmadan da kasa kurabilirsiniz: “Ek ana parola” seçeneğini açıp bir parola "
+        "belirleyin; kasa o parolayla açılır.");
   }
   if (auto installed = install_vault(state, std::move(*created), Settle::Nothing); !installed) {
     discard_new_vault(state, std::nullopt);
     return installed.error();
   }
   state.key_in_keychain = password.empty();
+  state.restored_to_keychain = false;
 
   Json words = Json::array();
   for (std::string_view word : split_white_space(fresh->phrase.expose_text())) {
@@ -281,9 +319,10 @@ Result<Json> vault_create(CommandContext& context, std::optional<std::string> pa
 Result<void> vault_unlock(CommandContext& context) {
   if (auto usable = refuse_if_poisoned(context.state); !usable) return usable.error();
   auto key = read_key_from_keychain(*context.state.credentials);
-  if (!key) return key.error();
+  if (!key) return keychain_unlock_failure(key.error());
   if (auto opened = open_vault_with_key(context.state, *key); !opened) return opened.error();
   context.state.key_in_keychain = true;
+  context.state.restored_to_keychain = false;
   return ok();
 }
 
@@ -294,6 +333,7 @@ Result<void> vault_unlock_with_password(CommandContext& context, std::string pas
   if (!key) return key.error();
   if (auto opened = open_vault_with_key(context.state, *key); !opened) return opened.error();
   context.state.key_in_keychain = false;
+  context.state.restored_to_keychain = false;
   return ok();
 }
 
@@ -303,7 +343,9 @@ Result<void> vault_unlock_with_recovery_phrase(CommandContext& context, std::str
   auto key = key_from_recovery_phrase(phrase);
   if (!key) return key.error();
   if (auto opened = open_vault_with_key(context.state, *key); !opened) return opened.error();
-  context.state.key_in_keychain = write_back_key(context.state, *key);
+  const WriteBack written = write_back_key(context.state, *key);
+  context.state.key_in_keychain = written != WriteBack::NotHeld;
+  context.state.restored_to_keychain = written == WriteBack::HeldInNewRecord;
   return ok();
 }
 
@@ -312,6 +354,7 @@ Result<void> vault_lock(CommandContext& context) {
   if (!guard) return poisoned_lock();
   (**guard).reset();
   context.state.key_in_keychain = false;
+  context.state.restored_to_keychain = false;
   context.state.dictionary_cache.note_change();
   return ok();
 }
@@ -338,7 +381,7 @@ Result<void> vault_set_password(CommandContext& context, std::optional<std::stri
     // A password record was only ever written where the store was shown to hold no copy of the
     // key; in keychain mode, or without a record, the store may hold one.
     const KeychainCopy copy =
-        *mode == KeyMode::Password ? KeychainCopy::RemovedBefore : KeychainCopy::Possible;
+        *mode == KeyMode::Password ? KeychainCopy::NotHeld : KeychainCopy::Possible;
     auto wrapped =
         wrap_key_with_password(*state.credentials, record, vault.key(), new_password, copy);
     if (!wrapped && wrapped.error().kind() == AppError::Kind::Keychain) {
@@ -348,7 +391,10 @@ Result<void> vault_set_password(CommandContext& context, std::optional<std::stri
       return copy_not_shown_gone(wrapped.error());
     }
     // Past the removal the entry is gone, whether or not the record could be written.
-    if (wrapped || wrapped.error().kind() == AppError::Kind::Io) state.key_in_keychain = false;
+    if (wrapped || wrapped.error().kind() == AppError::Kind::Io) {
+      state.key_in_keychain = false;
+      state.restored_to_keychain = false;
+    }
     return wrapped;
   });
 }
@@ -366,7 +412,12 @@ Result<void> vault_remove_password(CommandContext& context, std::string current_
     }
     auto stored = store_key_in_keychain(*state.credentials, record, vault.key());
     if (stored) state.key_in_keychain = true;
-    return stored;
+    if (stored) return ok();
+    return told_keychain_error(
+        stored.error(),
+        "Parola kaldırılamadı: kasa anahtarı bu cihazın anahtar deposuna yazılamadı; kasa "
+        "parolayla açılmaya devam ediyor. Anahtar deposunun (Secret Service) çalıştığından ve "
+        "kilidinin açık olduğundan emin olup yeniden deneyin.");
   });
 }
 
@@ -411,6 +462,7 @@ Result<void> vault_destroy(CommandContext& context, std::string confirmation) {
     (**guard).reset();
   }
   state.key_in_keychain = false;
+  state.restored_to_keychain = false;
   stop_all_extractions(state);
   state.dictionary_cache.note_change();
   return remove_vault_files(state);

@@ -42,10 +42,15 @@ constexpr const char* kVaultLocked = "Kasa kilitli. Önce kasayı açın.";
 constexpr const char* kVaultMissing = "Kasa bulunamadı. Önce kasa kurulumunu tamamlayın.";
 constexpr const char* kWrongKey = "Kasa açılamadı — anahtar veya parola hatalı.";
 constexpr const char* kNoEntry =
-    "Anahtar zinciri hatası: No matching entry found in secure storage";
+    "Anahtar zinciri hatası: Kasa anahtarı bu cihazın anahtar deposunda kayıtlı değil. Kasayı "
+    "kurtarma ifadenizle açın. Ayrıntı: No matching entry found in secure storage";
+// What a creation whose key the store would not keep says, before the store's text.
+constexpr const char* kCreationWithoutStore =
+    "Anahtar zinciri hatası: Kasa oluşturulamadı: kasa anahtarı bu cihazın anahtar deposuna "
+    "kaydedilemedi. Anahtar deposu olmadan da kasa kurabilirsiniz: “Ek ana parola” seçeneğini "
+    "açıp bir parola belirleyin; kasa o parolayla açılır. Ayrıntı: ";
 constexpr const char* kReadBackFailed =
-    "Anahtar zinciri hatası: anahtar yazıldı ama geri okunamadı; bu sistemde kalıcı anahtar "
-    "deposu yok";
+    "anahtar yazıldı ama geri okunamadı; bu sistemde kalıcı anahtar deposu yok";
 constexpr const char* kWrongConfirmation = "onay için “KASAYI SİL” yazın";
 constexpr const char* kShortPassword = "parola en az 8 karakter olmalı";
 constexpr const char* kKeychainRecordText = "{\n  \"mode\": \"keychain\"\n}";
@@ -168,16 +173,18 @@ struct App {
 };
 
 // The status; unless given, the key counts as held by the store exactly while a keychain-mode
-// vault is open, and the vault as no unopened copy.
+// vault is open, and the vault as no unopened copy, not put into keychain mode by a restore.
 Json status_json(bool exists, bool unlocked, Json mode, const std::filesystem::path& path,
-                 std::optional<bool> key_in_keychain = std::nullopt, bool unopened_copy = false) {
+                 std::optional<bool> key_in_keychain = std::nullopt, bool unopened_copy = false,
+                 bool restored_to_keychain = false) {
   const bool in_keychain = key_in_keychain.value_or(unlocked && mode == "keychain");
   return Json::object({{"exists", exists},
                        {"unlocked", unlocked},
                        {"mode", std::move(mode)},
                        {"path", path.string()},
                        {"keyInKeychain", in_keychain},
-                       {"unopenedCopy", unopened_copy}});
+                       {"unopenedCopy", unopened_copy},
+                       {"restoredToKeychain", restored_to_keychain}});
 }
 
 // The key of a phrase, derived independently of the commands.
@@ -258,6 +265,26 @@ TEST(VaultCommands, CreateWithPasswordWrapsTheKeyUnderIt) {
   EXPECT_EQ(app.status(), status_json(true, true, "password", app.database()));
 }
 
+// A key left in the store by an earlier vault (its files removed) would answer the keychain
+// unlock of the new password vault with the wrong error: the creation deletes it.
+TEST(VaultCommands, CreateWithPasswordRemovesAKeyLeftByAnEarlierVault) {
+  App app;
+  app.create(nullptr);
+  ASSERT_EQ(app.answer("vault_lock"), Json());
+  for (const auto& path : {app.database(), app.record()})
+    ASSERT_TRUE(std::filesystem::remove(path));
+  ASSERT_TRUE(read_key_from_keychain(app.store).has_value()) << "the earlier vault's key is left";
+
+  app.create("yeni parola");
+  auto stored = app.store.open_entry(kCredentialService, kVaultKeyUser);
+  ASSERT_TRUE(stored.has_value());
+  auto left = app.store.get_secret(*stored);
+  ASSERT_TRUE(left.has_value());
+  EXPECT_FALSE(left->has_value()) << "no key of any vault stays in the store";
+  ASSERT_EQ(app.answer("vault_lock"), Json());
+  EXPECT_EQ(app.refusal("vault_unlock"), kNoEntry);
+}
+
 TEST(VaultCommands, CreateOverAnExistingVaultChangesNothing) {
   App app;
   app.create(nullptr);
@@ -285,18 +312,23 @@ TEST(VaultCommands, FailedCreationLeavesNoVaultBehind) {
     const char* label;
     Json password;
     std::function<void(App&)> arrange;
-    const char* message;  // the whole message, or its start for the database's own texts
+    std::string message;  // the whole message, or its start for the database's own texts
   };
   const Case cases[] = {
       {"the store keeps nothing", nullptr, [](App& app) { app.store.skip(Call::Set); },
-       kReadBackFailed},
+       std::string(kCreationWithoutStore) + kReadBackFailed},
       {"the store reads nothing back", "", [](App& app) { app.store.skip(Call::Get); },
-       kReadBackFailed},
+       std::string(kCreationWithoutStore) + kReadBackFailed},
       {"the store refuses the key", nullptr,
        [](App& app) {
          app.store.fail(Call::Set, credential_store_errors::platform_failure("kilitli"));
        },
-       "Anahtar zinciri hatası: Platform secure storage failure: kilitli"},
+       std::string(kCreationWithoutStore) + "Platform secure storage failure: kilitli"},
+      {"the store cannot be reached", nullptr,
+       [](App& app) {
+         app.store.fail(Call::Open, credential_store_errors::no_access("hizmet yok"));
+       },
+       std::string(kCreationWithoutStore) + "Couldn't access platform secure storage: hizmet yok"},
       // The file is made, then the schema cannot be written: a folder stands where the
       // write-ahead log must go.
       {"the database cannot be set up", nullptr,
@@ -310,7 +342,7 @@ TEST(VaultCommands, FailedCreationLeavesNoVaultBehind) {
     App app;
     c.arrange(app);
     const std::string message = app.refusal("vault_create", {{"password", c.password}});
-    if (std::string_view(c.message).ends_with(": ")) {
+    if (c.message.ends_with(": ")) {
       EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
     } else {
       EXPECT_EQ(message, c.message);
@@ -345,13 +377,14 @@ TEST(VaultCommands, UnlockFailuresLeaveTheVaultLocked) {
        {{"phrase",
          "abandon abandon abandon abandon abandon abandon abandon abandon abandon "
          "abandon abandon"}},
-       "Kurtarma ifadesi geçersiz: mnemonic has an invalid word count: 11. Word count must be "
-       "12, 15, 18, 21, or 24"},
+       "Kurtarma ifadesi geçersiz: 11 kelime yazıldı, kurtarma ifadesi ise 12 kelimedir (15, 18, "
+       "21 ya da 24 kelimelik ifadeler de olur). Kelimelerin hepsini, aralarında boşluk "
+       "bırakarak yazın."},
       {"empty phrase",
        "vault_unlock_with_recovery_phrase",
        {{"phrase", " \n"}},
-       "Kurtarma ifadesi geçersiz: mnemonic has an invalid word count: 0. Word count must be "
-       "12, 15, 18, 21, or 24"},
+       "Kurtarma ifadesi geçersiz: hiç kelime yazılmadı. 12 kelimelik kurtarma ifadenizi, "
+       "kelimelerin arasında boşluk bırakarak yazın."},
       // "abandon" x11 + "abandon" fails the checksum (the valid last word is "about", per the
       // BIP-39 test vectors).
       {"bad checksum",
@@ -359,7 +392,9 @@ TEST(VaultCommands, UnlockFailuresLeaveTheVaultLocked) {
        {{"phrase",
          "abandon abandon abandon abandon abandon abandon abandon abandon abandon "
          "abandon abandon abandon"}},
-       "Kurtarma ifadesi geçersiz: the mnemonic has an invalid checksum"},
+       "Kurtarma ifadesi geçersiz: kelimelerin hepsi listede var ama birbirini tutmuyor: bir "
+       "kelime yanlış ya da sırası değişmiş olabilir. İfadeyi kaydettiğiniz haliyle "
+       "karşılaştırın."},
       // A valid phrase of another vault (a BIP-39 test vector).
       {"another vault's phrase",
        "vault_unlock_with_recovery_phrase",
@@ -422,11 +457,12 @@ TEST(VaultCommands, PhraseUnlockOpensAndPutsTheKeyBackWhereKeychainModeNeedsIt) 
     std::function<void(App&)> arrange;  // after locking
     std::optional<std::string> record;  // the record text afterwards; nullopt: unchanged
     bool entry_afterwards;              // whether the entry then holds the phrase's key
+    bool record_before_unlock = true;
   };
   const Case cases[] = {
       {"the record and the entry are gone, as after a restore", nullptr,
        [](App& app) { ASSERT_TRUE(forget_stored_key(app.store, app.record()).has_value()); },
-       kKeychainRecordText, true},
+       kKeychainRecordText, true, false},
       {"the entry was deleted outside", nullptr,
        [](App& app) {
          auto entry = app.store.open_entry(kCredentialService, kVaultKeyUser);
@@ -458,6 +494,8 @@ TEST(VaultCommands, PhraseUnlockOpensAndPutsTheKeyBackWhereKeychainModeNeedsIt) 
     typed.replace(typed.find(' ', 3), 1, "  \n ");
     EXPECT_EQ(app.answer("vault_unlock_with_recovery_phrase", {{"phrase", typed}}), Json());
     EXPECT_TRUE(app.status()["unlocked"].get<bool>());
+    EXPECT_EQ(app.status()["restoredToKeychain"], !c.record_before_unlock)
+        << "only a vault without a record is told it opens without a password now";
 
     EXPECT_EQ(file_text(app.record()), c.record.value_or(record_before));
     auto stored = read_key_from_keychain(app.store);
@@ -468,6 +506,35 @@ TEST(VaultCommands, PhraseUnlockOpensAndPutsTheKeyBackWhereKeychainModeNeedsIt) 
       EXPECT_EQ(app.answer("vault_unlock"), Json()) << "the keychain unlock works again";
     }
   }
+}
+
+// A restored copy opened by its phrase is in keychain mode whatever password its vault had: the
+// status says so until the vault is locked or its key changes.
+TEST(VaultCommands, RestoredCopyPutIntoKeychainModeIsReportedUntilTheKeyChanges) {
+  App app;
+  const std::string phrase = app.create("eski parola");
+  ASSERT_EQ(app.answer("vault_lock"), Json());
+  ASSERT_TRUE(forget_stored_key(app.store, app.record()).has_value());  // as a restore leaves it
+
+  ASSERT_EQ(app.answer("vault_unlock_with_recovery_phrase", {{"phrase", phrase}}), Json());
+  EXPECT_EQ(app.status(), status_json(true, true, "keychain", app.database(), true, false, true));
+  ASSERT_EQ(
+      app.answer("vault_set_password", {{"current", nullptr}, {"newPassword", "yeni parola"}}),
+      Json());
+  EXPECT_EQ(app.status(), status_json(true, true, "password", app.database()));
+  ASSERT_EQ(app.answer("vault_remove_password", {{"current", "yeni parola"}}), Json());
+  EXPECT_EQ(app.status(), status_json(true, true, "keychain", app.database()))
+      << "a key the user changed is no news";
+
+  ASSERT_EQ(app.answer("vault_lock"), Json());
+  ASSERT_TRUE(forget_stored_key(app.store, app.record()).has_value());
+  ASSERT_EQ(app.answer("vault_unlock_with_recovery_phrase", {{"phrase", phrase}}), Json());
+  EXPECT_EQ(app.status()["restoredToKeychain"], true);
+  ASSERT_EQ(app.answer("vault_lock"), Json());
+  EXPECT_EQ(app.status(), status_json(true, false, "keychain", app.database()));
+  ASSERT_EQ(app.answer("vault_unlock"), Json());
+  EXPECT_EQ(app.status(), status_json(true, true, "keychain", app.database()))
+      << "told once, at the first unlock";
 }
 
 TEST(VaultCommands, FailedWriteBackIsLoggedAndTheUnlockStillSucceeds) {
@@ -688,8 +755,14 @@ TEST(VaultCommands, PasswordVaultsNeedNoReachableStore) {
   for (Call call : {Call::Open, Call::Set, Call::Get, Call::Delete})
     app.store.fail(call, unreachable);
   const std::string phrase = app.create("ilk parola");
-  EXPECT_TRUE(app.store.opened().empty()) << "a new key never reached the store";
+  EXPECT_EQ(app.store.opened().size(), 1u) << "only the delete of a stale entry was tried";
   EXPECT_EQ(app.status(), status_json(true, true, "password", app.database()));
+  EXPECT_EQ(app.refusal("vault_unlock"),
+            "Anahtar zinciri hatası: Kasa anahtarı bu cihazın anahtar deposundan alınamadı: "
+            "depoya ulaşılamadı ya da depo anahtarı vermedi. Anahtar deposunun (Secret Service) "
+            "çalıştığından ve kilidinin açık olduğundan emin olup uygulamayı yeniden başlatın ya "
+            "da kasayı kurtarma ifadenizle açın. Ayrıntı: Couldn't access platform secure "
+            "storage: hizmet yok");
 
   ASSERT_EQ(app.answer("vault_set_password",
                        {{"current", "ilk parola"}, {"newPassword", "ikinci parola"}}),
@@ -774,7 +847,10 @@ TEST(VaultCommands, RemovePasswordGoesBackToTheCredentialStore) {
   EXPECT_EQ(app.refusal("vault_remove_password", {{"current", "parola124"}}), kWrongKey);
   app.store.fail(Call::Set, credential_store_errors::platform_failure("kilitli"));
   EXPECT_EQ(app.refusal("vault_remove_password", {{"current", "parola123"}}),
-            "Anahtar zinciri hatası: Platform secure storage failure: kilitli");
+            "Anahtar zinciri hatası: Parola kaldırılamadı: kasa anahtarı bu cihazın anahtar "
+            "deposuna yazılamadı; kasa parolayla açılmaya devam ediyor. Anahtar deposunun "
+            "(Secret Service) çalıştığından ve kilidinin açık olduğundan emin olup yeniden "
+            "deneyin. Ayrıntı: Platform secure storage failure: kilitli");
   app.store.heal();
   EXPECT_EQ(file_text(app.record()), record_before) << "still in password mode";
 
@@ -1024,6 +1100,7 @@ TEST(VaultCommands, KeysAreReadOutsideTheVaultLock) {
     // Nothing is known of the key before the command that reads it has answered.
     expected["keyInKeychain"] = false;
     expected["unopenedCopy"] = false;
+    expected["restoredToKeychain"] = false;
     EXPECT_TRUE(status->resolved);
     EXPECT_EQ(Json::parse(status->json), expected);
     const auto finished = held->wait();

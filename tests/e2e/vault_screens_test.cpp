@@ -144,12 +144,12 @@ TEST(VaultScreens, AWrongPasswordShowsTheCoresMessageWordForWordAndTheRightOneOp
   EXPECT_EQ(app->finish(), 0);
 }
 
-// A new vault with one conversation, backed up to `backup` through the real save dialog; its
-// recovery phrase. The application has ended when it returns.
-std::string backed_up_vault(const std::filesystem::path& backup) {
+// A new vault (under `password`, if one is given) with one conversation, backed up to `backup`
+// through the real save dialog; its recovery phrase. The application has ended when it returns.
+std::string backed_up_vault(const std::filesystem::path& backup, const Json& password = nullptr) {
   AppWorld world;
   auto app = world.start();
-  const Json created = app->invoke("vault_create", Json{{"password", nullptr}});
+  const Json created = app->invoke("vault_create", Json{{"password", password}});
   EXPECT_TRUE(created.contains("value")) << created.dump();
   std::string phrase;
   for (const auto& word : created.value("value", Json()).value("recoveryPhrase", Json::array())) {
@@ -168,10 +168,12 @@ std::string backed_up_vault(const std::filesystem::path& backup) {
   return phrase;
 }
 
-TEST(VaultScreens, ARestoredBackupOpensWithItsRecoveryPhraseOnly) {
+// The copy of a password vault opens with its phrase and then lives in the key store: the shell
+// says it no longer asks for the password, and leads to where one is set.
+TEST(VaultScreens, ARestoredBackupOpensWithItsRecoveryPhraseOnlyAndSaysItAsksNoPassword) {
   testing::TempDir backups;
   const auto backup = backups.path() / "Mirvak-Kasa-yedek.mirvakkasa";
-  const std::string phrase = backed_up_vault(backup);
+  const std::string phrase = backed_up_vault(backup, "eski parola 1");
   ASSERT_FALSE(phrase.empty());
 
   AppWorld second;
@@ -193,7 +195,24 @@ TEST(VaultScreens, ARestoredBackupOpensWithItsRecoveryPhraseOnly) {
   const Json conversations = app->invoke("conversation_list");
   ASSERT_EQ(conversations.value("value", Json()).size(), 1u) << conversations.dump();
   EXPECT_EQ(conversations["value"][0]["title"], "Kira tespit davası");
+
+  ASSERT_TRUE(app->wait_for_text("Geri yüklenen kasa artık ana parola sormuyor"));
+  EXPECT_TRUE(app->shows_text("Ayarlar › Kasa bölümünde “Parola koy” ile belirleyin."));
+  EXPECT_EQ(status_of(*app)["mode"], "keychain");
+  EXPECT_TRUE(app->screenshot("restored-copy-asks-no-password"));
   expect_no_policy_breach(*app);
+  ASSERT_TRUE(app->click_element("[role=status] .update-banner-button"));
+  ASSERT_TRUE(app->wait_for_text("Anahtar işletim sisteminin anahtar deposunda"));
+  EXPECT_FALSE(app->shows_text("Geri yüklenen kasa artık ana parola sormuyor"));
+  EXPECT_TRUE(app->screenshot("restored-copy-vault-settings"));
+
+  // Told once: a lock and the key store's unlock bring it back no more.
+  ASSERT_TRUE(app->click("Ayarları kapat"));
+  ASSERT_TRUE(app->click("Hesap menüsü"));
+  ASSERT_TRUE(app->click("Kasayı kilitle"));
+  ASSERT_TRUE(app->click("Kasayı aç"));
+  ASSERT_TRUE(app->wait_for_text("KASA AÇIK"));
+  EXPECT_FALSE(app->shows_text("Geri yüklenen kasa artık ana parola sormuyor"));
   EXPECT_EQ(app->finish(), 0);
 }
 
@@ -331,12 +350,28 @@ TEST(VaultScreens, WithoutAKeyStoreARestoredCopyInUseHasNoOneClickRemoval) {
 }
 
 // Regression: with no key store a vault with a master password could not be made, although
-// such a vault puts nothing there.
+// such a vault puts nothing there; and the refusals of the key store's ways were its English
+// text alone. Now they say what failed and point to the master password.
 TEST(VaultScreens, WithoutAKeyStoreAVaultWithAMasterPasswordIsCreatedAndOpens) {
   AppWorld bare(AppWorld::KeyStore::Unreachable);
   auto app = bare.start();
   ASSERT_TRUE(app->click("Şimdilik giriş yapmadan devam et"));
   ASSERT_TRUE(app->wait_for_text("Kasanızı oluşturun"));
+  ASSERT_TRUE(app->click("Kasayı oluştur ve başla"));
+  ASSERT_TRUE(app->wait_for("[role=alert]"));
+  const std::string refused =
+      app->evaluate("return document.querySelector('[role=alert]').textContent")
+          .value("value", Json(""))
+          .get<std::string>();
+  EXPECT_EQ(refused.rfind("Anahtar zinciri hatası: Kasa oluşturulamadı: kasa anahtarı bu "
+                          "cihazın anahtar deposuna kaydedilemedi. Anahtar deposu olmadan da kasa "
+                          "kurabilirsiniz: “Ek ana parola” seçeneğini açıp bir parola "
+                          "belirleyin; kasa o parolayla açılır. Ayrıntı: Couldn't access",
+                          0),
+            0u)
+      << refused;
+  EXPECT_FALSE(std::filesystem::exists(bare.data_dir() / "vault.db"));
+  EXPECT_TRUE(app->screenshot("vault-setup-no-key-store"));
   ASSERT_TRUE(app->click("Ek ana parola"));
   ASSERT_TRUE(app->type("input[placeholder='Ana parola (en az 8 karakter)']", "güçlü parola 1"));
   ASSERT_TRUE(app->type("input[placeholder='Parolayı tekrar yazın']", "güçlü parola 1"));
@@ -348,6 +383,19 @@ TEST(VaultScreens, WithoutAKeyStoreAVaultWithAMasterPasswordIsCreatedAndOpens) {
   ASSERT_TRUE(app->wait_for_text("KASA AÇIK"));
   EXPECT_EQ(status_of(*app)["mode"], "password");
 
+  // "Kaldır" would hand the key to the store: refused, saying the password stays.
+  ASSERT_TRUE(app->click("Ayarlar"));
+  ASSERT_TRUE(app->click("Kasa"));
+  ASSERT_TRUE(app->click("Kaldır"));
+  ASSERT_TRUE(app->type("input[aria-label='Mevcut ana parola']", "güçlü parola 1"));
+  ASSERT_TRUE(app->click("Parolayı kaldır"));
+  ASSERT_TRUE(
+      app->wait_for_text("Parola kaldırılamadı: kasa anahtarı bu cihazın anahtar "
+                         "deposuna yazılamadı; kasa parolayla açılmaya devam ediyor."));
+  EXPECT_TRUE(app->screenshot("settings-remove-password-no-key-store"));
+  EXPECT_EQ(status_of(*app)["mode"], "password");
+  ASSERT_TRUE(app->click("Ayarları kapat"));
+
   ASSERT_TRUE(app->click("Hesap menüsü"));
   ASSERT_TRUE(app->click("Kasayı kilitle"));
   ASSERT_TRUE(app->wait_for_text("Kasa ana parolanızla şifrelendi."));
@@ -358,24 +406,62 @@ TEST(VaultScreens, WithoutAKeyStoreAVaultWithAMasterPasswordIsCreatedAndOpens) {
   EXPECT_EQ(app->finish(), 0);
 }
 
-TEST(VaultScreens, AKeychainVaultWhoseKeyIsNotInThisKeyringAsksForThePhraseWithoutAnError) {
+// The phrase form says why the key store did not open the vault: a store that holds no key of
+// it, or one that cannot be reached, which is no sign that the key is missing.
+TEST(VaultScreens, AKeychainVaultTheKeyStoreCannotOpenAsksForThePhraseSayingWhyWithoutAnError) {
   AppWorld first;
-  create_vault(first, nullptr);
-  // The same vault files on a machine whose credential store never held the key.
-  AppWorld second;
-  std::filesystem::create_directories(second.data_dir());
-  std::filesystem::copy(first.data_dir(), second.data_dir(),
-                        std::filesystem::copy_options::recursive);
+  const std::string phrase = [&] {
+    auto app = first.start();
+    const Json created = app->invoke("vault_create", Json{{"password", nullptr}});
+    std::string words;
+    for (const auto& word : created.value("value", Json()).value("recoveryPhrase", Json())) {
+      words += (words.empty() ? "" : " ") + word.get<std::string>();
+    }
+    EXPECT_EQ(app->finish(), 0);
+    return words;
+  }();
+  ASSERT_FALSE(phrase.empty());
+  struct Case {
+    const char* label;
+    AppWorld::KeyStore store;
+    const char* lead;
+    const char* screenshot;
+  };
+  const Case cases[] = {
+      {"a key store that never held the key", AppWorld::KeyStore::Unlocked,
+       "Kasa anahtarı bu cihazın anahtar deposunda kayıtlı değil. Kasayı kurtarma ifadenizle "
+       "açın.",
+       "unlock-key-not-in-store"},
+      {"no key store", AppWorld::KeyStore::Unreachable,
+       "Kasa anahtarı bu cihazın anahtar deposundan alınamadı: depoya ulaşılamadı ya da depo "
+       "anahtarı vermedi.",
+       "unlock-no-key-store"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    // The same vault files on another machine.
+    AppWorld second(c.store);
+    std::filesystem::create_directories(second.data_dir());
+    std::filesystem::copy(first.data_dir(), second.data_dir(),
+                          std::filesystem::copy_options::recursive);
 
-  auto app = second.start();
-  ASSERT_TRUE(app->wait_for_text("Kasa anahtarı bu cihazda bulunamadı."));
-  EXPECT_FALSE(app->shows_text("Kasa kilitli"));
-  EXPECT_FALSE(app->shows_text("Kurtarma ifadesiyle aç"));
-  EXPECT_EQ(
-      app->evaluate("return document.querySelectorAll('[role=alert]').length").value("value", -1),
-      0);
-  EXPECT_EQ(status_of(*app)["mode"], "keychain");
-  EXPECT_EQ(app->finish(), 0);
+    auto app = second.start();
+    ASSERT_TRUE(app->wait_for_text(c.lead));
+    EXPECT_FALSE(app->shows_text("bu cihazda bulunamadı"));
+    EXPECT_FALSE(app->shows_text("Kasa kilitli"));
+    EXPECT_FALSE(app->shows_text("Kurtarma ifadesiyle aç"));
+    EXPECT_EQ(
+        app->evaluate("return document.querySelectorAll('[role=alert]').length").value("value", -1),
+        0);
+    EXPECT_EQ(status_of(*app)["mode"], "keychain");
+    EXPECT_TRUE(app->screenshot(c.screenshot));
+    ASSERT_TRUE(app->type("textarea", phrase));
+    ASSERT_TRUE(app->click("Kasayı aç"));
+    ASSERT_TRUE(app->wait_for_text("KASA AÇIK"));
+    EXPECT_FALSE(app->shows_text("Geri yüklenen kasa artık ana parola sormuyor"))
+        << "a vault with its key record is no restored copy";
+    EXPECT_EQ(app->finish(), 0);
+  }
 }
 
 }  // namespace

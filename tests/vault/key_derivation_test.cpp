@@ -82,10 +82,10 @@ TEST(RecoveryKey, TypedPhraseGivesTheSameKeyHoweverItIsSpaced) {
   }
   auto refused = key_from_recovery_phrase(Secret::copy_of("Abandon"));
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error(),
-            AppError::invalid_recovery_phrase("mnemonic contains an unknown word (word 0)"));
+  ASSERT_EQ(refused.error().kind(), AppError::Kind::InvalidRecoveryPhrase);
   EXPECT_EQ(app_error_message(refused.error()),
-            "Kurtarma ifadesi geçersiz: mnemonic contains an unknown word (word 0)");
+            "Kurtarma ifadesi geçersiz: 1. kelime, kurtarma ifadesi kelimelerinin listesinde "
+            "yok. Bu kelimeyi kaydettiğiniz haliyle, küçük harflerle yazın.");
 }
 
 TEST(RecoveryKey, NewPhrasesAreTwelveListWordsThatGiveTheirKey) {

@@ -250,20 +250,22 @@ TEST_F(PasswordWrap, KeepsThePreviousRecordUnlessTheEntryIsShownGone) {
   }
 }
 
-// A key that never reached the store, or one under a password record already, is wrapped where
-// the store cannot be reached: the first leaves the store alone, the second only tries its delete.
+// A key the store does not hold (a new one, or one under a password record already) is wrapped
+// where the store cannot be reached: only the delete of a stale entry is tried.
 TEST_F(PasswordWrap, KeysKnownToBeOutsideTheStoreNeedNoReachableStore) {
   const Secret key = Secret::copy_of(*hex_decode(kVaultKeyHex));
   const AppError unreachable = credential_store_errors::no_access("bus gone");
   for (Call call : {Call::Open, Call::Set, Call::Get, Call::Delete}) store_.fail(call, unreachable);
 
   ASSERT_TRUE(
-      wrap_key_with_password(store_, record_, key, password_, KeychainCopy::Never).has_value());
-  EXPECT_TRUE(store_.opened().empty()) << "the store is not touched";
-  ASSERT_TRUE(wrap_key_with_password(store_, record_, key, Secret::copy_of("ikinci parola"),
-                                     KeychainCopy::RemovedBefore)
-                  .has_value());
+      wrap_key_with_password(store_, record_, key, password_, KeychainCopy::NotHeld).has_value());
   EXPECT_EQ(store_.opened().size(), 1u) << "the delete was tried";
+  store_.heal();
+  for (Call call : {Call::Set, Call::Get, Call::Delete}) store_.fail(call, unreachable);
+  ASSERT_TRUE(wrap_key_with_password(store_, record_, key, Secret::copy_of("ikinci parola"),
+                                     KeychainCopy::NotHeld)
+                  .has_value())
+      << "a refused delete is ignored as well";
   auto unwrapped = unwrap_key_with_password(record_, Secret::copy_of("ikinci parola"));
   ASSERT_TRUE(unwrapped.has_value());
   EXPECT_TRUE(secret_is_hex(*unwrapped, kVaultKeyHex));
@@ -275,11 +277,11 @@ TEST_F(PasswordWrap, KeysKnownToBeOutsideTheStoreNeedNoReachableStore) {
   EXPECT_EQ(refused.error(), unreachable);
   EXPECT_EQ(testing::read_file_text(record_), before);
 
-  // Once the store answers, the delete of RemovedBefore takes an entry that is there.
+  // Once the store answers, the delete takes a stale entry that is there.
   store_.heal();
   ASSERT_TRUE(store_key_in_keychain(store_, dir_.path() / "other.json", key).has_value());
-  ASSERT_TRUE(wrap_key_with_password(store_, record_, key, password_, KeychainCopy::RemovedBefore)
-                  .has_value());
+  ASSERT_TRUE(
+      wrap_key_with_password(store_, record_, key, password_, KeychainCopy::NotHeld).has_value());
   auto left = stored();
   ASSERT_TRUE(left.has_value());
   EXPECT_FALSE(left->has_value());

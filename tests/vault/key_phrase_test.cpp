@@ -103,12 +103,23 @@ TEST(Mnemonic, GeneratorRefusesEntropyOfOtherSizes) {
 }
 
 std::string word_count_fault(int count) {
-  return "mnemonic has an invalid word count: " + std::to_string(count) +
-         ". Word count must be 12, 15, 18, 21, or 24";
+  if (count == 0) {
+    return "hiç kelime yazılmadı. 12 kelimelik kurtarma ifadenizi, kelimelerin arasında boşluk "
+           "bırakarak yazın.";
+  }
+  return std::to_string(count) +
+         " kelime yazıldı, kurtarma ifadesi ise 12 kelimedir (15, 18, 21 ya da 24 kelimelik "
+         "ifadeler de olur). Kelimelerin hepsini, aralarında boşluk bırakarak yazın.";
 }
-std::string word_fault(int position) {
-  return "mnemonic contains an unknown word (word " + std::to_string(position) + ")";
+// `number` as people count: the first word is 1.
+std::string word_fault(int number) {
+  return std::to_string(number) +
+         ". kelime, kurtarma ifadesi kelimelerinin listesinde yok. Bu kelimeyi kaydettiğiniz "
+         "haliyle, küçük harflerle yazın.";
 }
+constexpr const char* kChecksumFault =
+    "kelimelerin hepsi listede var ama birbirini tutmuyor: bir kelime yanlış ya da sırası "
+    "değişmiş olabilir. İfadeyi kaydettiğiniz haliyle karşılaştırın.";
 
 TEST(Mnemonic, ParserAnswersTheFirstFailingCheck) {
   const std::string valid =
@@ -125,45 +136,44 @@ TEST(Mnemonic, ParserAnswersTheFirstFailingCheck) {
       {"one word", "abandon", word_count_fault(1)},
       {"11 words of the list", repeat("abandon", 10, "about"), word_count_fault(11)},
       {"11 words, the first unknown", repeat("kasa", 1, repeat("abandon", 9, "about")),
-       word_fault(0)},
+       word_fault(1)},
       {"13 words", repeat("abandon", 12, "about"), word_count_fault(13)},
       {"25 words", repeat("abandon", 24, "art"), word_count_fault(25)},
       {"fifth word unknown",
        "legal winner thank year wavy sausage worth useful legal winner "
        "thank yellow",
-       word_fault(4)},
+       word_fault(5)},
       {"unknown word and wrong count: the count wins", "legal winner thank wavy",
        word_count_fault(4)},
       {"capitalised first word",
        "Legal winner thank year wave sausage worth useful legal winner "
        "thank yellow",
-       word_fault(0)},
+       word_fault(1)},
       {"capitalised last word",
        "legal winner thank year wave sausage worth useful legal winner "
        "thank Yellow",
-       word_fault(11)},
+       word_fault(12)},
       {"dotted capital I is no letter of the list",
        "legal winner thank year wave sausage worth "
        "useful legal wİnner thank yellow",
-       word_fault(9)},
+       word_fault(10)},
       {"full-width letter",
        "legal winner \xEF\xBD\x94hank year wave sausage worth useful legal "
        "winner thank yellow",
-       word_fault(2)},
+       word_fault(3)},
       {"four-letter prefix is not a word",
        "lega winner thank year wave sausage worth useful "
        "legal winner thank yellow",
-       word_fault(0)},
+       word_fault(1)},
       {"zero-width space is not white space",
        "legal winner\xE2\x80\x8B thank year wave sausage "
        "worth useful legal winner thank yellow",
-       word_fault(1)},
+       word_fault(2)},
       {"one word replaced by another word of the list",
        "legal winner thank year wave sausage "
        "worth useful legal winner thank zoo",
-       "the mnemonic has an invalid checksum"},
-      {"twelve times the first word", repeat("abandon", 11, "abandon"),
-       "the mnemonic has an invalid checksum"},
+       kChecksumFault},
+      {"twelve times the first word", repeat("abandon", 11, "abandon"), kChecksumFault},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

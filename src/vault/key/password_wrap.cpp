@@ -53,10 +53,8 @@ Result<void> wrap_key_with_password(CredentialStore& store,
 
   if (copy == KeychainCopy::Possible) {
     if (auto removed = remove_keychain_copy(store); !removed) return removed.error();
-  } else if (copy == KeychainCopy::RemovedBefore) {
-    if (auto entry = store.open_entry(kCredentialService, kVaultKeyUser)) {
-      (void)store.delete_entry(*entry);  // ignored: see KeychainCopy::RemovedBefore
-    }
+  } else if (auto entry = store.open_entry(kCredentialService, kVaultKeyUser)) {
+    (void)store.delete_entry(*entry);  // ignored: see KeychainCopy::NotHeld
   }
   return write_key_record(record_path, KeyRecord{.mode = KeyMode::Password,
                                                  .salt = hex_encode(salt),

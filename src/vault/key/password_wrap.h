@@ -11,12 +11,10 @@ namespace mirvak {
 // What the credential store may hold of a key about to be wrapped, which decides what is done
 // with the credential entry.
 enum class KeychainCopy {
-  // A key made just now: it never reached the store, which is not touched at all.
-  Never,
-  // The key is under a password-mode record already, written once the store was shown to hold
-  // no copy: the entry is deleted again and every failure of that is ignored, since a refusal
-  // would leave the store as it is.
-  RemovedBefore,
+  // The store holds no copy of this key: a key made just now, or one under a password-mode
+  // record already. An entry there can only be stale (an earlier vault's): it is deleted and
+  // every failure of that is ignored, so a store that cannot be reached blocks nothing.
+  NotHeld,
   // The store may hold the key (keychain mode, or no record): the entry must be shown gone.
   Possible,
 };

@@ -20,14 +20,26 @@ namespace {
 
 constexpr std::size_t kBitsPerWord = 11;
 constexpr std::size_t kMaxBytes = 33;  // 24 words: 256 bits of entropy and 8 of checksum
+constexpr const char* kChecksumMessage =
+    "kelimelerin hepsi listede var ama birbirini tutmuyor: bir kelime yanlış ya da sırası "
+    "değişmiş olabilir. İfadeyi kaydettiğiniz haliyle karşılaştırın.";
 
 std::string word_count_message(std::size_t count) {
-  return "mnemonic has an invalid word count: " + std::to_string(count) +
-         ". Word count must be 12, 15, 18, 21, or 24";
+  if (count == 0) {
+    return "hiç kelime yazılmadı. 12 kelimelik kurtarma ifadenizi, kelimelerin arasında boşluk "
+           "bırakarak yazın.";
+  }
+  return std::to_string(count) +
+         " kelime yazıldı, kurtarma ifadesi ise 12 kelimedir (15, 18, 21 ya da 24 kelimelik "
+         "ifadeler de olur). Kelimelerin hepsini, aralarında boşluk bırakarak yazın.";
 }
 
+// `position` counts from zero; people count words from one. The word itself is never repeated:
+// it is part of the phrase.
 std::string unknown_word_message(std::size_t position) {
-  return "mnemonic contains an unknown word (word " + std::to_string(position) + ")";
+  return std::to_string(position + 1) +
+         ". kelime, kurtarma ifadesi kelimelerinin listesinde yok. Bu kelimeyi kaydettiğiniz "
+         "haliyle, küçük harflerle yazın.";
 }
 
 bool is_valid_word_count(std::size_t count) { return count >= 12 && count <= 24 && count % 3 == 0; }
@@ -134,7 +146,7 @@ Result<Mnemonic> parse_mnemonic(std::string_view typed) {
   if (!digest) return digest.error();
   const unsigned shift = static_cast<unsigned>(8 - checksum_bits);
   if ((bits.expose()[entropy_bytes] >> shift) != (digest->expose()[0] >> shift)) {
-    return AppError::invalid_recovery_phrase("the mnemonic has an invalid checksum");
+    return AppError::invalid_recovery_phrase(kChecksumMessage);
   }
   return Mnemonic(join_words(words));
 }

@@ -31,13 +31,14 @@ Result<Mnemonic> mnemonic_from_entropy(std::span<const std::uint8_t> entropy);
 
 // The mnemonic a user typed. The text is split at White_Space and the words are joined by one
 // blank; nothing else changes (no case folding, no normalisation). The first failing check,
-// in this order, answers InvalidRecoveryPhrase with its message:
-//   no word at all                     "mnemonic has an invalid word count: 0. ..."
-//   the first word not in the list     "mnemonic contains an unknown word (word 0)"
-//   not 12, 15, 18, 21 or 24 words     "mnemonic has an invalid word count: {}. ..."
-//   a word not in the list             "mnemonic contains an unknown word (word {})"
-//   the checksum does not match        "the mnemonic has an invalid checksum"
-// Positions are zero-based. Every intermediate buffer is wiped.
+// in this order, answers InvalidRecoveryPhrase with its Turkish reason:
+//   no word at all                     "hiç kelime yazılmadı. ..."
+//   the first word not in the list     "1. kelime, ... listesinde yok. ..."
+//   not 12, 15, 18, 21 or 24 words     "{} kelime yazıldı, ..."
+//   a word not in the list             "{}. kelime, ... listesinde yok. ..."
+//   the checksum does not match        "kelimelerin hepsi listede var ama birbirini tutmuyor: ..."
+// Word numbers count from one; no reason repeats a typed word. Every intermediate buffer is
+// wiped.
 Result<Mnemonic> parse_mnemonic(std::string_view typed);
 
 }  // namespace mirvak

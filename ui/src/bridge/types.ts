@@ -12,6 +12,11 @@ export interface VaultStatus {
   keyInKeychain: boolean;
   /** A restored copy that no unlock has opened: it may be put aside in one step. */
   unopenedCopy: boolean;
+  /**
+   * The open vault had no key record when its phrase unlock put its key into the key store, as
+   * after a restore: it now opens without any password it had. False once locked or re-keyed.
+   */
+  restoredToKeychain: boolean;
 }
 
 export interface VaultCreated {

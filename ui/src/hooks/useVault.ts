@@ -11,7 +11,8 @@ export interface VaultState {
   error: string | null;
   busy: boolean;
   recoveryPhrase: string[] | null;
-  keychainFailed: boolean;
+  /** Why the key store did not open the vault (the core's text); none while it has not failed. */
+  keychainError: string | null;
   /** Why the last lock failed, until the next lock; the vault then stays open. */
   lockError: string | null;
   /**
@@ -45,7 +46,7 @@ const INITIAL: VaultState = {
   error: null,
   busy: false,
   recoveryPhrase: null,
-  keychainFailed: false,
+  keychainError: null,
   lockError: null,
   generation: 0,
 };
@@ -71,20 +72,20 @@ export function useVault(): VaultHook {
         patch({ stage: "error", error: errorText(failure) });
         return;
       }
-      let keychainFailed = false;
+      let keychainError: string | null = null;
       if (autoUnlock && status.exists && !status.unlocked && status.mode === "keychain") {
         try {
           await core.vaultUnlock();
           status = await core.vaultStatus();
-        } catch {
-          // Only noted: the unlock screen offers the other ways in.
-          keychainFailed = true;
+        } catch (failure) {
+          // No alert: the unlock screen tells why and offers the other ways in.
+          keychainError = errorText(failure);
         }
       }
       setState((previous) => ({
         ...previous,
         status,
-        keychainFailed,
+        keychainError,
         error: null,
         stage: stageOf(status),
         generation:
@@ -142,14 +143,19 @@ export function useVault(): VaultHook {
     (phrase: string) => unlockThen(() => core.vaultUnlockWithRecoveryPhrase(phrase)),
     [unlockThen],
   );
+  // A failure is told by the phrase form that follows, as at start-up.
   const unlockWithKeychain = useCallback(async () => {
-    if ((await guarded(core.vaultUnlock)) === FAILED) {
-      patch({ keychainFailed: true });
+    patch({ busy: true, error: null });
+    try {
+      await core.vaultUnlock();
+    } catch (failure) {
+      patch({ busy: false, keychainError: errorText(failure) });
       return false;
     }
+    patch({ busy: false });
     await refresh();
     return true;
-  }, [guarded, patch, refresh]);
+  }, [patch, refresh]);
 
   // The status is read again either way; a failure stays shown after that read.
   const lock = useCallback(async () => {

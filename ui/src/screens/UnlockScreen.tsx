@@ -10,7 +10,8 @@ import { ErrorNote, LinkButton, PrimaryButton, Reassurance } from "./parts";
 export interface UnlockScreenProps {
   /** The key mode of the status; none after a restore removed the key record. */
   mode: KeyMode | null;
-  keychainFailed: boolean;
+  /** Why the key store did not open the vault, as the core told it; none while it has not failed. */
+  keychainError: string | null;
   busy: boolean;
   error: string | null;
   onKeychain(): Promise<unknown>;
@@ -26,7 +27,7 @@ export interface UnlockScreenProps {
 
 /** Opens a locked vault: through the credential store, the master password or the phrase. */
 export function UnlockScreen(props: UnlockScreenProps) {
-  const { mode, keychainFailed, busy, error } = props;
+  const { mode, keychainError, busy, error } = props;
   const [leftKeychain, setLeftKeychain] = useState(false);
   const [recoveryMode, setRecoveryMode] = useState(mode !== "password");
   const [password, setPassword] = useState("");
@@ -36,7 +37,7 @@ export function UnlockScreen(props: UnlockScreenProps) {
 
   const buttonText = busy ? "Açılıyor…" : "Kasayı aç";
 
-  if (mode === "keychain" && !keychainFailed && !leftKeychain) {
+  if (mode === "keychain" && keychainError === null && !leftKeychain) {
     return (
       <UnlockCard heading="Kasa kilitli">
         <p className="screen-text">
@@ -74,7 +75,7 @@ export function UnlockScreen(props: UnlockScreenProps) {
     <UnlockCard heading="Kasanızı açın">
       <p className="screen-text">
         {recoveryMode
-          ? "Kasa anahtarı bu cihazda bulunamadı. 12 kelimelik kurtarma ifadenizi girerek kasayı açabilirsiniz."
+          ? phraseLead(mode, keychainError)
           : "Kasa ana parolanızla şifrelendi. Parola yalnızca bu cihazda doğrulanır."}
       </p>
       {recoveryMode ? (
@@ -124,6 +125,19 @@ export function UnlockScreen(props: UnlockScreenProps) {
       />
     </UnlockCard>
   );
+}
+
+/**
+ * What stands above the phrase field: why the key store did not open the vault (unreachable, or
+ * no key of this vault in it: the core tells which), that no key is kept here (no key record),
+ * or only the way in, for a person who chose the phrase.
+ */
+function phraseLead(mode: KeyMode | null, keychainError: string | null): string {
+  if (keychainError !== null) return keychainError;
+  if (mode === null) {
+    return "Kasa anahtarı bu cihazda bulunamadı. 12 kelimelik kurtarma ifadenizi girerek kasayı açabilirsiniz.";
+  }
+  return "12 kelimelik kurtarma ifadenizi girerek kasayı açabilirsiniz.";
 }
 
 function UnlockCard({ heading, children }: { heading: string; children: React.ReactNode }) {

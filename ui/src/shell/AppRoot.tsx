@@ -165,7 +165,7 @@ function VaultSession(props: VaultSessionProps) {
     return (
       <UnlockScreen
         mode={vault.status?.mode ?? null}
-        keychainFailed={vault.keychainFailed}
+        keychainError={vault.keychainError}
         busy={vault.busy}
         error={vault.error}
         onKeychain={vault.unlockWithKeychain}
@@ -252,6 +252,7 @@ function VaultSession(props: VaultSessionProps) {
       }
       account={shownAccount}
       quotas={account.profile?.quotas ?? []}
+      restoredToKeychain={vault.status?.restoredToKeychain ?? false}
       dialogs={
         <>
           <ChatDialogs screen={screen} />

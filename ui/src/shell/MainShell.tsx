@@ -4,6 +4,7 @@ import { SettingsOverlay, type SettingsOverlayProps } from "../settings/Settings
 import type { AccountView } from "../models/accountView";
 import { AccountMenu } from "./AccountMenu";
 import { NavigationRail, type ViewKey } from "./NavigationRail";
+import { RestoredKeyNotice } from "./RestoredKeyNotice";
 import { settingsSections, type SettingsSection } from "../models/settingsSection";
 import { SettingsLayer } from "./SettingsLayer";
 import { TitleBar, VaultPill } from "./TitleBar";
@@ -29,6 +30,8 @@ export interface MainShellProps {
   onLeaveView?: (from: ViewKey, to: ViewKey, go: () => void) => void;
   account: AccountView | null;
   quotas: QuotaItem[];
+  /** The vault's first unlock after a restore put its key into the key store: told once. */
+  restoredToKeychain?: boolean;
   onLock(): void;
   onSignIn(): void;
   onSignOut(): void;
@@ -44,6 +47,7 @@ export function MainShell(props: MainShellProps) {
   const [menuOpen, setMenuOpen] = useState(false);
   const [section, setSection] = useState<SettingsSection | null>(null);
   const avatar = useRef<HTMLButtonElement>(null);
+  const [restoreNoticeSeen, setRestoreNoticeSeen] = useState(false);
 
   const showView = (key: ViewKey) => {
     if (key === view) return;
@@ -67,6 +71,15 @@ export function MainShell(props: MainShellProps) {
         <VaultPill />
       </TitleBar>
       {update && <UpdateBanner {...update} />}
+      {props.restoredToKeychain && !restoreNoticeSeen && (
+        <RestoredKeyNotice
+          onSetPassword={() => {
+            setRestoreNoticeSeen(true);
+            openSettings("kasa");
+          }}
+          onDismiss={() => setRestoreNoticeSeen(true)}
+        />
+      )}
       {errorText && <p className="error-banner">{errorText}</p>}
       {notice && (
         <p className="notice-banner" role="status">

@@ -33,18 +33,18 @@ describe("useVault at start", () => {
     await answer(bridge, "vault_unlock", null);
     await answer(bridge, "vault_status", status(true, true, "keychain"));
     expect(result.current.stage).toBe("ready");
-    expect(result.current.keychainFailed).toBe(false);
+    expect(result.current.keychainError).toBeNull();
     expect(bridge.names()).toEqual(["vault_status", "vault_unlock", "vault_status"]);
   });
 
-  it("ends in the unlock stage with keychainFailed and no error text when the entry is missing", async () => {
+  it("ends in the unlock stage keeping why the key store failed, as no error", async () => {
     const bridge = installBridge();
     const { result } = renderHook(() => useVault());
     await answer(bridge, "vault_status", status(true, false, "keychain"));
     await refuse(bridge, "vault_unlock", "Anahtar zinciri hatası: kayıt yok");
     expect(result.current).toMatchObject({
       stage: "unlock",
-      keychainFailed: true,
+      keychainError: "Anahtar zinciri hatası: kayıt yok",
       error: null,
       status: status(true, false, "keychain"),
     });
@@ -97,6 +97,22 @@ describe("useVault actions", () => {
       error: "Kasa açılamadı — anahtar veya parola hatalı.",
     });
     expect(bridge.names()).toEqual(["vault_unlock_with_password"]);
+  });
+
+  it("keeps why a chosen key-chain unlock failed for the phrase form, as no error", async () => {
+    const bridge = installBridge().answer("vault_status", status(true, false, "password"));
+    const { result } = renderHook(() => useVault());
+    await settle();
+    bridge.refuse("vault_unlock", "Kasa anahtarı bu cihazın anahtar deposundan alınamadı.");
+    await act(async () => {
+      await expect(result.current.unlockWithKeychain()).resolves.toBe(false);
+    });
+    expect(result.current).toMatchObject({
+      stage: "unlock",
+      busy: false,
+      error: null,
+      keychainError: "Kasa anahtarı bu cihazın anahtar deposundan alınamadı.",
+    });
   });
 
   it("after lock() tries no key-chain unlock, even in key-chain mode, and a failed lock re-reads too", async () => {

@@ -7,7 +7,7 @@ import { UnlockScreen, type UnlockScreenProps } from "../../src/screens/UnlockSc
 function showUnlock(change: Partial<UnlockScreenProps> = {}) {
   const props: UnlockScreenProps = {
     mode: "password",
-    keychainFailed: false,
+    keychainError: null,
     busy: false,
     error: null,
     onKeychain: vi.fn(async () => undefined),
@@ -27,7 +27,7 @@ describe("unlock screen", () => {
   it("opens on the form its key mode asks for", () => {
     const cases: { label: string; props: Partial<UnlockScreenProps>; heading: string; field: string | null; link: string | null }[] = [
       { label: "key chain", props: { mode: "keychain" }, heading: "Kasa kilitli", field: null, link: "Kurtarma ifadesiyle aç" },
-      { label: "key chain that failed at start", props: { mode: "keychain", keychainFailed: true }, heading: "Kasanızı açın", field: "on iki kelimeyi boşlukla ayırarak yazın", link: null },
+      { label: "key chain that failed at start", props: { mode: "keychain", keychainError: "depoya ulaşılamadı" }, heading: "Kasanızı açın", field: "on iki kelimeyi boşlukla ayırarak yazın", link: null },
       { label: "password", props: { mode: "password" }, heading: "Kasanızı açın", field: "Ana parola", link: "Parolamı unuttum — kurtarma ifadesi" },
       { label: "no key record (after a restore)", props: { mode: null }, heading: "Kasanızı açın", field: "on iki kelimeyi boşlukla ayırarak yazın", link: null },
     ];
@@ -40,6 +40,27 @@ describe("unlock screen", () => {
       );
       expect(links, c.label).toEqual(c.link ? [c.link] : []);
       // A start-up failure of the key chain shows no text.
+      expect(screen.queryByRole("alert"), c.label).toBeNull();
+      view.unmount();
+    }
+  });
+
+  it("tells above the phrase field why it is asked for, never claiming a key is missing when the store failed", async () => {
+    const unreachable = "Kasa anahtarı bu cihazın anahtar deposundan alınamadı: depoya ulaşılamadı.";
+    const missing = /^Kasa anahtarı bu cihazda bulunamadı\./;
+    const chosen = "12 kelimelik kurtarma ifadenizi girerek kasayı açabilirsiniz.";
+    const cases: { label: string; props: Partial<UnlockScreenProps>; choose?: string; lead: string | RegExp }[] = [
+      { label: "the store failed: the core's words", props: { mode: "keychain", keychainError: unreachable }, lead: unreachable },
+      { label: "no key record", props: { mode: null }, lead: missing },
+      { label: "phrase chosen over the key chain", props: { mode: "keychain" }, choose: "Kurtarma ifadesiyle aç", lead: chosen },
+      { label: "phrase chosen over the password", props: { mode: "password" }, choose: "Parolamı unuttum — kurtarma ifadesi", lead: chosen },
+    ];
+    for (const c of cases) {
+      const { view, user } = showUnlock(c.props);
+      if (c.choose) await user.click(screen.getByRole("button", { name: c.choose }));
+      const lead = view.container.querySelector(".screen-text")?.textContent ?? "";
+      if (typeof c.lead === "string") expect(lead, c.label).toBe(c.lead);
+      else expect(lead, c.label).toMatch(c.lead);
       expect(screen.queryByRole("alert"), c.label).toBeNull();
       view.unmount();
     }

@@ -6,7 +6,7 @@ import { AppRoot } from "../../src/shell/AppRoot";
 import { installBridge, type StandInBridge } from "../support/standInBridge";
 import { OPEN_VAULT } from "../support/vaultStatus";
 
-const CLOSED = { keyInKeychain: false, unopenedCopy: false };
+const CLOSED = { keyInKeychain: false, unopenedCopy: false, restoredToKeychain: false };
 const NO_VAULT: VaultStatus = { exists: false, unlocked: false, mode: null, path: "/veri/vault.db", ...CLOSED };
 const LOCKED_KEYCHAIN: VaultStatus = { exists: true, unlocked: false, mode: "keychain", path: "/veri/vault.db", ...CLOSED };
 const SIGNED_OUT = { signedIn: false, profile: null };
@@ -140,6 +140,38 @@ describe("the unlock screen of a restored copy", () => {
     await settle();
     expect(screen.getByText(/Kasa anahtarı bu cihazda bulunamadı\./)).toBeTruthy();
     expect(screen.queryByRole("button", { name: offer }) !== null).toBe(offered);
+  });
+});
+
+describe("the notice after a restored copy's first unlock", () => {
+  const notice = /Geri yüklenen kasa artık ana parola sormuyor/;
+
+  it("is shown only when the core says the copy was put into key-chain mode", async () => {
+    const bridge = installBridge();
+    answerOpenVaultReads(bridge);
+    bridge.answer("vault_status", OPEN_VAULT).answer("account_status", SIGNED_OUT);
+    render(<AppRoot />);
+    await settle();
+    expect(screen.getByText("KASA AÇIK")).toBeTruthy();
+    expect(screen.queryByText(notice)).toBeNull();
+  });
+
+  it.each([
+    ["“Parola koy” leads to the vault settings", "Parola koy", true],
+    ["“Tamam” only closes it", "Tamam", false],
+  ])("%s, and it goes", async (_, button, settingsOpen) => {
+    const bridge = installBridge();
+    answerOpenVaultReads(bridge);
+    bridge.answer("vault_status", { ...OPEN_VAULT, restoredToKeychain: true }).answer("account_status", SIGNED_OUT);
+    render(<AppRoot />);
+    await settle();
+    const shown = screen.getByRole("status");
+    expect(shown.textContent).toMatch(notice);
+    expect(shown.textContent).toContain("Ayarlar › Kasa bölümünde “Parola koy”");
+    await userEvent.setup().click(within(shown).getByRole("button", { name: button }));
+    await settle();
+    expect(screen.queryByText(notice)).toBeNull();
+    expect(screen.queryByRole("heading", { name: "Kasa" }) !== null).toBe(settingsOpen);
   });
 });
 

@@ -8,4 +8,5 @@ export const OPEN_VAULT: VaultStatus = {
   path: "/veri/vault.db",
   keyInKeychain: true,
   unopenedCopy: false,
+  restoredToKeychain: false,
 };
