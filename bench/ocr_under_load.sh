@@ -37,11 +37,11 @@ for policy in PASSIVE unset ACTIVE; do
   [ "$policy" != unset ] && settings+=("OMP_WAIT_POLICY=$policy")
   report=$(mktemp)
   output=$(/usr/bin/time -f "%e %U %S" -o "$report" timeout "$limit" "${settings[@]}" "$bench" \
-    --benchmark_filter='^BM_OcrPng_Ours$' 2>/dev/null) || true
+    --benchmark_filter='^BM_OcrPng_Ours/' 2>/dev/null) || true
   read -r wall user system < <(tail -n1 "$report")
   rm -f "$report"
   # The benchmark's line: real time per page, then the main thread's processor time.
   per_page=$(awk '/^BM_OcrPng_Ours/ {print $2 " " $3}' <<<"$output")
   printf 'OMP_WAIT_POLICY=%-8s per page %-10s process: wall %6.1f s, processor %7.1f s\n' \
-    "$policy" "${per_page:-(stopped)}" "$wall" "$(echo "$user + $system" | bc)"
+    "$policy" "${per_page:-(stopped at $limit s)}" "$wall" "$(echo "$user + $system" | bc)"
 done
