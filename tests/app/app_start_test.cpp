@@ -235,17 +235,19 @@ std::optional<std::string> start_environment_value(pid_t pid, const std::string&
 }
 
 // OpenMP reads its wait policy as it is loaded, before main: the running program must have been
-// started with it, passive unless the user chose otherwise.
+// started with it, passive unless the user chose otherwise. OMP_DISPLAY_ENV has the library
+// write what it took on standard error.
 TEST_F(AppStartTest, OpenMpThreadsWaitPassivelyUnlessTheUserChoseHowTheyWait) {
   struct Case {
     std::optional<std::string> policy;
     std::optional<std::string> spin_count;
     std::optional<std::string> expected_policy;
+    std::string expected_spins;
   };
   const Case cases[] = {
-      {std::nullopt, std::nullopt, "PASSIVE"},
-      {"ACTIVE", std::nullopt, "ACTIVE"},
-      {std::nullopt, "1000", std::nullopt},
+      {std::nullopt, std::nullopt, "PASSIVE", "0"},
+      {"ACTIVE", std::nullopt, "ACTIVE", "30000000000"},
+      {std::nullopt, "1000", std::nullopt, "1000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.policy.value_or("-") + " " + c.spin_count.value_or("-"));
@@ -253,12 +255,17 @@ TEST_F(AppStartTest, OpenMpThreadsWaitPassivelyUnlessTheUserChoseHowTheyWait) {
     {
       testing::ScopedVariable policy("OMP_WAIT_POLICY", c.policy);
       testing::ScopedVariable spin_count("GOMP_SPINCOUNT", c.spin_count);
+      testing::ScopedVariable display("OMP_DISPLAY_ENV", "VERBOSE");
       app = start_driven();
     }
     EXPECT_EQ(start_environment_value(app->pid(), "OMP_WAIT_POLICY"), c.expected_policy);
     EXPECT_EQ(start_environment_value(app->pid(), "GOMP_SPINCOUNT"), c.spin_count);
     EXPECT_EQ(app->finish(), 0);
-    EXPECT_EQ(app->stderr_text(), "");
+    const std::string told = app->stderr_text();
+    EXPECT_NE(told.find("GOMP_SPINCOUNT = '" + c.expected_spins + "'"), std::string::npos) << told;
+    // One report: the library was loaded once, by the start that runs.
+    EXPECT_EQ(told.find("OPENMP DISPLAY ENVIRONMENT BEGIN", told.find("END")), std::string::npos)
+        << told;
   }
 }
 
