@@ -2,8 +2,9 @@
 // pdftotext for PDF text layers, tesseract (language "tur") for OCR. The fixtures are built at
 // start in a temporary folder: a 20-page PDF with a text layer, an A4 scan at 300 dpi as PNG,
 // and the same scan inside a PDF without a text layer. The tools' figures include starting a
-// process per file. libtesseract runs OpenMP threads that spin on a busy machine: both our OCR
-// and the tool's are steadier with OMP_THREAD_LIMIT=1.
+// process per file. libtesseract's OpenMP threads spin while they wait unless OMP_WAIT_POLICY is
+// PASSIVE, as the application starts itself: run this with it set, as the application runs.
+// bench/ocr_under_load.sh times BM_OcrPng_Ours with every processor busy, for each wait policy.
 //
 // A 20-page scan is read by as many OCR engines as the process has processors (at most four):
 // run once as it is and once under `taskset -c 0` for the figure of one core. The TIFF cases

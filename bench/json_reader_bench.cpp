@@ -9,7 +9,13 @@
 //    reader's key table once used: 16,384 such keys took 10.6 s against 1.1 s for random ones),
 //    or random; BM_StdHashTableCollidingKeys/n puts the same keys into a table under that hash,
 //    to show that they do collide there.
-// Time per byte should stay flat as n grows, and colliding keys should cost what random ones do.
+// What holds as n grows in BM_ReadObjectKeys is the work per byte: valgrind --tool=callgrind
+// --toggle-collect='mirvak::read_json_document*' counts 226, 216 and 210 instructions per byte
+// at 10k, 40k and 160k keys, and its cache simulation as many misses per byte (1.6 first-level,
+// 0.25 and 0.19 last-level). The time per byte is not flat: from 10k to 160k keys it grew 2.5
+// to 3.4 times (medians of 5 on a shared 8-core machine at a load of 20 to 25), as much when
+// the allocator kept its memory (GLIBC_TUNABLES=glibc.malloc.mmap_max=0).
+// Colliding keys should cost what random ones do.
 // The machine is shared: compare medians of repetitions (--benchmark_repetitions=5).
 
 #include <benchmark/benchmark.h>

@@ -4,7 +4,11 @@
 // like any other; the program prints each round and ends at the first round the application
 // does not survive (with what it wrote to standard error).
 //
-//   scripts/with-xvfb build-release-bench/bench/late_answer_page_bench [rounds] [wait seconds]
+//   LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp scripts/with-xvfb
+//       build-test/bench/late_answer_page_bench [rounds] [wait seconds]        (one command)
+//
+// (a page bench needs the tests' support, so only a build with tests makes it: build-test, the
+// sanitizer build of scripts/test)
 
 #include <chrono>
 #include <cstdio>

@@ -4,9 +4,10 @@
 //    the end of the text, a legal form at every word, a street word at every other word, a run
 //    of titles without their dots, one title before a run of capitalised words) and on
 //    legal text, at 1, 4 and 16 MiB; each should cost in proportion to its size (the time at 16
-//    MiB at most 4.5 times that at 4). The counter peak_bytes_per_input_byte is the growth of
-//    the resident memory during one masking (freed memory is handed back first), per byte of
-//    input.
+//    MiB at most 4.5 times that at 4). The counter peak_heap_bytes_per_input_byte is the most
+//    heap memory that one masking holds at once beyond what was held before it, counted by the
+//    allocator's calls (malloc and its kin, whoever calls them), per byte of input: it does not
+//    depend on what ran before in the process. Not counted in a sanitizer build.
 //  - BM_MaskNestedNames/<MiB>: names nested in one another ("ali", "ali ali", ... up to the
 //    longest name the dictionary takes) on 1 and 4 MiB of "ali ": every name ends at every
 //    word, and only the spans that can still be kept are held (time and peak memory per input
@@ -14,12 +15,19 @@
 //  - BM_MaskMessage2KB/<names>: one chat message, warm, with and without the dictionary.
 //  - BM_MaskFileText8MB/<processors>: 8 MiB of legal text on one processor and on all.
 // The machine is shared: compare medians of repetitions (--benchmark_repetitions=5).
+// The allocator keeps what it takes from the system (no mmap of its own, no trimming): after the
+// first masking of a size, later ones run on memory already touched, so the times are those of
+// the code, not of the system handing out fresh pages (which a larger size would meet more).
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sched.h>
+#include <unistd.h>
 
-#include <fstream>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -30,6 +38,79 @@
 #include "masking/folded_text.h"
 #include "masking/masking_settings.h"
 #include "masking/placeholders.h"
+
+// The heap bytes the program holds, counted at the allocator's entry points while `counting`.
+namespace heap_count {
+std::atomic<bool> counting{false};
+std::atomic<std::int64_t> live{0};
+std::atomic<std::int64_t> peak{0};
+
+void taken(void* block) {
+  if (block == nullptr || !counting.load(std::memory_order_relaxed)) return;
+  const auto now = live.fetch_add(static_cast<std::int64_t>(malloc_usable_size(block))) +
+                   static_cast<std::int64_t>(malloc_usable_size(block));
+  auto high = peak.load();
+  while (now > high && !peak.compare_exchange_weak(high, now)) {
+  }
+}
+
+void given_back(void* block) {
+  if (block == nullptr || !counting.load(std::memory_order_relaxed)) return;
+  live.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(block)));
+}
+}  // namespace heap_count
+
+#if !defined(__SANITIZE_ADDRESS__)
+// The C library's allocator under its own names; the program's malloc and kin (which every
+// library of the process calls) count and pass on to it.
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* block, std::size_t size);
+void* __libc_memalign(std::size_t alignment, std::size_t size);
+void __libc_free(void* block);
+
+void* malloc(std::size_t size) noexcept {
+  void* block = __libc_malloc(size);
+  heap_count::taken(block);
+  return block;
+}
+void* calloc(std::size_t count, std::size_t size) noexcept {
+  void* block = __libc_calloc(count, size);
+  heap_count::taken(block);
+  return block;
+}
+void* realloc(void* block, std::size_t size) noexcept {
+  heap_count::given_back(block);
+  void* moved = __libc_realloc(block, size);
+  // A failed realloc keeps the old block.
+  heap_count::taken(moved != nullptr || size == 0 ? moved : block);
+  return moved;
+}
+void* memalign(std::size_t alignment, std::size_t size) noexcept {
+  void* block = __libc_memalign(alignment, size);
+  heap_count::taken(block);
+  return block;
+}
+void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept {
+  return memalign(alignment, size);
+}
+void* valloc(std::size_t size) noexcept {
+  return memalign(static_cast<std::size_t>(sysconf(_SC_PAGESIZE)), size);
+}
+int posix_memalign(void** out, std::size_t alignment, std::size_t size) noexcept {
+  if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0) return EINVAL;
+  void* block = memalign(alignment, size);
+  if (block == nullptr) return ENOMEM;
+  *out = block;
+  return 0;
+}
+void free(void* block) noexcept {
+  heap_count::given_back(block);
+  __libc_free(block);
+}
+}
+#endif
 
 namespace mirvak {
 namespace {
@@ -240,25 +321,16 @@ std::string hostile_text(Input input, std::size_t bytes) {
   return text;
 }
 
-std::size_t status_kib(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(field, 0) == 0) return std::stoul(line.substr(field.size()));
-  }
-  return 0;
-}
-
-// The growth of the resident memory while `body` runs, in bytes: freed memory is handed back to
-// the system first and the high-water mark reset, so that only what `body` touches counts.
+// The most heap bytes held at once while `body` runs, beyond those held when it starts (0 in a
+// sanitizer build, whose allocator is the sanitizer's).
 template <typename Body>
 double peak_growth_bytes(Body body) {
-  malloc_trim(0);
-  std::ofstream("/proc/self/clear_refs") << "5";
-  const std::size_t before = status_kib("VmRSS:");
+  heap_count::live.store(0);
+  heap_count::peak.store(0);
+  heap_count::counting.store(true);
   body();
-  const std::size_t peak = status_kib("VmHWM:");
-  return peak > before ? static_cast<double>(peak - before) * 1024 : 0;
+  heap_count::counting.store(false);
+  return static_cast<double>(heap_count::peak.load());
 }
 
 // Masks `text` once to measure the peak memory growth, then times it.
@@ -274,7 +346,7 @@ void mask_measuring_peak(benchmark::State& state, const MaskingContext& context,
     benchmark::DoNotOptimize(outcome);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-  state.counters["peak_bytes_per_input_byte"] = peak / static_cast<double>(text.size());
+  state.counters["peak_heap_bytes_per_input_byte"] = peak / static_cast<double>(text.size());
 }
 
 void BM_MaskInput(benchmark::State& state) {
@@ -409,4 +481,12 @@ BENCHMARK(BM_PatternOnLongText)->DenseRange(0, 9)->Unit(benchmark::kMillisecond)
 }  // namespace
 }  // namespace mirvak
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, INT_MAX);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

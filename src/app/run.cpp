@@ -16,6 +16,7 @@
 #include "app/generated_context.h"
 #include "commands/dispatch.h"
 #include "platform/crash_dumps.h"
+#include "platform/openmp_waits.h"
 #include "platform/stack_thread.h"
 #include "shell/shell.h"
 #include "shell/updater/updater_plugin.h"
@@ -82,6 +83,13 @@ bool automation_requested(int argc, char** argv) {
 }
 
 int run(int argc, char** argv) {
+  // First of all, while no thread runs: OCR on a busy machine needs OpenMP to wait passively.
+  if (auto passive = wait_passively_in_openmp(argv); !passive) {
+    std::fprintf(stderr,
+                 "OCR threads will spin while they wait: the program could not be "
+                 "started again with OMP_WAIT_POLICY=PASSIVE (%s)\n",
+                 passive.error().text().c_str());
+  }
   // Before any secret exists: a crash must not write one to disk.
   forbid_crash_dumps();
   const ShellOptions options{automation_requested(argc, argv)};

@@ -3,10 +3,12 @@
 
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "base/app_identity.h"
 #include "support/driven_process.h"
+#include "support/scoped_variable.h"
 #include "support/temp_dir.h"
 
 // Xlib's macros (None, Status, Bool, ...) clash with other headers: it comes last.
@@ -220,6 +222,51 @@ TEST_F(AppStartTest, RestartStartsANewInstanceThatTakesOverTheClaim) {
   }
   // Both processes wrote to the same error stream.
   EXPECT_EQ(first->stderr_text(), "");
+}
+
+// The value of `name` in the environment the process `pid` was started with, or nullopt.
+std::optional<std::string> start_environment_value(pid_t pid, const std::string& name) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+  std::string entry;
+  while (std::getline(in, entry, '\0')) {
+    if (entry.starts_with(name + "=")) return entry.substr(name.size() + 1);
+  }
+  return std::nullopt;
+}
+
+// OpenMP reads its wait policy as it is loaded, before main: the running program must have been
+// started with it, passive unless the user chose otherwise. OMP_DISPLAY_ENV has the library
+// write what it took on standard error.
+TEST_F(AppStartTest, OpenMpThreadsWaitPassivelyUnlessTheUserChoseHowTheyWait) {
+  struct Case {
+    std::optional<std::string> policy;
+    std::optional<std::string> spin_count;
+    std::optional<std::string> expected_policy;
+    std::string expected_spins;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt, "PASSIVE", "0"},
+      {"ACTIVE", std::nullopt, "ACTIVE", "30000000000"},
+      {std::nullopt, "1000", std::nullopt, "1000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.policy.value_or("-") + " " + c.spin_count.value_or("-"));
+    std::unique_ptr<DrivenProcess> app;
+    {
+      testing::ScopedVariable policy("OMP_WAIT_POLICY", c.policy);
+      testing::ScopedVariable spin_count("GOMP_SPINCOUNT", c.spin_count);
+      testing::ScopedVariable display("OMP_DISPLAY_ENV", "VERBOSE");
+      app = start_driven();
+    }
+    EXPECT_EQ(start_environment_value(app->pid(), "OMP_WAIT_POLICY"), c.expected_policy);
+    EXPECT_EQ(start_environment_value(app->pid(), "GOMP_SPINCOUNT"), c.spin_count);
+    EXPECT_EQ(app->finish(), 0);
+    const std::string told = app->stderr_text();
+    EXPECT_NE(told.find("GOMP_SPINCOUNT = '" + c.expected_spins + "'"), std::string::npos) << told;
+    // One report: the library was loaded once, by the start that runs.
+    EXPECT_EQ(told.find("OPENMP DISPLAY ENVIRONMENT BEGIN", told.find("END")), std::string::npos)
+        << told;
+  }
 }
 
 }  // namespace
