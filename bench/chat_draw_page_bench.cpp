@@ -71,33 +71,26 @@ struct Resident {
 Resident resident_of(pid_t pid) {
   Resident memory;
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string key;
-  double kib = 0;
-  while (status >> key >> kib) {
-    if (key == "VmHWM:") memory.peak = kib / 1024;
-    if (key == "VmRSS:") memory.now = kib / 1024;
-    status.ignore(1 << 10, '\n');
+  for (std::string line; std::getline(status, line);) {
+    const auto kib = [&] { return std::strtod(line.c_str() + line.find(':') + 1, nullptr); };
+    if (line.starts_with("VmHWM:")) memory.peak = kib() / 1024;
+    if (line.starts_with("VmRSS:")) memory.now = kib() / 1024;
   }
   return memory;
 }
 
-// The web process WebKit started for the program `parent`, or -1.
-pid_t web_process_of(pid_t parent) {
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    std::getline(stat, line);
-    // pid (comm) state ppid ...
-    const auto close = line.rfind(')');
-    const auto open = line.find('(');
-    if (close == std::string::npos || open == std::string::npos) continue;
-    int ppid = -1;
-    char state = 0;
-    if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) != 2) continue;
-    if (ppid == parent && line.substr(open + 1, close - open - 1).starts_with("WebKitWebProces")) {
-      return std::stoi(name);
+// The web process WebKit started for the program `root` (inside its sandbox), or -1.
+pid_t web_process_of(pid_t root) {
+  const std::filesystem::path process = "/proc/" + std::to_string(root);
+  std::string name;
+  std::getline(std::ifstream(process / "comm"), name);
+  if (name.starts_with("WebKitWebProces")) return root;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator(process / "task", error)) {
+    std::ifstream children(task.path() / "children");
+    pid_t child = 0;
+    while (children >> child) {
+      if (const pid_t web = web_process_of(child); web >= 0) return web;
     }
   }
   return -1;
@@ -135,7 +128,10 @@ int run_flood() {
   if (web < 0) return fail("no web process found");
   // Notes the wall-clock time at which the page first shows the reply's end, once drawn.
   app->evaluate(
-      "window.benchShown = 0; const mark = " + Json(end_mark).dump() +
+      "window.benchShown = 0; window.benchTaken = 0;"
+      "window.mirvak.listen('chat-stream', () => { window.benchTaken += 1; });"
+      "const mark = " +
+      Json(end_mark).dump() +
       ";"
       "const look = () => { const texts = document.querySelectorAll('.assistant-text');"
       "  const last = texts[texts.length - 1]?.lastChild;"
@@ -146,7 +142,7 @@ int run_flood() {
   if (!app->type("textarea[aria-label='Mesaj']", "Kira artışını özetle")) return fail("type");
   if (!app->click("Gönder") || !app->click("Onayla ve gönder")) return fail("send");
   double shown = 0;
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(10);
   while (shown == 0) {
     if (std::chrono::steady_clock::now() > limit) return fail("the whole reply was not shown");
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -158,6 +154,8 @@ int run_flood() {
   const Resident page = resident_of(web);
   std::printf("flood: %d pieces, %zu KB, sent without pause\n", kFloodPieces,
               (kPieceBytes * kFloodPieces) / 1000);
+  std::printf("chat-stream events the page took: %d\n",
+              app->evaluate("return window.benchTaken").value("value", 0));
   std::printf("whole reply shown %.2f s after the cloud took the request\n",
               (shown - double(asked_at->load())) / 1000);
   std::printf("program: peak %.0f MiB, 3 s after the reply %.0f MiB\n", program.peak, program.now);

@@ -1,9 +1,13 @@
 // The real shell window (WebKitGTK under Xvfb) with a test page and test commands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <numeric>
+#include <string>
+#include <vector>
 
 #include "support/driven_process.h"
 #include "support/temp_dir.h"
@@ -187,6 +191,37 @@ TEST_F(PageBridgeTest, EventsEmittedFromAWorkerThreadArriveInOrder) {
     ASSERT_EQ(got[i]["n"], i) << "event " << i;
     ASSERT_EQ(got[i]["text"], "sıra " + std::to_string(i)) << "event " << i;
   }
+}
+
+TEST_F(PageBridgeTest, APageThatFallsBehindGetsTheLatestChatStreamAndEveryOtherEvent) {
+  const Json got = page_value(R"(
+      const got = {a: [], b: [], ticks: []};
+      const stops = [mirvak.listen('chat-stream', (p) => got[p.conversationId].push(p.text)),
+                     mirvak.listen('tick', (p) => got.ticks.push(p.n))];
+      const answered = mirvak.invoke('emit_streams', {count: 500});
+      // Busy while the core emits: the page takes nothing meanwhile.
+      const until = Date.now() + 1500;
+      while (Date.now() < until) {}
+      await answered;
+      await new Promise((resolve) => {
+        const look = () => (got.a.at(-1) === 'a 499' && got.b.at(-1) === 'b 499' &&
+                            got.ticks.length === 50 ? resolve() : setTimeout(look, 10));
+        look();
+      });
+      stops.forEach((stop) => stop());
+      return got;)");
+  ASSERT_TRUE(got.is_object()) << got.dump();
+  for (const char* conversation : {"a", "b"}) {
+    const auto texts = got[conversation].get<std::vector<std::string>>();
+    // Without the replacement the page would take all 500, one by one.
+    EXPECT_LT(texts.size(), 100u) << conversation;
+    std::vector<int> numbers;
+    for (const auto& text : texts) numbers.push_back(std::stoi(text.substr(2)));
+    EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end())) << got[conversation].dump();
+  }
+  std::vector<int> ticks(50);
+  std::iota(ticks.begin(), ticks.end(), 0);
+  EXPECT_EQ(got["ticks"].get<std::vector<int>>(), ticks);
 }
 
 TEST_F(PageBridgeTest, NativeDialogsAnswerTheTaskThatShowedThem) {
