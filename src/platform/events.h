@@ -7,7 +7,8 @@
 namespace mirvak {
 
 // Sends named events to the page ("chat-stream", "files-changed"). Safe from any thread;
-// events from one thread arrive in the order they were emitted.
+// events from one thread arrive in the order they were emitted, except that a "chat-stream"
+// event the page has not taken yet gives way to a newer one of the same conversation.
 class EventEmitter {
  public:
   virtual ~EventEmitter() = default;

@@ -1,6 +1,6 @@
 // The chat view on the real application, signed in against the fake cloud: the send preview,
-// the streamed reply and its document, stopping, the chat being unavailable, and a reply that
-// goes on while another conversation is shown.
+// the streamed reply and its document, stopping, the chat being unavailable or the session
+// ended, and a reply that goes on while another conversation is shown.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -138,6 +138,30 @@ TEST_F(ChatView, AnUnavailableChatKeepsTheMessageAndShowsTheOfflineNote) {
   EXPECT_TRUE(app_->shows_text("Tahliye taahhüdü geçerli mi?"));
   EXPECT_TRUE(app_->shows_text("1 mesaj · cihazınızda"));
   EXPECT_TRUE(app_->screenshot("chat-offline-note"));
+}
+
+TEST_F(ChatView, AReplyRefusedForAnEndedSessionShowsTheSignedOutAccount) {
+  cloud_.answer("POST", kSend, CloudAnswer::json(401, {{"message", "yetkisiz"}}));
+  ASSERT_TRUE(app_->click("Hesap menüsü"));
+  ASSERT_TRUE(app_->wait_for_text("Oturumu kapat"));
+  ASSERT_TRUE(app_->click("Menüyü kapat"));
+
+  send("Kira artışı nasıl hesaplanır?");
+  expected_banner_ = "Oturumun süresi doldu. Yeniden giriş yapın.";
+  ASSERT_TRUE(app_->wait_for_text("Oturumun süresi doldu. Yeniden giriş yapın."));
+  EXPECT_TRUE(app_->shows_text("Kira artışı nasıl hesaplanır?"));
+  ASSERT_TRUE(app_->click("Hesap menüsü"));
+  ASSERT_TRUE(app_->wait_for_text("Mirvak hesabıyla giriş yap"));
+  EXPECT_FALSE(app_->shows_text("Oturumu kapat"));
+  EXPECT_FALSE(app_->shows_text("Deniz Aksoy"));
+  EXPECT_TRUE(app_->screenshot("chat-session-ended-menu"));
+  ASSERT_TRUE(app_->click("Menüyü kapat"));
+  EXPECT_EQ(testing::value_of(*app_, "account_status")["signedIn"], false);
+
+  // The decision search asks for a sign-in instead of failing.
+  ASSERT_TRUE(app_->click("Karar"));
+  ASSERT_TRUE(app_->wait_for_text("Emsal karar araması Mirvak hesabıyla çalışır"));
+  EXPECT_EQ(app_->button_state("Mirvak hesabıyla giriş yap"), "enabled");
 }
 
 TEST_F(ChatView, ACloudCopyUploadsTheMaskedConversationAndMovesItToTheCloudGroup) {

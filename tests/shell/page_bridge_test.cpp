@@ -2,11 +2,15 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <numeric>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "support/driven_process.h"
 #include "support/process_memory.h"
@@ -222,6 +226,37 @@ TEST_F(PageBridgeTest, EventsEmittedFromAWorkerThreadArriveInOrder) {
   }
 }
 
+TEST_F(PageBridgeTest, APageThatFallsBehindGetsTheLatestChatStreamAndEveryOtherEvent) {
+  const Json got = page_value(R"(
+      const got = {a: [], b: [], ticks: []};
+      const stops = [mirvak.listen('chat-stream', (p) => got[p.conversationId].push(p.text)),
+                     mirvak.listen('tick', (p) => got.ticks.push(p.n))];
+      const answered = mirvak.invoke('emit_streams', {count: 500});
+      // Busy while the core emits: the page takes nothing meanwhile.
+      const until = Date.now() + 1500;
+      while (Date.now() < until) {}
+      await answered;
+      await new Promise((resolve) => {
+        const look = () => (got.a.at(-1) === 'a 499' && got.b.at(-1) === 'b 499' &&
+                            got.ticks.length === 50 ? resolve() : setTimeout(look, 10));
+        look();
+      });
+      stops.forEach((stop) => stop());
+      return got;)");
+  ASSERT_TRUE(got.is_object()) << got.dump();
+  for (const char* conversation : {"a", "b"}) {
+    const auto texts = got[conversation].get<std::vector<std::string>>();
+    // Without the replacement the page would take all 500, one by one.
+    EXPECT_LT(texts.size(), 100u) << conversation;
+    std::vector<int> numbers;
+    for (const auto& text : texts) numbers.push_back(std::stoi(text.substr(2)));
+    EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end())) << got[conversation].dump();
+  }
+  std::vector<int> ticks(50);
+  std::iota(ticks.begin(), ticks.end(), 0);
+  EXPECT_EQ(got["ticks"].get<std::vector<int>>(), ticks);
+}
+
 TEST_F(PageBridgeTest, NativeDialogsAnswerTheTaskThatShowedThem) {
   const auto folder = temp_.path() / "Belgeler";
   std::filesystem::create_directories(folder);
@@ -290,6 +325,11 @@ TEST_F(PageBridgeTest, NoWholeCallHoldingASecretStaysInTheShellOnceItIsAnswered)
 TEST_F(PageBridgeTest, APageWhoseWebProcessEndsIsLoadedAgainAndAnswers) {
   // A call of the page that dies, answered only after the new page is there.
   page_value("window.late = mirvak.invoke('echo_when_released', {value: 'eski'}); return null;");
+  // And an event under way to it: the page is busy while ticks are emitted to it.
+  page_value(
+      "setTimeout(() => { mirvak.invoke('emit_ticks', {count: 20});"
+      "  const until = Date.now() + 30000; while (Date.now() < until) {} }, 0); return null;");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const pid_t first = web_process_of(host_->pid());
   kill_web_process();
   ASSERT_TRUE(page_is_back()) << host_->stderr_text();
@@ -300,6 +340,18 @@ TEST_F(PageBridgeTest, APageWhoseWebProcessEndsIsLoadedAgainAndAnswers) {
                        "return await mirvak.invoke('echo_task', {value: 'yeni'});"),
             "yeni");
   EXPECT_EQ(page_value("return await mirvak.invoke('echo', {value: 'yine'});"), "yine");
+  // Events reach the new page: the delivery the old one never finished does not hold them.
+  EXPECT_EQ(page_value(R"(
+      const received = [];
+      await new Promise((resolve, reject) => {
+        const stop = mirvak.listen('tick', (payload) => {
+          received.push(payload.n);
+          if (received.length === 3) { stop(); resolve(); }
+        });
+        mirvak.invoke('emit_ticks', {count: 3}).catch(reject);
+      });
+      return received;)"),
+            Json::parse("[0,1,2]"));
 }
 
 TEST_F(PageBridgeTest, AWebProcessThatEndsAgainRightAfterItsReloadGivesTheErrorPage) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/own_program.h"
@@ -20,6 +21,7 @@
 #include "shell/gtk/web_view.h"
 #include "shell/gtk/xdg_opener.h"
 #include "shell/page_calls.h"
+#include "shell/page_event_queue.h"
 #include "shell/shell.h"
 
 namespace mirvak {
@@ -100,14 +102,16 @@ class GtkShellWindow final : public ShellWindow {
 class GtkShell;
 
 // Sends events to the page: the payload travels as an argument of the page's dispatcher,
-// never as script text.
+// never as script text. One event is on its way at a time; the others wait in the queue.
 class PageEvents final : public EventEmitter {
  public:
   explicit PageEvents(GtkShell& shell) : shell_(shell) {}
   void emit(std::string_view event, const Json& payload) override;
+  std::optional<PageEvent> take() { return queue_.take(); }
 
  private:
   GtkShell& shell_;
+  PageEventQueue queue_;
 };
 
 class GtkShell final : public Shell {
@@ -121,9 +125,13 @@ class GtkShell final : public Shell {
         dialogs_([this] { return window_ != nullptr ? GTK_WINDOW(window_) : nullptr; }),
         events_(*this),
         calls_(config, PageCalls::ProcessControl{[this] { return restart(); },
-                                                 [this](int status) { quit(status); }}) {}
+                                                 [this](int status) { quit(status); }}) {
+    g_object_set_data(G_OBJECT(event_delivery_), "shell", this);
+  }
 
   ~GtkShell() override {
+    g_cancellable_cancel(event_delivery_);
+    g_object_unref(event_delivery_);
     dialogs_.shutdown();
     automation_.reset();
     if (window_ != nullptr) gtk_widget_destroy(window_);
@@ -159,20 +167,38 @@ class GtkShell final : public Shell {
     return exit_status_;
   }
 
-  // Main thread: delivers one event to the page, if a page is there.
-  void deliver_event(const std::string& event, const std::string& payload) {
-    if (view_ == nullptr) return;
+  // Main thread: delivers the next waiting event to the page, and the one after it once the
+  // page has taken this one.
+  void deliver_next_event() {
+    auto next = events_.take();
+    // Without a page no one listens: the event is dropped.
+    while (next && view_ == nullptr) next = events_.take();
+    if (!next) return;
     GVariantBuilder arguments;
     g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
-    g_variant_builder_add(&arguments, "{sv}", "event", g_variant_new_string(event.c_str()));
-    g_variant_builder_add(&arguments, "{sv}", "payload", g_variant_new_string(payload.c_str()));
+    g_variant_builder_add(&arguments, "{sv}", "event", g_variant_new_string(next->name.c_str()));
+    g_variant_builder_add(&arguments, "{sv}", "payload",
+                          g_variant_new_string(next->payload.c_str()));
     // A page that is between loads has no dispatcher; the call then fails and the event is
     // dropped, as no one listens.
     // WebKit takes a reference of its own and leaves the floating one to us.
     GVariant* sunk = g_variant_ref_sink(g_variant_builder_end(&arguments));
     webkit_web_view_call_async_javascript_function(
-        view_, "window.__mirvakDeliverEvent(event, payload);", -1, sunk, nullptr, nullptr, nullptr,
-        nullptr, nullptr);
+        view_, "window.__mirvakDeliverEvent(event, payload);", -1,
+        sunk, nullptr, nullptr, event_delivery_,
+        +[](GObject* view, GAsyncResult* result, gpointer data) {
+          JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+              WEBKIT_WEB_VIEW(view), result, nullptr);
+          if (value != nullptr) g_object_unref(value);
+          auto* delivery = G_CANCELLABLE(data);
+          // Taken or failed alike, the page is ready for the next one.
+          if (!g_cancellable_is_cancelled(delivery)) {
+            static_cast<GtkShell*>(g_object_get_data(G_OBJECT(delivery), "shell"))
+                ->deliver_next_event();
+          }
+          g_object_unref(delivery);
+        },
+        g_object_ref(event_delivery_));
     g_variant_unref(sunk);
   }
 
@@ -400,6 +426,8 @@ class GtkShell final : public Shell {
   XdgOpener opener_;
   NativeDialogs dialogs_;
   PageEvents events_;
+  // Cancelled when the shell goes: a delivery answered later then touches nothing of it.
+  GCancellable* event_delivery_ = g_cancellable_new();
   PageCalls calls_;
   SetupStep setup_;
 
@@ -414,13 +442,10 @@ class GtkShell final : public Shell {
 };
 
 void PageEvents::emit(std::string_view event, const Json& payload) {
-  // Serialised on the caller's thread; GVariant strings must be valid UTF-8.
-  std::string text = payload.dump(-1, ' ', false, Json::error_handler_t::replace);
-  std::string name(event);
-  if (!g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr)) return;
-  post_to_main_loop([shell = &shell_, name = std::move(name), text = std::move(text)] {
-    shell->deliver_event(name, text);
-  });
+  // GVariant strings must be valid UTF-8.
+  if (!g_utf8_validate(event.data(), static_cast<gssize>(event.size()), nullptr)) return;
+  if (queue_.push(event, payload))
+    post_to_main_loop([shell = &shell_] { shell->deliver_next_event(); });
 }
 
 }  // namespace

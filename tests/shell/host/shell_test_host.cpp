@@ -142,6 +142,22 @@ CommandTable test_commands() {
         return ok();
       },
       U32Arg{"count"});
+  // Emits `count` "chat-stream" events for each of the conversations "a" and "b", alternating,
+  // with a "tick" after every tenth pair, from the task's worker thread; then answers.
+  table.add(
+      "emit_streams", Runs::Task,
+      [](CommandContext& context, std::uint32_t count) -> Result<void> {
+        for (std::uint32_t i = 0; i < count; ++i) {
+          for (const char* conversation : {"a", "b"}) {
+            context.app.events.emit("chat-stream",
+                                    Json{{"conversationId", conversation},
+                                         {"text", conversation + (" " + std::to_string(i))}});
+          }
+          if (i % 10 == 9) context.app.events.emit("tick", Json{{"n", i / 10}});
+        }
+        return ok();
+      },
+      U32Arg{"count"});
   // The native dialogs, answered with the chosen paths (an empty list when cancelled).
   table.add(
       "pick_files", Runs::Task,

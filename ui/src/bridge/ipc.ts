@@ -69,6 +69,18 @@ function ipcErrorOf(reason: unknown): IpcError {
   return new IpcError(String(reason));
 }
 
+const sessionEndWatchers = new Set<() => void>();
+
+/**
+ * Calls `callback` whenever a command is refused because the cloud no longer takes the
+ * session; the answer ends the subscription.
+ */
+export function onSessionExpired(callback: () => void): () => void {
+  const watcher = () => callback();
+  sessionEndWatchers.add(watcher);
+  return () => sessionEndWatchers.delete(watcher);
+}
+
 /** Runs a command of the core (or a built-in of the shell) and gives its answer. */
 export async function callCommand<T = unknown>(
   command: string,
@@ -78,7 +90,11 @@ export async function callCommand<T = unknown>(
   try {
     answer = await bridge().invoke(command, args ?? {});
   } catch (reason) {
-    throw ipcErrorOf(reason);
+    const refusal = ipcErrorOf(reason);
+    if (refusal.kind === "sessionExpired") {
+      for (const watcher of Array.from(sessionEndWatchers)) watcher();
+    }
+    throw refusal;
   }
   return answer as T;
 }

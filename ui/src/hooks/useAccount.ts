@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import * as core from "../bridge/commands";
+import { onSessionExpired } from "../bridge/ipc";
 import type { AccountProfile } from "../bridge/types";
 import { errorText } from "../text/errorText";
 import { useLatest } from "./useLatest";
@@ -86,6 +87,19 @@ export function useAccount(): AccountHook {
       patch({ error: errorText(failure) });
     }
   }, [patch]);
+
+  // A cloud call refused for an ended session signs the page out; a sign-in under way goes on.
+  useEffect(
+    () =>
+      onSessionExpired(() =>
+        setState((previous) =>
+          previous.stage === "waiting"
+            ? previous
+            : { ...previous, stage: "signed-out", profile: null, loginUrl: null },
+        ),
+      ),
+    [],
+  );
 
   const started = useRef(false);
   useEffect(() => {

@@ -64,6 +64,14 @@ export function useChat({ enabled, canReply }: ChatOptions): ChatHook {
 
   const activeRef = useRef<Id | null>(null);
   const streamingId = useRef<Id | null>(null);
+  // The newest streamed text not drawn yet, and the frame that will draw it.
+  const unshown = useRef<StreamedReply | null>(null);
+  const frame = useRef<number | null>(null);
+  const dropUnshown = useCallback(() => {
+    if (frame.current !== null) cancelAnimationFrame(frame.current);
+    frame.current = null;
+    unshown.current = null;
+  }, []);
   const canReplyRef = useLatest(canReply);
 
   const setActive = useCallback((id: Id | null) => {
@@ -87,13 +95,24 @@ export function useChat({ enabled, canReply }: ChatOptions): ChatHook {
     },
   });
 
+  // Each event holds the whole reply so far: only the newest of a frame is drawn.
   useEffect(() => {
     if (!enabled) return;
-    return onChatStream((payload) => {
+    const stop = onChatStream((payload) => {
       if (payload.conversationId !== streamingId.current) return;
-      setReply({ conversationId: payload.conversationId, text: payload.text });
+      unshown.current = { conversationId: payload.conversationId, text: payload.text };
+      frame.current ??= requestAnimationFrame(() => {
+        frame.current = null;
+        const next = unshown.current;
+        unshown.current = null;
+        if (next !== null) setReply(next);
+      });
     });
-  }, [enabled]);
+    return () => {
+      stop();
+      dropUnshown();
+    };
+  }, [enabled, dropUnshown]);
 
   useEffect(() => {
     if (!enabled || activeId === null) return;
@@ -165,6 +184,7 @@ export function useChat({ enabled, canReply }: ChatOptions): ChatHook {
           else if (kind !== "cancelled") replyFailure = failure;
         }
         streamingId.current = null;
+        dropUnshown();
         setReply(null);
         const answered = await core.messageList(id);
         if (activeRef.current === id) setMessages(answered);
@@ -179,7 +199,7 @@ export function useChat({ enabled, canReply }: ChatOptions): ChatHook {
         setSending(false);
       }
     },
-    [canReplyRef, reloadList, setActive],
+    [canReplyRef, dropUnshown, reloadList, setActive],
   );
 
   const stopReply = useCallback(() => {

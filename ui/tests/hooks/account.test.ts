@@ -1,6 +1,7 @@
 import { act, renderHook } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
 import { useAccount } from "../../src/hooks/useAccount";
+import { chatStatus, decisionsSearch } from "../../src/bridge/commands";
 import { accountView, OFFLINE_ACCOUNT } from "../../src/models/accountView";
 import type { AccountProfile } from "../../src/bridge/types";
 import { installBridge } from "../support/standInBridge";
@@ -93,6 +94,33 @@ describe("useAccount", () => {
     bridge.answer("account_logout", null);
     await act(() => result.current.signOut());
     expect(result.current).toMatchObject({ stage: "signed-out", profile: null, error: null });
+  });
+});
+
+describe("useAccount after the cloud ended the session", () => {
+  const expired = "Oturumun süresi doldu. Yeniden giriş yapın.";
+
+  it("shows the signed-out account when any cloud command is refused for it", async () => {
+    const bridge = installBridge().answer("account_status", { signedIn: true, profile });
+    const { result } = renderHook(() => useAccount());
+    await settle();
+    bridge.refuse("decisions_search", "Sunucuya ulaşılamadı: zaman aşımı", "network");
+    await act(() => decisionsSearch("kira", null, null).catch(() => {}));
+    expect(result.current).toMatchObject({ stage: "signed-in", profile });
+    bridge.refuse("decisions_search", expired, "sessionExpired");
+    await act(() => decisionsSearch("kira", null, null).catch(() => {}));
+    expect(result.current).toMatchObject({ stage: "signed-out", profile: null });
+  });
+
+  it("lets a sign-in under way go on", async () => {
+    const { bridge, result } = await signedOut();
+    act(() => void result.current.signIn());
+    await answer(bridge, "account_login_begin", { url: "http://127.0.0.1/a" });
+    bridge.refuse("chat_status", expired, "sessionExpired");
+    await act(() => chatStatus().catch(() => {}));
+    expect(result.current).toMatchObject({ stage: "waiting", loginUrl: "http://127.0.0.1/a" });
+    await answer(bridge, "account_login_wait", profile);
+    expect(result.current).toMatchObject({ stage: "signed-in", profile });
   });
 });
 

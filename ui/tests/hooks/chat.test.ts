@@ -4,7 +4,7 @@ import { useChat, type ChatOptions } from "../../src/hooks/useChat";
 import type { MaskResult, MessageRecord } from "../../src/bridge/types";
 import type { ErrorKind } from "../../src/bridge/ipc";
 import { installBridge, type StandInBridge } from "../support/standInBridge";
-import { answer, refuse, settle } from "../support/settle";
+import { answer, nextFrame, refuse, settle } from "../support/settle";
 
 const conversation = (id: string, title = id) => ({
   id,
@@ -125,10 +125,17 @@ describe("useChat send", () => {
 
     act(() => bridge.emit("chat-stream", { conversationId: "c9", text: "Merhaba" }));
     act(() => bridge.emit("chat-stream", { conversationId: "başka", text: "yabancı" }));
+    await nextFrame();
     expect(result.current.reply).toEqual({ conversationId: "c9", text: "Merhaba" });
+    // Only the newest text of a frame is drawn, once the frame comes.
+    act(() => bridge.emit("chat-stream", { conversationId: "c9", text: "Merhaba Ayşe" }));
     act(() => bridge.emit("chat-stream", { conversationId: "c9", text: "Merhaba Ayşe Yılmaz" }));
+    expect(result.current.reply?.text).toBe("Merhaba");
+    await nextFrame();
     expect(result.current.reply?.text).toBe("Merhaba Ayşe Yılmaz");
 
+    // A text not drawn yet when the reply ends is never drawn.
+    act(() => bridge.emit("chat-stream", { conversationId: "c9", text: "Merhaba Ayşe Yılmaz, son" }));
     bridge.answer("message_list", [message("m1", "soru"), message("m2", "yanıt", "assistant")]);
     await answer(bridge, "chat_reply", "m2");
     await expect(sent!).resolves.toEqual(masked);
@@ -136,6 +143,7 @@ describe("useChat send", () => {
     expect(result.current.messages.map((m) => m.role)).toEqual(["user", "assistant"]);
     // A stream event after the reply ended changes nothing.
     act(() => bridge.emit("chat-stream", { conversationId: "c9", text: "geç" }));
+    await nextFrame();
     expect(result.current.reply).toBeNull();
   });
 

@@ -28,3 +28,9 @@ export async function refuse(
   bridge.next(name).reject(text, kind);
   await settle();
 }
+
+/** Lets the page draw its next animation frame, then settles. */
+export async function nextFrame(): Promise<void> {
+  await act(() => new Promise<void>((resolve) => requestAnimationFrame(() => resolve())));
+  await settle();
+}

@@ -11,7 +11,7 @@ import type {
   VaultFileInfo,
 } from "../../src/bridge/types";
 import { AppRoot } from "../../src/shell/AppRoot";
-import { refuse, settle } from "../support/settle";
+import { nextFrame, refuse, settle } from "../support/settle";
 import { installBridge, type StandInBridge } from "../support/standInBridge";
 import { OPEN_VAULT } from "../support/vaultStatus";
 
@@ -321,8 +321,10 @@ describe("sending a message and its reply", () => {
     // The reply's lines, each drawn as a line of its own.
     const reply = () =>
       Array.from(document.querySelectorAll(".streaming-reply .streamed-line"), (line) => line.textContent).join("\n");
+    await nextFrame();
     expect(reply()).toBe("Sayın Nehir");
     await act(async () => bridge.emit("chat-stream", { conversationId: "a", text: "Sayın Nehir Tunalı,\nihtarname hazır." }));
+    await nextFrame();
     expect(reply()).toBe("Sayın Nehir Tunalı,\nihtarname hazır.");
 
     // Another conversation: the reply is hidden, its pieces go on arriving unseen.
@@ -330,6 +332,7 @@ describe("sending a message and its reply", () => {
     await settle();
     expect(document.querySelector(".streaming-reply")).toBeNull();
     await act(async () => bridge.emit("chat-stream", { conversationId: "a", text: "Sayın Nehir Tunalı, bitti." }));
+    await nextFrame();
     expect(screen.queryByText(/Sayın Nehir/)).toBeNull();
 
     stored.push(message("a2", "assistant", "Sayın Nehir Tunalı, bitti.", "Sayın [KİŞİ_1], bitti."));
