@@ -2,6 +2,7 @@
 
 #include "account/profile_fetch.h"
 #include "account/session_token.h"
+#include "commands/keychain_text.h"
 #include "commands/page_json.h"
 
 namespace mirvak {
@@ -12,7 +13,14 @@ Result<AccountStatus> account_status(CommandContext& context) {
   CredentialStore& store = *context.state.credentials;
   CloudContext& cloud = context.state.cloud;
   auto token = load_session_token(store);
-  if (!token) return token.error();
+  if (!token) {
+    return told_keychain_error(
+        token.error(),
+        "Oturum bilgisi bu cihazın anahtar deposundan okunamadı, bu yüzden hesaba bağlı işlemler "
+        "(sohbet, karar arama, takvim) kullanılamıyor; kasa ve belgeler çalışmaya devam eder. "
+        "Anahtar deposunun (Secret Service) çalıştığından ve kilidinin açık olduğundan emin olup "
+        "uygulamayı yeniden başlatın.");
+  }
   if (!*token) return AccountStatus{false, std::nullopt};
   auto profile = fetch_account_profile(cloud.urls.api, **token);
   if (profile) return AccountStatus{true, std::move(*profile)};

@@ -16,6 +16,7 @@
 #include "base/white_space.h"
 #include "commands/arguments.h"
 #include "commands/extraction_job.h"
+#include "commands/keychain_text.h"
 #include "commands/page_json.h"
 #include "commands/with_open_vault.h"
 #include "vault/key/forget_stored_key.h"
@@ -193,13 +194,6 @@ WriteBack write_back_key(AppState& state, const Secret& key) {
     return WriteBack::NotHeld;
   }
   return *mode ? WriteBack::Held : WriteBack::HeldInNewRecord;
-}
-
-// A credential-store error told to the user: `context` (what failed and what to do) first, the
-// store's own text after it. Errors of other kinds pass unchanged.
-AppError told_keychain_error(const AppError& error, std::string_view context) {
-  if (error.kind() != AppError::Kind::Keychain) return error;
-  return AppError::keychain(std::string(context) + " Ayrıntı: " + error.text());
 }
 
 // What the user reads when the keychain unlock fails: whether the store has no key for this

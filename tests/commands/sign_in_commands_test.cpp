@@ -548,6 +548,15 @@ TEST_F(SignInCommandsTest, AccountStatusFollowsTheStoredTokenAndTheCloudsAnswer)
   status = run("account_status");
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().kind(), AppError::Kind::Keychain);
+  // Said in Turkish with what still works and what to do; the store's own text comes last.
+  const std::string told = app_error_message(status.error());
+  EXPECT_EQ(told.rfind("Anahtar zinciri hatası: Oturum bilgisi bu cihazın anahtar deposundan "
+                       "okunamadı",
+                       0),
+            0u)
+      << told;
+  EXPECT_NE(told.find("kasa ve belgeler çalışmaya devam eder"), std::string::npos) << told;
+  EXPECT_TRUE(told.ends_with("Ayrıntı: Platform secure storage failure: okunamadı")) << told;
 }
 
 class WebPageCommandsTest : public SignInCommandsTest {

@@ -184,8 +184,8 @@ class GtkShell final : public Shell {
     // WebKit takes a reference of its own and leaves the floating one to us.
     GVariant* sunk = g_variant_ref_sink(g_variant_builder_end(&arguments));
     webkit_web_view_call_async_javascript_function(
-        view_, "window.__mirvakDeliverEvent(event, payload);", -1,
-        sunk, nullptr, nullptr, event_delivery_,
+        view_, "window.__mirvakDeliverEvent(event, payload);", -1, sunk, nullptr, nullptr,
+        event_delivery_,
         +[](GObject* view, GAsyncResult* result, gpointer data) {
           JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
               WEBKIT_WEB_VIEW(view), result, nullptr);
