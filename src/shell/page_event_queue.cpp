@@ -16,13 +16,19 @@ std::optional<std::string> stream_conversation(std::string_view name, const Json
 }  // namespace
 
 bool PageEventQueue::push(std::string_view name, const Json& payload) {
-  Waiting event{std::string(name), payload, stream_conversation(name, payload)};
+  Waiting event{std::string(name), payload, stream_conversation(name, payload), {}};
   std::lock_guard lock(mutex_);
   if (event.conversation) {
     std::erase_if(waiting_,
                   [&](const Waiting& older) { return older.conversation == event.conversation; });
   }
   waiting_.push_back(std::move(event));
+  return !std::exchange(delivering_, true);
+}
+
+bool PageEventQueue::push_answer(std::function<void()> send) {
+  std::lock_guard lock(mutex_);
+  waiting_.push_back(Waiting{{}, {}, std::nullopt, std::move(send)});
   return !std::exchange(delivering_, true);
 }
 
@@ -37,8 +43,9 @@ std::optional<PageEvent> PageEventQueue::take() {
     next = std::move(waiting_.front());
     waiting_.pop_front();
   }
-  return PageEvent{std::move(next.name),
-                   next.payload.dump(-1, ' ', false, Json::error_handler_t::replace)};
+  if (next.answer) return PageEvent{{}, {}, std::move(next.answer)};
+  return PageEvent{
+      std::move(next.name), next.payload.dump(-1, ' ', false, Json::error_handler_t::replace), {}};
 }
 
 }  // namespace mirvak

@@ -328,7 +328,7 @@ TEST_F(PageBridgeTest, APageWhoseWebProcessEndsIsLoadedAgainAndAnswers) {
   // And an event under way to it: the page is busy while ticks are emitted to it.
   page_value(
       "setTimeout(() => { mirvak.invoke('emit_ticks', {count: 20});"
-      "  const until = Date.now() + 30000; while (Date.now() < until) {} }, 0); return null;");
+      "  const until = Date.now() + 10000; while (Date.now() < until) {} }, 0); return null;");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const pid_t first = web_process_of(host_->pid());
   kill_web_process();

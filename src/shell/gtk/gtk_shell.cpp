@@ -39,11 +39,12 @@ constexpr int kSetupFailedStatus = 101;
 // of the call's message, which WebKit shares between messages and drops after some seconds
 // without use: a value made there for a late answer is then read in its successor, and WebKit's
 // heap breaks. Text needs no context. WebKit objects are touched only on the main thread;
-// answering from a worker posts there.
+// answering from a worker posts there. The answer goes behind the events emitted before it.
+class PageEvents;
 class ReplyResponder final : public Responder {
  public:
-  explicit ReplyResponder(WebKitScriptMessageReply* reply)
-      : reply_(webkit_script_message_reply_ref(reply)) {}
+  ReplyResponder(WebKitScriptMessageReply* reply, PageEvents& events)
+      : reply_(webkit_script_message_reply_ref(reply)), events_(events) {}
 
   ~ReplyResponder() override {
     post_to_main_loop([reply = reply_] { webkit_script_message_reply_unref(reply); });
@@ -76,15 +77,10 @@ class ReplyResponder final : public Responder {
 
  private:
   // Hands the zero-terminated `text` to the page as the call's one answer.
-  void send(std::shared_ptr<Secret> text) {
-    post_to_main_loop([reply = webkit_script_message_reply_ref(reply_), text = std::move(text)] {
-      webkit_script_message_reply_return_error_message(
-          reply, reinterpret_cast<const char*>(text->expose().data()));
-      webkit_script_message_reply_unref(reply);
-    });
-  }
+  void send(std::shared_ptr<Secret> text);
 
   WebKitScriptMessageReply* reply_;
+  PageEvents& events_;
   std::atomic<bool> answered_{false};
 };
 
@@ -107,6 +103,8 @@ class PageEvents final : public EventEmitter {
  public:
   explicit PageEvents(GtkShell& shell) : shell_(shell) {}
   void emit(std::string_view event, const Json& payload) override;
+  // Main thread: runs `send` once the events emitted before it have been delivered.
+  void answer_in_order(std::function<void()> send);
   std::optional<PageEvent> take() { return queue_.take(); }
 
  private:
@@ -171,8 +169,11 @@ class GtkShell final : public Shell {
   // page has taken this one.
   void deliver_next_event() {
     auto next = events_.take();
-    // Without a page no one listens: the event is dropped.
-    while (next && view_ == nullptr) next = events_.take();
+    // Answers go at once; without a page no one listens to an event: it is dropped.
+    while (next && (next->answer || view_ == nullptr)) {
+      if (next->answer) next->answer();
+      next = events_.take();
+    }
     if (!next) return;
     GVariantBuilder arguments;
     g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
@@ -382,7 +383,7 @@ class GtkShell final : public Shell {
   }
 
   void serve_message(JSCValue* value, WebKitScriptMessageReply* reply) {
-    auto responder = std::make_shared<ReplyResponder>(reply);
+    auto responder = std::make_shared<ReplyResponder>(reply, events_);
     if (!jsc_value_is_string(value)) {
       PageCalls::reject_malformed(*responder);
       return;
@@ -446,6 +447,22 @@ void PageEvents::emit(std::string_view event, const Json& payload) {
   if (!g_utf8_validate(event.data(), static_cast<gssize>(event.size()), nullptr)) return;
   if (queue_.push(event, payload))
     post_to_main_loop([shell = &shell_] { shell->deliver_next_event(); });
+}
+
+void PageEvents::answer_in_order(std::function<void()> send) {
+  if (queue_.push_answer(std::move(send))) shell_.deliver_next_event();
+}
+
+void ReplyResponder::send(std::shared_ptr<Secret> text) {
+  // The reply's reference is released wherever the answer ends, sent or dropped with the queue.
+  std::shared_ptr<WebKitScriptMessageReply> reply(webkit_script_message_reply_ref(reply_),
+                                                  webkit_script_message_reply_unref);
+  post_to_main_loop([events = &events_, reply = std::move(reply), text = std::move(text)] {
+    events->answer_in_order([reply, text] {
+      webkit_script_message_reply_return_error_message(
+          reply.get(), reinterpret_cast<const char*>(text->expose().data()));
+    });
+  });
 }
 
 }  // namespace
