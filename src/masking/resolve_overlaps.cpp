@@ -13,13 +13,20 @@ std::vector<DetectedSpan> resolve_overlaps(std::vector<DetectedSpan> spans) {
     if (a_length != b_length) return a_length > b_length;
     return a.start < b.start;
   });
-  // Two spans overlap exactly when they share a byte: one bit per byte of the text marks the
-  // bytes of the spans kept so far.
+  // Two spans overlap exactly when they share a byte: one bit per byte from the first span's
+  // start to the last one's end marks the bytes of the spans kept so far. Counted from that
+  // start, so that settling a few spans far into a long text costs as little as near its start.
+  std::size_t base = spans.empty() ? 0 : spans.front().start;
   std::size_t limit = 0;
-  for (const DetectedSpan& span : spans) limit = std::max(limit, span.end);
-  std::vector<std::uint64_t> taken((limit + 63) / 64, 0);
+  for (const DetectedSpan& span : spans) {
+    base = std::min(base, span.start);
+    limit = std::max(limit, span.end);
+  }
+  std::vector<std::uint64_t> taken((limit - base + 63) / 64, 0);
   const auto for_each_word = [&](std::size_t start, std::size_t end, auto&& visit) {
     // visit(word index, mask of the range's bits in that word); false stops the walk.
+    start -= base;
+    end -= base;
     for (std::size_t bit = start; bit < end;) {
       const std::size_t word = bit / 64;
       const std::size_t stop = std::min(end, (word + 1) * 64);
