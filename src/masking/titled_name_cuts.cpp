@@ -45,26 +45,6 @@ bool follows_dotless_title(std::string_view text, std::size_t start) {
   return false;
 }
 
-// The words (runs of non-white-space) of text[start, end).
-std::vector<std::pair<std::size_t, std::size_t>> words_of(std::string_view text, std::size_t start,
-                                                          std::size_t end) {
-  std::vector<std::pair<std::size_t, std::size_t>> words;
-  std::size_t offset = start;
-  while (offset < end) {
-    const std::size_t word_start = offset;
-    if (is_white_space_code_point(next_code_point(text, offset))) continue;
-    std::size_t word_end = offset;
-    while (word_end < end) {
-      std::size_t next = word_end;
-      if (is_white_space_code_point(next_code_point(text, next))) break;
-      word_end = next;
-    }
-    words.emplace_back(word_start, word_end);
-    offset = word_end;
-  }
-  return words;
-}
-
 // The spans of `sorted` (by start, none overlapping another) that overlap [start, end).
 template <typename Visit>
 void for_each_overlapping(const std::vector<DetectedSpan>& sorted, std::size_t start,
@@ -83,7 +63,7 @@ void add_pieces(std::string_view text, const DetectedSpan& span,
   std::size_t from = span.start;
   bool cut = false;
   const auto add_piece = [&](std::size_t end) {
-    auto words = words_of(text, from, end);
+    auto words = words_between(text, from, end);
     auto first = words.begin();
     auto last = words.end();
     while (first != last && !keeps(*first)) ++first;

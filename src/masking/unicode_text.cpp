@@ -42,6 +42,25 @@ bool is_white_space_code_point(std::int32_t code_point) {
   return is_white_space(static_cast<char32_t>(code_point));
 }
 
+std::vector<std::pair<std::size_t, std::size_t>> words_between(std::string_view text,
+                                                               std::size_t start, std::size_t end) {
+  std::vector<std::pair<std::size_t, std::size_t>> words;
+  std::size_t offset = start;
+  while (offset < end) {
+    const std::size_t word_start = offset;
+    if (is_white_space_code_point(next_code_point(text, offset))) continue;
+    std::size_t word_end = offset;
+    while (word_end < end) {
+      std::size_t next = word_end;
+      if (is_white_space_code_point(next_code_point(text, next))) break;
+      word_end = next;
+    }
+    words.emplace_back(word_start, word_end);
+    offset = word_end;
+  }
+  return words;
+}
+
 bool is_alphanumeric_code_point(std::int32_t code_point) {
   if (code_point < 0) return false;
   if (code_point < 0x80) {

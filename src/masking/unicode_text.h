@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/utf8.h"
 
@@ -23,6 +25,11 @@ bool is_letter_code_point(std::int32_t code_point);
 
 // Of the general category Ll or Lu: what `[\p{Ll}\p{Lu}]` matches.
 bool is_cased_letter_code_point(std::int32_t code_point);
+
+// The words of text[start, end): its runs of code points that are not White_Space, as
+// [start, end) byte ranges.
+std::vector<std::pair<std::size_t, std::size_t>> words_between(std::string_view text,
+                                                               std::size_t start, std::size_t end);
 
 // The Turkish lower case of one character: I -> ı, İ -> i, otherwise the simple Unicode
 // lower-case mapping. An ill-formed sequence stands for U+FFFD.

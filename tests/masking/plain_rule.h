@@ -8,9 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "base/utf8.h"
-#include "masking/unicode_text.h"
-
 namespace mirvak::plain_rules {
 
 using Range = std::pair<std::size_t, std::size_t>;
@@ -79,23 +76,9 @@ class PlainRule {
   pcre2_match_data* match_ = nullptr;
 };
 
-// The words (runs of non-white-space) of text[start, end).
-inline std::vector<Range> words_in(std::string_view text, std::size_t start, std::size_t end) {
-  std::vector<Range> words;
-  std::size_t offset = start;
-  while (offset < end) {
-    const std::size_t word_start = offset;
-    if (is_white_space_code_point(next_code_point(text, offset))) continue;
-    std::size_t word_end = offset;
-    while (word_end < end) {
-      std::size_t next = word_end;
-      if (is_white_space_code_point(next_code_point(text, next))) break;
-      word_end = next;
-    }
-    words.emplace_back(word_start, word_end);
-    offset = word_end;
-  }
-  return words;
-}
+// The rule of titled names as written: one dotted title or "Sayın"/"Avukat" before a name of up
+// to three words.
+constexpr std::string_view kTitledRule =
+    R"re((?:Sayın|Av\.|Avukat|Dr\.|Prof\.|Doç\.)\s+([A-ZÇĞİÖŞÜ][\p{Ll}\p{Lu}]+(?:\s+[A-ZÇĞİÖŞÜ][\p{Ll}\p{Lu}]+){0,2}))re";
 
 }  // namespace mirvak::plain_rules

@@ -16,6 +16,7 @@
 #include "masking/detector.h"
 #include "masking/folded_text.h"
 #include "masking/turkish_fold.h"
+#include "masking/unicode_text.h"
 #include "plain_rule.h"
 
 // The whole detector against the plain rules, over texts in which a titled name is followed by
@@ -27,14 +28,12 @@
 namespace mirvak {
 namespace {
 
+using plain_rules::kTitledRule;
 using plain_rules::PlainMatch;
 using plain_rules::PlainRule;
 using plain_rules::Range;
-using plain_rules::words_in;
 
-// The rules as written: one dotted title or "Sayın"/"Avukat" before a name of up to three words.
-constexpr std::string_view kTitledRule =
-    R"re((?:Sayın|Av\.|Avukat|Dr\.|Prof\.|Doç\.)\s+([A-ZÇĞİÖŞÜ][\p{Ll}\p{Lu}]+(?:\s+[A-ZÇĞİÖŞÜ][\p{Ll}\p{Lu}]+){0,2}))re";
+// The other rules as written.
 constexpr std::string_view kPersonRule =
     R"re(\b[A-ZÇĞİÖŞÜ][\p{Ll}\p{Lu}]+(?:\s+[A-ZÇĞİÖŞÜ][\p{Ll}\p{Lu}]+){1,2}\b)re";
 constexpr std::string_view kTcknRule = R"re(\b[1-9][0-9]{10}\b)re";
@@ -96,7 +95,7 @@ class PlainDetector {
         if (run.size() >= 2) add({run.front().first, run.back().second}, 30, EntityKind::Kisi);
         run.clear();
       };
-      for (const Range& word : words_in(text, m.whole.first, m.whole.second)) {
+      for (const Range& word : words_between(text, m.whole.first, m.whole.second)) {
         if (is_stop_word(text.substr(word.first, word.second - word.first))) {
           close_run();
         } else {
@@ -324,7 +323,7 @@ TEST(TitledNameNeighbours, NoValueWordThePlainRulesMaskIsLeft) {
       const auto actual =
           masked_bytes(text.size(), detect_entities(text, *compiled, setting.kinds));
       if (words_out.is_open()) words_out << setting.label << '\t' << visible(text) << '\t';
-      for (const Range& word : words_in(text, 0, text.size())) {
+      for (const Range& word : words_between(text, 0, text.size())) {
         const std::string_view value(text.data() + word.first, word.second - word.first);
         const Coverage masked = coverage(text, word, actual);
         if (words_out.is_open() && masked.masked > 0) {

@@ -7,18 +7,15 @@
 
 #include "masking/detector.h"
 #include "masking/turkish_fold.h"
+#include "masking/unicode_text.h"
 #include "plain_rule.h"
 #include "titled_name_table.h"
 
 namespace mirvak {
 namespace {
 
+using plain_rules::kTitledRule;
 using plain_rules::PlainRule;
-using plain_rules::words_in;
-
-// The titled-name rule in its plain form: one title, then a name of up to three words.
-constexpr std::string_view kOneTitleRule =
-    R"re((?:Sayın|Av\.|Avukat|Dr\.|Prof\.|Doç\.)\s+([A-ZÇĞİÖŞÜ][\p{Ll}\p{Lu}]+(?:\s+[A-ZÇĞİÖŞÜ][\p{Ll}\p{Lu}]+){0,2}))re";
 
 // The rule before a title word was refused as the name: up to four dotted titles, then a name
 // of up to three words, which may itself begin with a title.
@@ -48,7 +45,7 @@ std::string visible(std::string_view text) {
 
 TEST(TitledNames, EveryNameWordOfThePlainRulesIsMasked) {
   // No word that either plain rule takes for a name, other than a title, may be left unmasked.
-  const PlainRule one_title(kOneTitleRule);
+  const PlainRule one_title(kTitledRule);
   const PlainRule dotted_chain(kDottedChainRule);
   ASSERT_TRUE(one_title.compiled());
   ASSERT_TRUE(dotted_chain.compiled());
@@ -62,7 +59,7 @@ TEST(TitledNames, EveryNameWordOfThePlainRulesIsMasked) {
     }
     for (const PlainRule* rule : {&one_title, &dotted_chain}) {
       for (const auto& [name_start, name_end] : rule->names(text)) {
-        for (const auto& [start, end] : words_in(text, name_start, name_end)) {
+        for (const auto& [start, end] : words_between(text, name_start, name_end)) {
           const std::string_view word(text.data() + start, end - start);
           if (is_title_word(word)) continue;
           ++name_words;
