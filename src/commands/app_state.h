@@ -19,6 +19,15 @@
 
 namespace mirvak {
 
+// Where the open vault's key is known to be.
+enum class KeyHolding {
+  NotHeld,  // in no credential entry
+  Held,     // in the credential entry
+  // In the entry, put there by a phrase unlock of a vault that had no key record, as after a
+  // restore: it now opens without any password it had, which the page tells.
+  HeldSinceRestore,
+};
+
 // The one shared state of the application, created at set-up and alive until the process ends.
 struct AppState {
   // The application data folder; holds "vault.db" and "vault.key.json". Never changes.
@@ -27,11 +36,7 @@ struct AppState {
   PoisonLock<std::optional<Vault>> current_vault;
   // Whether the open vault's key is known to be in the credential entry: set by the commands
   // that open the vault or change how its key is held, from what they found or wrote.
-  std::atomic<bool> key_in_keychain{false};
-  // The open vault had no key record when its phrase unlock put the key into the credential
-  // entry, as after a restore: it now opens without any password it had, which the page tells.
-  // Set by that unlock; cleared by the commands that open, lock or re-key the vault.
-  std::atomic<bool> restored_to_keychain{false};
+  std::atomic<KeyHolding> key_holding{KeyHolding::NotHeld};
   PoisonLock<std::shared_ptr<CancelSignal>> login_cancel;
   // The sign-in in progress; taken by one sign-in operation at a time.
   PoisonLock<std::optional<PendingLogin>> pending_login;

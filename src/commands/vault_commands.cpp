@@ -166,34 +166,28 @@ Result<void> check_current_password(const std::filesystem::path& record, const V
   return ok();
 }
 
-// Where a phrase unlock left the key.
-enum class WriteBack {
-  NotHeld,          // in no credential entry
-  Held,             // in the entry, under a keychain record that was there
-  HeldInNewRecord,  // in the entry, under a keychain record made where there was none
-};
-
 // After a phrase unlock: puts the key back into the credential entry when there is no record
 // (as after a restore), or a keychain record whose entry is missing or holds another key. In
 // password mode nothing is written. A failure is logged; the unlock has succeeded anyway.
-WriteBack write_back_key(AppState& state, const Secret& key) {
+// Answers where the key is now.
+KeyHolding write_back_key(AppState& state, const Secret& key) {
   const auto record = record_path(state);
   auto mode = key_record_mode(record);
   if (!mode) {
     // An unreadable record is left as it is; the user's password record may be behind it.
     log_warning("anahtar zincirine geri yazılamadı: " + app_error_message(mode.error()));
-    return WriteBack::NotHeld;
+    return KeyHolding::NotHeld;
   }
-  if (*mode == KeyMode::Password) return WriteBack::NotHeld;
+  if (*mode == KeyMode::Password) return KeyHolding::NotHeld;
   if (*mode == KeyMode::Keychain) {
     auto stored = read_key_from_keychain(*state.credentials);
-    if (stored && stored->equals(key)) return WriteBack::Held;
+    if (stored && stored->equals(key)) return KeyHolding::Held;
   }
   if (auto written = store_key_in_keychain(*state.credentials, record, key); !written) {
     log_warning("anahtar zincirine geri yazılamadı: " + app_error_message(written.error()));
-    return WriteBack::NotHeld;
+    return KeyHolding::NotHeld;
   }
-  return *mode ? WriteBack::Held : WriteBack::HeldInNewRecord;
+  return *mode ? KeyHolding::Held : KeyHolding::HeldSinceRestore;
 }
 
 // What the user reads when the keychain unlock fails: whether the store has no key for this
@@ -252,8 +246,9 @@ Result<VaultStatus> vault_status(CommandContext& context) {
   if (!mode) return mode.error();
   status.mode = *mode;
   status.path = database.string();
-  status.key_in_keychain = status.unlocked && state.key_in_keychain.load();
-  status.restored_to_keychain = status.unlocked && state.restored_to_keychain.load();
+  const KeyHolding holding = status.unlocked ? state.key_holding.load() : KeyHolding::NotHeld;
+  status.key_in_keychain = holding != KeyHolding::NotHeld;
+  status.restored_to_keychain = holding == KeyHolding::HeldSinceRestore;
   status.unopened_copy =
       status.exists && !status.unlocked && !status.mode && has_unopened_copy_mark(database);
   return status;
@@ -298,8 +293,7 @@ Result<Json> vault_create(CommandContext& context, std::optional<std::string> pa
     discard_new_vault(state, std::nullopt);
     return installed.error();
   }
-  state.key_in_keychain = password.empty();
-  state.restored_to_keychain = false;
+  state.key_holding = password.empty() ? KeyHolding::Held : KeyHolding::NotHeld;
 
   Json words = Json::array();
   for (std::string_view word : split_white_space(fresh->phrase.expose_text())) {
@@ -315,8 +309,7 @@ Result<void> vault_unlock(CommandContext& context) {
   auto key = read_key_from_keychain(*context.state.credentials);
   if (!key) return keychain_unlock_failure(key.error());
   if (auto opened = open_vault_with_key(context.state, *key); !opened) return opened.error();
-  context.state.key_in_keychain = true;
-  context.state.restored_to_keychain = false;
+  context.state.key_holding = KeyHolding::Held;
   return ok();
 }
 
@@ -326,8 +319,7 @@ Result<void> vault_unlock_with_password(CommandContext& context, std::string pas
   auto key = unwrap_key_with_password(record_path(context.state), password);
   if (!key) return key.error();
   if (auto opened = open_vault_with_key(context.state, *key); !opened) return opened.error();
-  context.state.key_in_keychain = false;
-  context.state.restored_to_keychain = false;
+  context.state.key_holding = KeyHolding::NotHeld;
   return ok();
 }
 
@@ -337,9 +329,7 @@ Result<void> vault_unlock_with_recovery_phrase(CommandContext& context, std::str
   auto key = key_from_recovery_phrase(phrase);
   if (!key) return key.error();
   if (auto opened = open_vault_with_key(context.state, *key); !opened) return opened.error();
-  const WriteBack written = write_back_key(context.state, *key);
-  context.state.key_in_keychain = written != WriteBack::NotHeld;
-  context.state.restored_to_keychain = written == WriteBack::HeldInNewRecord;
+  context.state.key_holding = write_back_key(context.state, *key);
   return ok();
 }
 
@@ -347,8 +337,7 @@ Result<void> vault_lock(CommandContext& context) {
   auto guard = context.state.current_vault.lock();
   if (!guard) return poisoned_lock();
   (**guard).reset();
-  context.state.key_in_keychain = false;
-  context.state.restored_to_keychain = false;
+  context.state.key_holding = KeyHolding::NotHeld;
   context.state.dictionary_cache.note_change();
   return ok();
 }
@@ -381,13 +370,16 @@ Result<void> vault_set_password(CommandContext& context, std::optional<std::stri
     if (!wrapped && wrapped.error().kind() == AppError::Kind::Keychain) {
       // The removal may have gone part of the way: the key counts as held only when read back.
       auto stored = read_key_from_keychain(*state.credentials);
-      state.key_in_keychain = stored && stored->equals(vault.key());
+      if (!stored || !stored->equals(vault.key())) {
+        state.key_holding = KeyHolding::NotHeld;
+      } else if (state.key_holding == KeyHolding::NotHeld) {
+        state.key_holding = KeyHolding::Held;
+      }
       return copy_not_shown_gone(wrapped.error());
     }
     // Past the removal the entry is gone, whether or not the record could be written.
     if (wrapped || wrapped.error().kind() == AppError::Kind::Io) {
-      state.key_in_keychain = false;
-      state.restored_to_keychain = false;
+      state.key_holding = KeyHolding::NotHeld;
     }
     return wrapped;
   });
@@ -405,8 +397,10 @@ Result<void> vault_remove_password(CommandContext& context, std::string current_
       return checked.error();
     }
     auto stored = store_key_in_keychain(*state.credentials, record, vault.key());
-    if (stored) state.key_in_keychain = true;
-    if (stored) return ok();
+    if (stored) {
+      state.key_holding = KeyHolding::Held;
+      return ok();
+    }
     return told_keychain_error(
         stored.error(),
         "Parola kaldırılamadı: kasa anahtarı bu cihazın anahtar deposuna yazılamadı; kasa "
@@ -455,8 +449,7 @@ Result<void> vault_destroy(CommandContext& context, std::string confirmation) {
     if (!guard) return poisoned_lock();
     (**guard).reset();
   }
-  state.key_in_keychain = false;
-  state.restored_to_keychain = false;
+  state.key_holding = KeyHolding::NotHeld;
   stop_all_extractions(state);
   state.dictionary_cache.note_change();
   return remove_vault_files(state);
