@@ -454,10 +454,12 @@ void PageEvents::answer_in_order(std::function<void()> send) {
 }
 
 void ReplyResponder::send(std::shared_ptr<Secret> text) {
-  // The reply's reference is released wherever the answer ends, sent or dropped with the queue.
-  std::shared_ptr<WebKitScriptMessageReply> reply(webkit_script_message_reply_ref(reply_),
-                                                  webkit_script_message_reply_unref);
-  post_to_main_loop([events = &events_, reply = std::move(reply), text = std::move(text)] {
+  // The responder's own reference lasts until its release, posted after this; the answer takes
+  // one of its own on the main thread, released wherever the answer ends, sent or dropped with
+  // the queue.
+  post_to_main_loop([events = &events_, raw = reply_, text = std::move(text)] {
+    std::shared_ptr<WebKitScriptMessageReply> reply(webkit_script_message_reply_ref(raw),
+                                                    webkit_script_message_reply_unref);
     events->answer_in_order([reply, text] {
       webkit_script_message_reply_return_error_message(
           reply.get(), reinterpret_cast<const char*>(text->expose().data()));
