@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -14,16 +15,14 @@ namespace {
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
+using File = std::unique_ptr<std::FILE, FileCloser>;
 
-}  // namespace
-
-Result<std::optional<std::vector<std::uint8_t>>> read_file_at_most(
-    const std::filesystem::path& path, std::uintmax_t expected_size, std::uintmax_t limit) {
-  errno = 0;
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) return app_error_from_errno(errno != 0 ? errno : EIO);
+// The rest of `file`, or an empty optional once it goes past `limit` bytes.
+Result<std::optional<std::vector<std::uint8_t>>> read_at_most(const File& file,
+                                                              std::uintmax_t expected_size,
+                                                              std::uintmax_t limit) {
   std::vector<std::uint8_t> bytes;
-  bytes.reserve(static_cast<std::size_t>(expected_size));
+  bytes.reserve(static_cast<std::size_t>(std::min(expected_size, limit)));
   std::uint8_t buffer[64 * 1024];
   for (;;) {
     const std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
@@ -36,6 +35,16 @@ Result<std::optional<std::vector<std::uint8_t>>> read_file_at_most(
   return std::optional<std::vector<std::uint8_t>>(std::move(bytes));
 }
 
+}  // namespace
+
+Result<std::optional<std::vector<std::uint8_t>>> read_file_at_most(
+    const std::filesystem::path& path, std::uintmax_t expected_size, std::uintmax_t limit) {
+  errno = 0;
+  File file(std::fopen(path.c_str(), "rb"));
+  if (!file) return app_error_from_errno(errno != 0 ? errno : EIO);
+  return read_at_most(file, expected_size, limit);
+}
+
 Result<std::optional<std::vector<std::uint8_t>>> read_own_file_at_most(
     const std::filesystem::path& path, std::uintmax_t limit) {
   using Answer = std::optional<std::vector<std::uint8_t>>;
@@ -45,31 +54,20 @@ Result<std::optional<std::vector<std::uint8_t>>> read_own_file_at_most(
     if (errno == ELOOP) return Answer();  // a link
     return app_error_from_errno(errno);
   }
-  struct FdCloser {
-    int fd;
-    ~FdCloser() { ::close(fd); }
-  } closer{fd};
+  errno = 0;
+  File file(::fdopen(fd, "rb"));
+  if (!file) {
+    const int error = errno != 0 ? errno : EIO;
+    ::close(fd);
+    return app_error_from_errno(error);
+  }
   struct stat status {};
   if (::fstat(fd, &status) != 0) return app_error_from_errno(errno);
   if (!S_ISREG(status.st_mode) || status.st_uid != ::geteuid() ||
       static_cast<std::uintmax_t>(status.st_size) > limit) {
     return Answer();
   }
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(limit) + 1);
-  std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return app_error_from_errno(errno);
-    }
-    if (got == 0) break;
-    filled += static_cast<std::size_t>(got);
-  }
-  // It may have grown since its size was read; the limit holds all the same.
-  if (filled > limit) return Answer();
-  bytes.resize(filled);
-  return Answer(std::move(bytes));
+  return read_at_most(file, static_cast<std::uintmax_t>(status.st_size), limit);
 }
 
 }  // namespace mirvak

@@ -77,20 +77,19 @@ std::filesystem::path folder_of(const std::filesystem::path& path) {
   return folder.empty() ? std::filesystem::path(".") : folder;
 }
 
-// Creates the file `pattern` names, its last six characters replaced by random letters and
-// digits, exclusively and with `mode` as open(2) applies it: through the umask and the folder's
+// Creates the file `pattern` names, its last kRandomLetters characters replaced by random letters
+// and digits, exclusively and with `mode` as open(2) applies it: through the umask and the folder's
 // default ACL, as for any new file the user makes. The file descriptor, or -1 with errno set;
 // `pattern` then holds the name used.
 int create_temporary(std::string& pattern, mode_t mode) {
-  constexpr std::size_t kRandom = kRandomLetters;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::array<std::uint8_t, kRandom> noise{};
+    std::array<std::uint8_t, kRandomLetters> noise{};
     if (!fill_random(noise)) {
       errno = EIO;
       return -1;
     }
-    for (std::size_t i = 0; i < kRandom; ++i) {
-      pattern[pattern.size() - kRandom + i] = kLetters[noise[i] % kLetters.size()];
+    for (std::size_t i = 0; i < kRandomLetters; ++i) {
+      pattern[pattern.size() - kRandomLetters + i] = kLetters[noise[i] % kLetters.size()];
     }
     const int fd =
         ::open(pattern.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
