@@ -322,6 +322,17 @@ class BackupCommandsTest : public ::testing::Test {
     auto answer = call(fresh_dispatcher_, "vault_restore");
     return (answer.resolved ? "ok: " : "rejected: ") + answer.json;
   }
+  // The answer of the command `name` on the restoring side, as above.
+  std::string run(const std::string& name, Json arguments = Json::object()) {
+    auto answer = testing::dispatch_and_wait(fresh_dispatcher_, name, std::move(arguments));
+    return (answer.resolved ? "ok: " : "rejected: ") + answer.json;
+  }
+  // Whether the restoring side's status offers its vault as a copy no unlock has opened.
+  bool unopened() {
+    auto answer = call(fresh_dispatcher_, "vault_status");
+    EXPECT_TRUE(answer.resolved);
+    return Json::parse(answer.json).at("unopenedCopy").get<bool>();
+  }
 
   Result<Secret> phrase_key() { return key_from_recovery_phrase(phrase_); }
 
@@ -885,15 +896,6 @@ TEST_F(BackupCommandsTest, RestoreThatCannotForgetTheOldKeyRecordSaysSoAndKeepsT
 // everything added since the restore. Only a copy no unlock has opened goes in one step.
 TEST_F(BackupCommandsTest, ARestoredCopyGoesInOneStepOnlyUntilItIsOpened) {
   register_vault_commands(table_);
-  auto run = [&](const std::string& name, Json arguments = Json::object()) {
-    auto answer = testing::dispatch_and_wait(fresh_dispatcher_, name, std::move(arguments));
-    return (answer.resolved ? "ok: " : "rejected: ") + answer.json;
-  };
-  auto unopened = [&] {
-    auto answer = testing::dispatch_and_wait(fresh_dispatcher_, "vault_status", Json::object());
-    EXPECT_TRUE(answer.resolved);
-    return Json::parse(answer.json).at("unopenedCopy").get<bool>();
-  };
   const std::string refused =
       "rejected: " +
       Json(
@@ -955,15 +957,6 @@ TEST_F(BackupCommandsTest, ARestoredCopyGoesInOneStepOnlyUntilItIsOpened) {
 // so one click removed it; a folder of that name blocked every unlock.
 TEST_F(BackupCommandsTest, OnlyTheRestoresOwnMarkMakesACopyUnopened) {
   register_vault_commands(table_);
-  auto run = [&](const std::string& name, Json arguments = Json::object()) {
-    auto answer = testing::dispatch_and_wait(fresh_dispatcher_, name, std::move(arguments));
-    return (answer.resolved ? "ok: " : "rejected: ") + answer.json;
-  };
-  auto unopened = [&] {
-    auto answer = testing::dispatch_and_wait(fresh_dispatcher_, "vault_status", Json::object());
-    EXPECT_TRUE(answer.resolved);
-    return Json::parse(answer.json).at("unopenedCopy").get<bool>();
-  };
   const Json phrase = {{"phrase", std::string(phrase_.expose_text())}};
   const fs::path backup = user_dir() / "yedek.mirvakkasa";
   ASSERT_EQ(backup_to(backup), "ok: " + Json(backup.string()).dump());
